@@ -1,0 +1,9 @@
+// Placeholder until this command is built: it does nothing yet.
+#include "files/hex_text.h"
+
+int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}

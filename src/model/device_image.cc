@@ -1,0 +1,29 @@
+#include "model/device_image.h"
+
+std::uint16_t CodeBuffer[CodeBufferSize];
+std::uint16_t ConfigWord = 0x000A;
+std::uint16_t UserCode[4] = {0xF, 0xF, 0xF, 0xF};
+std::int16_t DeviceType = Pic12C508;
+std::uint16_t LptBase = Lpt1Base;
+std::uint8_t PortLatch = 0xFF;
+WindowHandle MemoryView = NoWindow;
+std::uint16_t CriticalErrorCode = 0;
+std::uint16_t CriticalErrorPending = 0;
+int StartDrive = 3;
+
+int program_word_count() { return DeviceType == Pic12C509 ? 1024 : 512; }
+
+int lpt_number() { return LptBase == Lpt2Base ? 2 : 1; }
+
+void reset_device_image() {
+  for (auto& w : CodeBuffer) w = ErasedWord;
+  ConfigWord = 0x000A;
+  for (auto& u : UserCode) u = 0xF;
+  DeviceType = Pic12C508;
+  LptBase = Lpt1Base;
+  PortLatch = 0xFF;
+  MemoryView = NoWindow;
+  CriticalErrorCode = 0;
+  CriticalErrorPending = 0;
+  StartDrive = 3;
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Byte-wide I/O ports, routed by port number: the data and status registers of
+// LPT1 (0x378, 0x379) and LPT2 (0x278, 0x279) go to the backend attached to
+// that port, 0x42, 0x43 and 0x61 to the timer emulation; other ports read 0xFF
+// and ignore writes. These two calls are the only door to the hardware.
+std::uint8_t inb(std::uint16_t port);
+void outb(std::uint16_t port, std::uint8_t value);
+
+// Attaches the backends that PIC8PROG_LPT1 and PIC8PROG_LPT2 name (a ppdev
+// node, io, sim[:OPTIONS] or none, with the defaults /dev/parport0 or sim, and
+// /dev/parport1 or none) and opens PIC8PROG_TRACE if set.
+void ports_open_from_environment();
+// What is attached to LPT n (1 or 2), in words a user can act on, for example
+// "LPT1: simulated programmer box" or "LPT1: /dev/parport0: permission denied".
+std::string ports_lpt_notice(int lpt);
+// Switches every box off (0xFF to each data register), releases the ports,
+// writes back a simulated chip's file and closes the trace. Idempotent.
+void ports_close();
+// Writes 0xFF to each data register with async-signal-safe calls only.
+void ports_emergency_off();

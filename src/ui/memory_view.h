@@ -1,0 +1,11 @@
+#pragma once
+#include "platform/window/window.h"
+
+constexpr int MemoryViewAttr = 0x30;  // black on cyan
+constexpr int EditCursorAttr = 0x4F;  // bright white on red
+
+// Draws page 0 or 1 of CodeBuffer under title, creating the view (and so
+// MemoryView) on first use. Returns MemoryView.
+WindowHandle show_memory_view(const char* title, int page);
+// Edit -> Program Memory.
+void edit_program_memory();

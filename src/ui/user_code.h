@@ -1,0 +1,4 @@
+#pragma once
+
+// Edit -> User Code.
+void enter_user_code();
