@@ -1,4 +1,3 @@
-// Placeholder until this command is built: it does nothing yet.
 #include "files/hex_text.h"
 
 int hex_digit_value(char c) {
