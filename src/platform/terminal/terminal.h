@@ -41,6 +41,11 @@ void term_bell();
 void term_use_memory(const std::vector<KeyCode>& keys = {});
 // Appends keys to the script.
 void term_push_keys(const std::vector<KeyCode>& keys);
+// Appends a key that the program sees as typed while it is busy: the n-th
+// poll of term_key_waiting from now (counted once this key is the next one)
+// reports it. Keys pushed with term_push_keys are seen only by reads that
+// block, never by polls, so a busy loop that polls cannot eat them.
+void term_push_key_after_polls(KeyCode key, int polls);
 // Keys of the script not yet read.
 std::size_t term_keys_left();
 // Bells sounded since term_use_memory.
