@@ -14,3 +14,6 @@ int dos_set_drive(int drive);
 // critical-error code (0 write-protected, 2 not ready, 12 general failure).
 using CriticalHook = void (*)(int code);
 void dos_set_critical_hook(CriticalHook hook);
+
+// Character 7 to standard output: the console bell.
+void dos_bell();
