@@ -7,6 +7,16 @@
 // The simulated programmer box with a PIC12C508 or PIC12C509 in its socket,
 // driven only by the bytes written to the parallel port's data register and
 // the time at which they are written.
+//
+// Data register (written by the host):
+//   bit 0  0: the box drives the device's data pin from bit 4; 1: released
+//   bit 1  the device's clock pin is its inverse (rise = falling clock edge)
+//   bit 2  0: VPP on          bit 3  0: VDD on
+//   bit 4  the data pin level, inverted, while bit 0 is 0
+// Status register (read by the host):
+//   bit 5  sense: 1 while VDD is on
+//   bit 7  the level of the device's data pin (pull-up: 1 when nobody drives)
+//   bits 0-4 and 6 are not connected and read 1.
 
 struct SimOptions;  // sim/options.h
 class SimChip;      // sim/chip.h
@@ -15,6 +25,8 @@ class SimBox {
  public:
   explicit SimBox(const SimOptions& options);
   ~SimBox();
+  SimBox(const SimBox&) = delete;
+  SimBox& operator=(const SimBox&) = delete;
   // The data register was written with value at time t_ns (nanoseconds on
   // the clock in use, never decreasing).
   void write_data(std::uint8_t value, std::uint64_t t_ns);
@@ -26,7 +38,19 @@ class SimBox {
   int save(std::string* error);
   SimChip& chip();
 
+  // Why the chip file named by the options could not be read or created
+  // (malformed, for the other device, unreadable); empty when all is well.
+  // A box with an open error holds a blank chip and never writes the file,
+  // so a file it could not understand is left as it is.
+  const std::string& open_error() const;
+  // Why the latest write-back after a power-down failed; empty when it did
+  // not fail. The next power-down tries again.
+  const std::string& write_error() const;
+
  private:
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// Makes a box, or returns null with the open error in *error.
+std::unique_ptr<SimBox> sim_box_open(const SimOptions& options, std::string* error);

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What is in the simulated box: the device in its socket, where the chip is
+// kept between runs, and the faults that tests and demonstrations ask for.
+//
+// Locations are named by their address in programming mode: program memory
+// 0x000 .. last word, the user IDs 0x200-0x203 (12C508) or 0x400-0x403
+// (12C509), the configuration word 0xFFF.
+
+enum class SimDevice { pic12c508, pic12c509 };
+
+enum class SimSense { follows_vdd, stuck_high, stuck_low };
+
+// A location that takes its word only after this many good pulses.
+struct SimSlowLocation {
+  std::uint16_t address = 0;
+  int pulses = 1;
+};
+
+struct SimOptions {
+  SimDevice device = SimDevice::pic12c508;
+  std::string file;                      // empty: the chip lives in memory only
+  bool no_chip = false;                  // empty socket
+  SimSense sense = SimSense::follows_vdd;
+  std::vector<SimSlowLocation> slow;     // pulses=ADDR:N
+  std::vector<std::uint16_t> stuck;      // stuck=ADDR: never programs
+  std::uint16_t calibration = 0xC80;     // last program word of a blank chip
+};
+
+constexpr int SimMaxPulses = 1000;
+
+// Parses the text after "sim:", comma-separated key=value items:
+//   chip=12c508|12c509   file=PATH   nochip   sense=vdd|high|low
+//   pulses=ADDR:N (repeatable)   stuck=ADDR (repeatable)   cal=WORD
+// ADDR and WORD are hex, with or without 0x; N is decimal, 1 .. SimMaxPulses.
+// Empty text gives the defaults. Returns 0, or -1 with a message in *error
+// (out is then left as the defaults).
+int sim_parse_options(std::string_view text, SimOptions* out, std::string* error);
