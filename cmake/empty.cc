@@ -1,0 +1,1 @@
+// Stands in for a folder of the platform layer that has no sources yet.

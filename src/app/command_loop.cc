@@ -1,0 +1,94 @@
+#include "app/command_loop.h"
+
+#include "app/attributes.h"
+#include "app/menus.h"
+#include "files/file_commands.h"
+#include "platform/window/window.h"
+#include "programmer/device_ops.h"
+#include "programmer/link.h"
+#include "ui/dialogs.h"
+#include "ui/memory_view.h"
+#include "ui/user_code.h"
+
+constexpr int FileExit = 6;
+
+static int open_bar() {
+  return wn_barmenu(WindowPlain, 0, 0, 80, 1, DialogAttr, DialogBorderAttr, MenuHotAttr, &MenuBar, 1);
+}
+
+// Runs the command behind item r of pull-down `menu` (the bar item's value).
+static void carry_out(int menu, int r) {
+  switch (menu) {
+    case 1:
+      file_command(r);
+      break;
+    case 2:
+      if (r == 1) edit_program_memory();
+      if (r == 2) configuration_dialog();
+      if (r == 3) enter_user_code();
+      break;
+    case 3:
+      if (r == 1) choose_device_type();
+      if (r == 2) choose_parallel_port();
+      break;
+    case 4:
+      if (find_programmer() == 0) run_program_item(r);
+      break;
+  }
+}
+
+// Steps the bar's current item one place (-1 left, +1 right), wrapping, over
+// items of type 'N'.
+static int step_bar(int direction) {
+  int count = MenuBar.last - MenuBar.first + 1;
+  int i = MenuBar.current;
+  for (int tries = 0; tries < count; ++tries) {
+    i += direction;
+    if (i < MenuBar.first) i = MenuBar.last;
+    if (i > MenuBar.last) i = MenuBar.first;
+    if (MenuBar.items[i].type != 'N') break;
+  }
+  MenuBar.current = static_cast<std::int16_t>(i);
+  return i;
+}
+
+int command_loop() {
+  wn_frame(1);
+  // A bar that cannot be shown would answer every pick with -1; try once
+  // more, then give up instead of spinning.
+  if (open_bar() == 0 && open_bar() == 0) return -1;
+
+  int next = -1;
+  for (;;) {
+    int choice;
+    if (next < 0) {
+      choice = wn_barpick(&MenuBar);
+    } else {
+      wn_barmark(&MenuBar, 3);
+      choice = MenuBar.items[next].value;
+    }
+    if (choice == PickEsc) return 0;
+    if (choice < 0) return -1;
+    next = -1;
+    if (choice < 1 || choice > 4) continue;
+
+    const PullDown& p = PullDowns[choice - 1];
+    if (wn_barmenu(WindowFramed, p.row, p.col, p.width, p.height, DialogAttr, DialogBorderAttr,
+                   MenuHotAttr, p.menu, 1) == 0) {
+      continue;
+    }
+    int r;
+    while ((r = wn_barpick(p.menu)) >= 0 && r < PickLeft) {
+      carry_out(choice, r);
+      if (choice == 1 && r == FileExit) {
+        wn_barclose(&FileMenu);
+        return 1;
+      }
+    }
+    wn_barclose(p.menu);
+    if (r == PickLeft || r == PickRight) {
+      wn_barmark(&MenuBar, 2);
+      next = step_bar(r == PickLeft ? -1 : 1);
+    }
+  }
+}
