@@ -1,10 +1,174 @@
-// Placeholder until this command is built: it does nothing yet.
 #include "ui/dialogs.h"
 
-void choose_device_type() {}
-void choose_parallel_port() {}
-void configuration_dialog() {}
-void choose_oscillator() {}
-void choose_watchdog() {}
-void choose_code_protect() {}
-void choose_mclr() {}
+#include <cstring>
+
+#include "app/attributes.h"
+#include "app/status.h"
+#include "model/device_image.h"
+#include "platform/window/window.h"
+#include "programmer/link.h"
+
+// Every item text begins with a blank, so no letter key picks an item.
+static PopupItem DeviceItems[] = {
+    {0, 0, " 12C508 ", 1},
+    {1, 0, " 12C509 ", 2},
+    {99, 99, "", 99},
+};
+PopupMenu DevicePopup = {NoWindow, 0, 0, 0, 1, DeviceItems};
+
+static PopupItem PortItems[] = {
+    {0, 0, " LPT1 ", 1},
+    {1, 0, " LPT2 ", 2},
+    {99, 99, "", 99},
+};
+PopupMenu PortPopup = {NoWindow, 0, 0, 0, 1, PortItems};
+
+// Listed in the order a user thinks of them, not in the order of the
+// oscillator codes; oscillator_code links the two.
+static PopupItem OscillatorItems[] = {
+    {0, 0, " Internal RC ", 1},
+    {1, 0, " External RC ", 2},
+    {2, 0, " Crystal     ", 3},
+    {3, 0, " Low Power   ", 4},
+    {99, 99, "", 99},
+};
+PopupMenu OscillatorPopup = {NoWindow, 0, 0, 0, 3, OscillatorItems};
+
+static PopupItem WatchdogItems[] = {
+    {0, 0, " Disable ", 1},
+    {1, 0, " Enable  ", 2},
+    {99, 99, "", 99},
+};
+PopupMenu WatchdogPopup = {NoWindow, 0, 0, 0, 1, WatchdogItems};
+
+static PopupItem CodeProtectItems[] = {
+    {0, 0, " Unprotect ", 1},
+    {1, 0, " Protect   ", 2},
+    {99, 99, "", 99},
+};
+PopupMenu CodeProtectPopup = {NoWindow, 0, 0, 0, 1, CodeProtectItems};
+
+static PopupItem MclrItems[] = {
+    {0, 0, " Internal ", 1},
+    {1, 0, " Pin 4    ", 2},
+    {99, 99, "", 99},
+};
+PopupMenu MclrPopup = {NoWindow, 0, 0, 0, 1, MclrItems};
+
+constexpr int CloseOnChoice = 1;
+constexpr int StayOpen = 0;
+
+// A pop-up with its cursor on the first item (the records are closed between
+// uses); 99 after Esc or when the window cannot be opened.
+static int pick(int row, int col, int width, int height, PopupMenu* menu) {
+  return wn_pick(WindowFramed, row, col, width, height, DialogAttr, DialogBorderAttr, menu,
+                 CloseOnChoice);
+}
+
+void choose_device_type() {
+  int v = pick(5, 23, 8, 2, &DevicePopup);
+  if (v == PickEsc) return;
+  // Only the device changes: the image keeps every word, so words beyond the
+  // 12C508's 512 come back into play when the 12C509 is chosen again.
+  DeviceType = static_cast<std::int16_t>(v);
+  show_status();
+}
+
+void choose_parallel_port() {
+  int v = pick(6, 24, 6, 2, &PortPopup);
+  if (v == PickEsc) return;
+  timer_restore();
+  LptBase = v == 1 ? Lpt1Base : Lpt2Base;
+  // timer_init saves port 0x61 anew; with no box on the new port the value
+  // timer_restore put back stays.
+  if (find_programmer() == 0) timer_init();
+}
+
+static std::uint16_t oscillator_code(int choice) {
+  switch (choice) {
+    case 1: return 2;  // internal RC
+    case 2: return 3;  // external RC
+    case 3: return 1;  // XT crystal
+    default: return 0; // LP
+  }
+}
+
+// Each field command clears bits 5-15 together with its own bits.
+void choose_oscillator() {
+  int v = pick(6, 20, 13, 4, &OscillatorPopup);
+  if (v == PickEsc) return;
+  ConfigWord = static_cast<std::uint16_t>((ConfigWord & 0x1C) | oscillator_code(v));
+}
+
+void choose_watchdog() {
+  int v = pick(7, 20, 9, 2, &WatchdogPopup);
+  if (v == PickEsc) return;
+  ConfigWord &= 0x1B;
+  if (v == 2) ConfigWord |= ConfigWdte;
+}
+
+void choose_code_protect() {
+  int v = pick(8, 20, 11, 2, &CodeProtectPopup);
+  if (v == PickEsc) return;
+  ConfigWord &= 0x17;
+  if (v == 1) ConfigWord |= ConfigCpOff;
+}
+
+void choose_mclr() {
+  int v = pick(9, 20, 11, 2, &MclrPopup);
+  if (v == PickEsc) return;
+  ConfigWord &= 0x0F;
+  if (v == 2) ConfigWord |= ConfigMclre;
+}
+
+constexpr int ConfigLineSize = 30;  // 29 characters and the NUL
+constexpr int ConfigValueCol = 17;
+constexpr int ConfigValueWidth = 12;
+
+static const char* const ConfigLabels[4] = {
+    " Oscillator                  ",
+    " Watchdog timer              ",
+    " Code Protect                ",
+    " MCLR                        ",
+};
+
+static const char* const OscillatorTexts[4] = {"Low Power   ", "Crystal     ", "Internal RC ",
+                                               "External RC "};
+
+static void write_value(char* line, const char* text) {
+  std::memcpy(line + ConfigValueCol, text, ConfigValueWidth);
+}
+
+static void write_config_values(char lines[4][ConfigLineSize]) {
+  write_value(lines[0], OscillatorTexts[ConfigWord & ConfigOscMask]);
+  write_value(lines[1], (ConfigWord & ConfigWdte) ? "Enabled     " : "Disabled    ");
+  write_value(lines[2], (ConfigWord & ConfigCpOff) ? "Unprotected " : "Protected   ");
+  write_value(lines[3], (ConfigWord & ConfigMclre) ? "Pin 4       " : "Internal    ");
+}
+
+void configuration_dialog() {
+  char lines[4][ConfigLineSize];
+  PopupItem items[5];
+  for (int k = 0; k < 4; ++k) {
+    std::memcpy(lines[k], ConfigLabels[k], ConfigLineSize);
+    items[k] = PopupItem{static_cast<std::int16_t>(k), 0, lines[k], static_cast<std::int16_t>(k + 1)};
+  }
+  items[4] = PopupItem{99, 99, "", 99};
+  PopupMenu dialog = {NoWindow, 0, 0, 0, 3, items};
+
+  int v;
+  do {
+    // The dialog stays open between picks and the library redraws only the
+    // line under the cursor, which is the one a choice can have changed.
+    write_config_values(lines);
+    v = wn_pick(WindowFramed, 4, 10, 29, 4, DialogAttr, DialogBorderAttr, &dialog, StayOpen);
+    switch (v) {
+      case 1: choose_oscillator(); break;
+      case 2: choose_watchdog(); break;
+      case 3: choose_code_protect(); break;
+      case 4: choose_mclr(); break;
+      default: break;
+    }
+    show_status();
+  } while (v != PickEsc);
+}
