@@ -1,0 +1,37 @@
+#pragma once
+#include <csignal>
+#include <cstdint>
+#include <curses.h>
+
+#include "platform/keys.h"
+#include "platform/terminal/key_parser.h"
+
+// State of the real terminal while it is open (between video_50_rows and
+// video_default_mode), shared by its set-up, screen and keyboard files.
+struct RealTerminalState {
+  bool active = false;
+  int in_fd = -1;
+  int out_fd = -1;
+  int tty_fd = -1;  // /dev/tty, opened when standard input or output is no terminal
+  SCREEN* screen = nullptr;
+  FILE* in_file = nullptr;
+  FILE* out_file = nullptr;
+  int colours = 0;  // 16, 8, or 0 for a terminal without colour pairs enough
+  int wake_pipe[2] = {-1, -1};  // written by the SIGWINCH handler, so a key wait wakes
+  bool repaint_all = true;
+  int cursor_shown = -1;  // curs_set state last sent, -1 before the first
+  std::int64_t last_refresh_us = 0;
+  KeyParser parser;
+  std::int64_t last_byte_us = 0;
+};
+
+extern RealTerminalState Real;
+extern volatile std::sig_atomic_t ResizePending;
+
+std::int64_t monotonic_us();
+
+void real_screen_start();
+void real_refresh();
+void real_refresh_due();
+KeyCode real_read_key();
+bool real_key_waiting();
