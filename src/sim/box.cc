@@ -1,0 +1,151 @@
+#include "sim/box.h"
+
+#include "sim/chip.h"
+#include "sim/chip_file.h"
+#include "sim/options.h"
+#include "sim/rule_log.h"
+
+namespace {
+
+// Data register bits, as the box's wiring gives them meaning.
+constexpr std::uint8_t DataDriveOff = 0x01;  // 1: the data pin is released
+constexpr std::uint8_t ClockInv = 0x02;      // device clock = inverse
+constexpr std::uint8_t VppOff = 0x04;
+constexpr std::uint8_t VddOff = 0x08;
+constexpr std::uint8_t DataOutInv = 0x10;    // device data pin = inverse
+// Status register bits.
+constexpr std::uint8_t StatusSense = 0x20;
+constexpr std::uint8_t StatusData = 0x80;
+constexpr std::uint8_t StatusUnused = 0x5F;  // not connected: read 1
+
+bool vdd_on(std::uint8_t data) { return (data & VddOff) == 0; }
+bool vpp_on(std::uint8_t data) { return (data & VppOff) == 0; }
+int clock_level(std::uint8_t data) { return (data & ClockInv) ? 0 : 1; }
+bool host_drives(std::uint8_t data) { return (data & DataDriveOff) == 0; }
+
+}  // namespace
+
+struct SimBox::State {
+  explicit State(const SimOptions& o) : options(o), chip(o) {}
+  SimOptions options;
+  SimChip chip;
+  SimRuleLog log;
+  // The box is found switched off: that is what the host's first write
+  // (0xFF) confirms, and what every exit leaves behind.
+  std::uint8_t data = 0xFF;
+  bool contention = false;
+  std::string open_error;
+  std::string write_error;
+
+  bool keeps_file() const { return !options.file.empty() && open_error.empty(); }
+  // The level on the device's data pin: the box's driver when it is on, else
+  // the chip's output while reading, else the pull-up.
+  int data_level() const {
+    if (host_drives(data)) return (data & DataOutInv) ? 0 : 1;
+    if (chip.drive >= 0 && vdd_on(data)) return chip.drive;
+    return 1;
+  }
+};
+
+SimBox::SimBox(const SimOptions& options) : state_(std::make_unique<State>(options)) {
+  State& s = *state_;
+  if (options.file.empty()) return;
+  int loaded = sim_chip_load(options.file, &s.chip, &s.open_error);
+  if (loaded == 1 && sim_chip_store(options.file, s.chip, &s.open_error) != 0)
+    s.open_error = "cannot create the chip file: " + s.open_error;
+}
+
+SimBox::~SimBox() = default;
+
+void SimBox::write_data(std::uint8_t value, std::uint64_t t_ns) {
+  State& s = *state_;
+  std::uint8_t old = s.data;
+  int old_data_level = s.data_level();
+  s.data = value;
+  bool chip_present = !s.options.no_chip;
+
+  if (clock_level(old) != clock_level(value) && !vdd_on(value))
+    sim_log_rule(&s.log, t_ns, "clock edge while the chip is unpowered");
+
+  if (!vpp_on(old) && vpp_on(value)) {
+    bool good = true;
+    if (!vdd_on(old)) {
+      sim_log_rule(&s.log, t_ns, "VPP raised while VDD is off");
+      good = false;
+    }
+    // Both before and after the write: a level that changes with VPP races it.
+    if (clock_level(old) || clock_level(value)) {
+      sim_log_rule(&s.log, t_ns, "VPP raised with the clock high");
+      good = false;
+    }
+    if (old_data_level || s.data_level()) {
+      sim_log_rule(&s.log, t_ns, "VPP raised with the data line high");
+      good = false;
+    }
+    if (good && chip_present) sim_chip_enter_programming(&s.chip);
+  }
+
+  if (vdd_on(old) && !vdd_on(value) && vpp_on(old))
+    sim_log_rule(&s.log, t_ns, "VDD switched off while VPP is on");
+
+  if (!vpp_on(value) || !vdd_on(value)) sim_chip_leave_programming(&s.chip, t_ns, &s.log);
+
+  if (s.chip.programming && clock_level(old) != clock_level(value)) {
+    if (clock_level(value))
+      sim_chip_clock_rise(&s.chip, t_ns, &s.log);
+    else
+      sim_chip_clock_fall(&s.chip, s.data_level(), t_ns, &s.log);
+  }
+
+  bool contention = host_drives(value) && s.chip.drive >= 0;
+  if (contention && !s.contention)
+    sim_log_rule(&s.log, t_ns, "the box drives the data pin while the chip drives it");
+  s.contention = contention;
+
+  if (vdd_on(old) && !vdd_on(value) && s.keeps_file() && s.chip.changed) {
+    if (sim_chip_store(s.options.file, s.chip, &s.write_error) == 0) {
+      s.chip.changed = false;
+      s.write_error.clear();
+    }
+  }
+}
+
+std::uint8_t SimBox::read_status(std::uint64_t /*t_ns*/) {
+  const State& s = *state_;
+  bool sense = vdd_on(s.data);
+  if (s.options.sense == SimSense::stuck_high) sense = true;
+  if (s.options.sense == SimSense::stuck_low) sense = false;
+  std::uint8_t status = StatusUnused;
+  if (sense) status |= StatusSense;
+  if (s.data_level()) status |= StatusData;
+  return status;
+}
+
+const std::vector<std::string>& SimBox::rule_log() const { return state_->log.lines; }
+
+int SimBox::save(std::string* error) {
+  State& s = *state_;
+  if (s.options.file.empty()) return 0;
+  if (!s.open_error.empty()) {
+    *error = s.open_error;
+    return -1;
+  }
+  if (sim_chip_store(s.options.file, s.chip, error) != 0) return -1;
+  s.chip.changed = false;
+  return 0;
+}
+
+SimChip& SimBox::chip() { return state_->chip; }
+
+const std::string& SimBox::open_error() const { return state_->open_error; }
+
+const std::string& SimBox::write_error() const { return state_->write_error; }
+
+std::unique_ptr<SimBox> sim_box_open(const SimOptions& options, std::string* error) {
+  auto box = std::make_unique<SimBox>(options);
+  if (!box->open_error().empty()) {
+    *error = box->open_error();
+    return nullptr;
+  }
+  return box;
+}

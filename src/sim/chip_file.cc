@@ -1,0 +1,192 @@
+#include "sim/chip_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "sim/chip.h"
+
+namespace {
+
+constexpr int RowWords = 16;
+
+const char* device_name(SimDevice device) {
+  return device == SimDevice::pic12c508 ? "12c508" : "12c509";
+}
+
+void append_word(std::string* text, unsigned word) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, " %03X", word & 0xFFF);
+  *text += digits;
+}
+
+// Three hex digits, either case.
+int parse_word(std::string_view token) {
+  if (token.size() != 3) return -1;
+  int value = 0;
+  for (char c : token) {
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+std::vector<std::string_view> split_words(std::string_view line) {
+  std::vector<std::string_view> tokens;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) i++;
+    std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') i++;
+    if (i > start) tokens.push_back(line.substr(start, i - start));
+  }
+  return tokens;
+}
+
+// Reads the words after the first token of a line into out.
+int parse_words(const std::vector<std::string_view>& tokens, std::size_t count,
+                std::uint16_t* out) {
+  if (tokens.size() != count + 1) return -1;
+  for (std::size_t i = 0; i < count; i++) {
+    int word = parse_word(tokens[i + 1]);
+    if (word < 0) return -1;
+    out[i] = static_cast<std::uint16_t>(word);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string sim_chip_text(const SimChip& chip) {
+  std::string text = "# pic8prog simulated chip\n";
+  text += "device ";
+  text += device_name(chip.device);
+  text += "\nconfig";
+  append_word(&text, chip.config);
+  text += "\nids";
+  for (std::uint16_t id : chip.ids) append_word(&text, id);
+  text += "\n";
+  for (int row = 0; row < chip.program_words(); row += RowWords) {
+    char address[16];
+    std::snprintf(address, sizeof address, "%03X", row);
+    text += address;
+    for (int i = 0; i < RowWords; i++) append_word(&text, chip.program[row + i]);
+    text += "\n";
+  }
+  return text;
+}
+
+int sim_chip_parse(std::string_view text, SimChip* chip, std::string* error) {
+  // Parsed into a copy, so a bad file leaves the chip as it was.
+  SimChip read = *chip;
+  int rows = read.program_words() / RowWords;
+  int item = 0;  // 0 device, 1 config, 2 ids, 3 + n row n
+  int line_number = 0;
+  auto fail = [&](const std::string& what) {
+    *error = "line " + std::to_string(line_number) + ": " + what;
+    return -1;
+  };
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    line_number++;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::vector<std::string_view> tokens = split_words(line);
+    if (tokens.empty() || tokens[0][0] == '#') continue;
+    if (item == 0) {
+      if (tokens[0] != "device" || tokens.size() != 2) return fail("expected \"device 12c508\" or \"device 12c509\"");
+      if (tokens[1] != "12c508" && tokens[1] != "12c509") return fail("unknown device");
+      if (tokens[1] != device_name(read.device))
+        return fail("the file holds a " + std::string(tokens[1]) + ", the box is set for a " +
+                    device_name(read.device));
+    } else if (item == 1) {
+      if (tokens[0] != "config" || parse_words(tokens, 1, &read.config) != 0)
+        return fail("expected \"config\" and one word");
+    } else if (item == 2) {
+      if (tokens[0] != "ids" || parse_words(tokens, 4, read.ids.data()) != 0)
+        return fail("expected \"ids\" and four words");
+    } else if (item - 3 < rows) {
+      int row = item - 3;
+      if (parse_word(tokens[0]) != row * RowWords) {
+        char expected[48];
+        std::snprintf(expected, sizeof expected, "expected the row at %03X", row * RowWords);
+        return fail(expected);
+      }
+      if (parse_words(tokens, RowWords, &read.program[row * RowWords]) != 0)
+        return fail("expected an address and 16 words");
+    } else {
+      return fail("more rows than the device has");
+    }
+    item++;
+  }
+  if (item < 3 + rows) {
+    line_number++;
+    return fail(item < 3 ? "the file ends before the program memory" : "the file ends before the last row");
+  }
+  read.changed = false;
+  *chip = read;
+  return 0;
+}
+
+int sim_chip_load(const std::string& path, SimChip* chip, std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    if (errno == ENOENT) return 1;
+    *error = path + ": " + std::strerror(errno);
+    return -1;
+  }
+  std::string text;
+  char buffer[4096];
+  std::size_t got;
+  // The biggest proper file is about 4 KB; anything far larger is not one.
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < (1u << 20))
+    text.append(buffer, got);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    *error = path + ": read error";
+    return -1;
+  }
+  std::string why;
+  if (sim_chip_parse(text, chip, &why) != 0) {
+    *error = path + ": " + why;
+    return -1;
+  }
+  return 0;
+}
+
+int sim_chip_store(const std::string& path, const SimChip& chip, std::string* error) {
+  std::string temporary = path + ".tmp";
+  std::string text = sim_chip_text(chip);
+  errno = 0;
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) {
+    *error = temporary + ": " + std::strerror(errno);
+    return -1;
+  }
+  bool failed = std::fwrite(text.data(), 1, text.size(), file) != text.size();
+  failed = std::fflush(file) != 0 || failed;
+  int saved_errno = errno;
+  failed = std::fclose(file) != 0 || failed;
+  if (failed) {
+    *error = temporary + ": " + std::strerror(saved_errno ? saved_errno : errno);
+    std::remove(temporary.c_str());
+    return -1;
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    std::remove(temporary.c_str());
+    return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,175 @@
+#include "sim/options.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Hex with an optional 0x, at most 0xFFF.
+int parse_word(std::string_view text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+  if (text.empty() || text.size() > 3) return -1;
+  int value = 0;
+  for (char c : text) {
+    int digit = hex_value(c);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+int parse_count(std::string_view text) {
+  if (text.empty() || text.size() > 4) return -1;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+bool is_location(const SimOptions& options, int address) {
+  int words = options.device == SimDevice::pic12c508 ? 0x200 : 0x400;
+  return address < words + 4 || address == 0xFFF;
+}
+
+const char* device_name(SimDevice device) {
+  return device == SimDevice::pic12c508 ? "12C508" : "12C509";
+}
+
+// Each slow or stuck location is named once, so a test cannot ask for two
+// contradictory behaviours of the same cell.
+int check_locations(const SimOptions& options, std::string* error) {
+  std::vector<std::uint16_t> seen;
+  auto check = [&](std::uint16_t address, const char* key) {
+    char text[80];
+    if (!is_location(options, address)) {
+      std::snprintf(text, sizeof text, "sim option %s: the %s has no location 0x%03X", key,
+                    device_name(options.device), address);
+      *error = text;
+      return -1;
+    }
+    if (std::find(seen.begin(), seen.end(), address) != seen.end()) {
+      std::snprintf(text, sizeof text, "sim option %s: location 0x%03X is named twice", key, address);
+      *error = text;
+      return -1;
+    }
+    seen.push_back(address);
+    return 0;
+  };
+  for (const SimSlowLocation& slow : options.slow)
+    if (check(slow.address, "pulses") != 0) return -1;
+  for (std::uint16_t address : options.stuck)
+    if (check(address, "stuck") != 0) return -1;
+  return 0;
+}
+
+int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>* given,
+               std::string* error) {
+  std::size_t equals = item.find('=');
+  std::string key(item.substr(0, equals));
+  bool has_value = equals != std::string_view::npos;
+  std::string_view value = has_value ? item.substr(equals + 1) : std::string_view();
+  auto bad = [&](const char* expected) {
+    *error = "sim option " + std::string(item) + ": " + expected;
+    return -1;
+  };
+
+  bool repeatable = key == "pulses" || key == "stuck";
+  if (!repeatable) {
+    if (std::find(given->begin(), given->end(), key) != given->end())
+      return bad("given more than once");
+    given->push_back(key);
+  }
+
+  if (key == "nochip") {
+    if (has_value) return bad("takes no value");
+    out->no_chip = true;
+    return 0;
+  }
+  if (!has_value) {
+    if (key == "chip" || key == "file" || key == "sense" || key == "pulses" || key == "stuck" ||
+        key == "cal")
+      return bad("needs a value");
+    return bad("unknown option (chip, file, nochip, sense, pulses, stuck, cal)");
+  }
+  if (key == "chip") {
+    if (value == "12c508" || value == "12C508")
+      out->device = SimDevice::pic12c508;
+    else if (value == "12c509" || value == "12C509")
+      out->device = SimDevice::pic12c509;
+    else
+      return bad("expected 12c508 or 12c509");
+    return 0;
+  }
+  if (key == "file") {
+    if (value.empty()) return bad("needs a path");
+    out->file = std::string(value);
+    return 0;
+  }
+  if (key == "sense") {
+    if (value == "vdd")
+      out->sense = SimSense::follows_vdd;
+    else if (value == "high")
+      out->sense = SimSense::stuck_high;
+    else if (value == "low")
+      out->sense = SimSense::stuck_low;
+    else
+      return bad("expected vdd, high or low");
+    return 0;
+  }
+  if (key == "pulses") {
+    std::size_t colon = value.find(':');
+    if (colon == std::string_view::npos) return bad("expected ADDRESS:COUNT, e.g. 0x10:5");
+    int address = parse_word(value.substr(0, colon));
+    int count = parse_count(value.substr(colon + 1));
+    if (address < 0) return bad("the address must be hex, 0 to FFF");
+    if (count < 1 || count > SimMaxPulses) return bad("the count must be 1 to 1000");
+    out->slow.push_back({static_cast<std::uint16_t>(address), count});
+    return 0;
+  }
+  if (key == "stuck") {
+    int address = parse_word(value);
+    if (address < 0) return bad("the address must be hex, 0 to FFF");
+    out->stuck.push_back(static_cast<std::uint16_t>(address));
+    return 0;
+  }
+  if (key == "cal") {
+    int word = parse_word(value);
+    if (word < 0) return bad("expected a 12-bit hex word, e.g. 0xC80");
+    out->calibration = static_cast<std::uint16_t>(word);
+    return 0;
+  }
+  return bad("unknown option (chip, file, nochip, sense, pulses, stuck, cal)");
+}
+
+}  // namespace
+
+int sim_parse_options(std::string_view text, SimOptions* out, std::string* error) {
+  SimOptions options;
+  std::vector<std::string> given;
+  while (!text.empty()) {
+    std::size_t comma = text.find(',');
+    std::string_view item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    // An empty item (a trailing comma, "sim:") asks for nothing.
+    if (item.empty()) continue;
+    if (parse_item(item, &options, &given, error) != 0) {
+      *out = SimOptions();
+      return -1;
+    }
+  }
+  if (check_locations(options, error) != 0) {
+    *out = SimOptions();
+    return -1;
+  }
+  *out = std::move(options);
+  return 0;
+}
