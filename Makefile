@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-build bench fuzz clean
+.PHONY: all build run test test-build bench fuzz fuzz-smoke clean
 
 all: build
 
@@ -35,6 +35,20 @@ fuzz:
 	@scripts/deps.sh fuzz
 	@cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
+
+# Runs each fuzzer for FUZZ_SECONDS from the seed files in fuzz/corpus; the
+# corpus it grows stays in build-fuzz. A crash or a broken invariant fails.
+FUZZ_SECONDS ?= 30
+fuzz-smoke: fuzz
+	@for t in hex obj; do \
+	  mkdir -p build-fuzz/corpus-$$t && \
+	  echo "fuzz_$$t: $(FUZZ_SECONDS) s" && \
+	  ./build-fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    $$( [ -f fuzz/$$t.dict ] && echo -dict=fuzz/$$t.dict ) \
+	    build-fuzz/corpus-$$t fuzz/corpus/$$t 2>build-fuzz/fuzz_$$t.log \
+	    || { tail -40 build-fuzz/fuzz_$$t.log; exit 1; }; \
+	  grep -E '^stat::number_of_executed_units' build-fuzz/fuzz_$$t.log; \
+	done
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -6,3 +6,14 @@ int hex_digit_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
+
+int hex_byte_at(const char* text) {
+  int value = 16 * hex_digit_value(text[0]) + hex_digit_value(text[1]);
+  return (value % 256 + 256) % 256;
+}
+
+int hex_line_sum(const char* line, std::size_t length) {
+  int sum = 0;
+  for (std::size_t i = 1; i + 1 < length; i += 2) sum += hex_byte_at(line + i);
+  return sum % 256;
+}
