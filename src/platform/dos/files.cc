@@ -1,0 +1,233 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos/dos_internal.h"
+
+// An open file. A save writes into a temporary file beside its target and
+// keeps the bytes in a buffer until it is large, so the target is replaced in
+// one rename only after everything reached the disk.
+struct DosFile {
+  bool used = false;
+  int fd = -1;
+  bool saving = false;
+  int error = 0;          // the first failure of a save, reported at close
+  std::string target;     // the file a save replaces
+  std::string temp;       // where a save writes
+  mode_t mode = 0;        // the permissions the saved file gets
+  bool existed = false;
+  uid_t owner = 0;
+  gid_t group = 0;
+  std::string pending;    // bytes of a save not yet written
+};
+
+static DosFile Files[DosMaxFiles];
+constexpr std::size_t SaveBufferSize = 64 * 1024;
+
+static int new_handle() {
+  for (int h = 0; h < DosMaxFiles; ++h)
+    if (!Files[h].used) return h;
+  return -1;
+}
+
+static DosFile* file_for(int handle) {
+  if (handle < 0 || handle >= DosMaxFiles || !Files[handle].used) return nullptr;
+  return &Files[handle];
+}
+
+static void release(DosFile* f) { *f = DosFile{}; }
+
+int dos_open_read(const char* name) {
+  if (int err = dos_take_injected(DosOpenRead)) return dos_fail(err);
+  std::string path = dos_resolve(name);
+  if (path.empty()) return dos_fail(ENOENT);
+  int h = new_handle();
+  if (h < 0) return dos_fail(EMFILE);
+  // O_NONBLOCK so that a FIFO of that name cannot hang the program; only
+  // regular files are read.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return dos_fail(errno);
+  struct stat st;
+  int err = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EACCES : 0;
+  if (err != 0) {
+    close(fd);
+    return dos_fail(err);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  Files[h].used = true;
+  Files[h].fd = fd;
+  return h;
+}
+
+int dos_read(int handle, char* buffer, int size) {
+  DosFile* f = file_for(handle);
+  if (f == nullptr || f->saving) return dos_fail(EBADF);
+  if (int err = dos_take_injected(DosRead)) return dos_fail(err);
+  for (;;) {
+    ssize_t n = read(f->fd, buffer, static_cast<std::size_t>(size));
+    if (n >= 0) return static_cast<int>(n);
+    if (errno != EINTR) return dos_fail(errno);
+  }
+}
+
+static mode_t default_mode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+static std::string directory_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+static std::string base_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int dos_create(const char* name) {
+  if (int err = dos_take_injected(DosCreate)) return dos_fail(err);
+  // A write beyond the file size limit must fail the save, not end the
+  // program.
+  static bool size_signal_ignored = false;
+  if (!size_signal_ignored) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    size_signal_ignored = true;
+  }
+  std::string path = dos_resolve(name);
+  if (path.empty() || base_of(path).empty()) return dos_fail(ENOENT);
+  // Saving through a link writes the file it points to and keeps the link.
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = realpath(path.c_str(), nullptr)) {
+      path = real;
+      std::free(real);
+    }
+  }
+  DosFile f;
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return dos_fail(EISDIR);
+    if (!S_ISREG(st.st_mode)) return dos_fail(EACCES);
+    // The rename would replace a file we may not write, so that is checked
+    // here; a file without any write bit is read only even for root.
+    if (access(path.c_str(), W_OK) != 0) return dos_fail(errno);
+    if ((st.st_mode & 0222) == 0) return dos_fail(EACCES);
+    f.mode = st.st_mode & 07777;
+    f.existed = true;
+    f.owner = st.st_uid;
+    f.group = st.st_gid;
+  } else if (errno == ENOENT) {
+    f.mode = default_mode();
+  } else {
+    return dos_fail(errno);
+  }
+  int h = new_handle();
+  if (h < 0) return dos_fail(EMFILE);
+  std::string temp = directory_of(path) + "/." + base_of(path) + ".XXXXXX";
+  std::vector<char> name_buffer(temp.begin(), temp.end());
+  name_buffer.push_back('\0');
+  int fd = mkostemp(name_buffer.data(), O_CLOEXEC);
+  if (fd < 0) return dos_fail(errno);
+  f.used = true;
+  f.fd = fd;
+  f.saving = true;
+  f.target = path;
+  f.temp = name_buffer.data();
+  Files[h] = f;
+  return h;
+}
+
+static int write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+static int flush_pending(DosFile* f) {
+  int err = write_all(f->fd, f->pending.data(), f->pending.size());
+  f->pending.clear();
+  return err;
+}
+
+int dos_write(int handle, const char* data, int size) {
+  DosFile* f = file_for(handle);
+  if (f == nullptr || !f->saving) return dos_fail(EBADF);
+  if (f->error == 0) f->error = dos_take_injected(DosWrite);
+  if (f->error != 0) return dos_fail(f->error);
+  f->pending.append(data, static_cast<std::size_t>(size));
+  if (f->pending.size() >= SaveBufferSize) f->error = flush_pending(f);
+  if (f->error != 0) return dos_fail(f->error);
+  return size;
+}
+
+static void sync_directory(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);  // the rename is in place either way; this only hurries it to disk
+  close(fd);
+}
+
+// Everything a save needs before its rename; the first failure wins.
+static int finish_save(DosFile* f) {
+  int err = f->error;
+  if (err == 0) err = flush_pending(f);
+  if (err == 0) err = dos_take_injected(DosFlush);
+  if (err == 0 && fsync(f->fd) != 0) err = errno;
+  if (err == 0) {
+    if (f->existed && fchown(f->fd, f->owner, f->group) != 0) {
+      // Only root or the owner may keep the owner; the content matters more.
+    }
+    if (fchmod(f->fd, f->mode) != 0) err = errno;
+  }
+  int close_err = dos_take_injected(DosClose);
+  if (close(f->fd) != 0 && close_err == 0) close_err = errno;
+  f->fd = -1;
+  if (err == 0) err = close_err;
+  if (err == 0) err = dos_take_injected(DosRename);
+  if (err == 0 && rename(f->temp.c_str(), f->target.c_str()) != 0) err = errno;
+  return err;
+}
+
+int dos_close(int handle) {
+  DosFile* f = file_for(handle);
+  if (f == nullptr) return dos_fail(EBADF);
+  if (!f->saving) {
+    int err = dos_take_injected(DosClose);
+    if (close(f->fd) != 0 && err == 0) err = errno;
+    release(f);
+    return err == 0 ? 0 : dos_fail(err);
+  }
+  int err = finish_save(f);
+  if (err != 0) {
+    if (f->fd >= 0) close(f->fd);
+    unlink(f->temp.c_str());
+    release(f);
+    return dos_fail(err);
+  }
+  sync_directory(directory_of(f->target));
+  release(f);
+  return 0;
+}
+
+void dos_discard(int handle) {
+  DosFile* f = file_for(handle);
+  if (f == nullptr) return;
+  if (f->fd >= 0) close(f->fd);
+  if (f->saving) unlink(f->temp.c_str());
+  release(f);
+}
