@@ -11,9 +11,9 @@
 
 namespace {
 
-using Snapshot = std::vector<Cell>;
+using Snapshot = std::vector<std::uint16_t>;
 
-Snapshot snapshot() { return Snapshot(&ScreenCells[0][0], &ScreenCells[0][0] + ScreenRows * ScreenCols); }
+Snapshot snapshot() { return screen_cells(); }
 
 // A screen with something on every cell, so that a restore that is not exact
 // shows.
@@ -50,12 +50,12 @@ TEST_F(MessageBoxTest, NoticeBoxGeometryFrameTextAndShadow) {
   for (int r = 6; r <= 8; ++r) {
     for (int c = 52; c <= 53; ++c) {
       EXPECT_EQ(attr_at(r, c), 0x07) << r << "," << c;
-      EXPECT_EQ(char_at(r, c), before[r * ScreenCols + c].ch) << r << "," << c;
+      EXPECT_EQ(char_at(r, c), (before[r * ScreenCols + c] & 0xFF)) << r << "," << c;
     }
   }
   for (int c = 37; c <= 51; ++c) {
     EXPECT_EQ(attr_at(8, c), 0x07) << c;
-    EXPECT_EQ(char_at(8, c), before[8 * ScreenCols + c].ch) << c;
+    EXPECT_EQ(char_at(8, c), (before[8 * ScreenCols + c] & 0xFF)) << c;
   }
   EXPECT_EQ(attr_at(8, 36), 0x1F);
   EXPECT_EQ(attr_at(5, 52), 0x1F);

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/command_loop.h"
+#include "app/menus.h"
+#include "app/startup.h"
+#include "app/status.h"
+#include "model/device_image.h"
+#include "platform/ports/ports.h"
+#include "platform/ports/ports_test_hooks.h"
+#include "platform/terminal/terminal.h"
+#include "platform/window/window.h"
+#include "support/screen_support.h"
+
+namespace {
+
+// The whole start-up on the memory screen, with the simulated box on LPT1 on
+// the virtual clock, so detection and the delays take no real time.
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_device_image();
+    reset_menus();
+    ports_test_reset();
+    ports_test_use_virtual_clock();
+    setenv("PIC8PROG_LPT1", "sim", 1);
+    setenv("PIC8PROG_LPT2", "none", 1);
+    unsetenv("PIC8PROG_TRACE");
+    start_screen();
+  }
+  void TearDown() override { ports_close(); }
+
+  // Runs start-up and then the command loop on these keys until they run out.
+  void run_until_keys_end(const std::vector<KeyCode>& script) {
+    ASSERT_EQ(start_up(), 0);
+    term_push_keys(script);
+    EXPECT_THROW(
+        while (command_loop() == 0) {}, KeysExhausted);
+  }
+};
+
+const char* const DefaultStatus =
+    "Device:12C508  Osc:Internal RC   WDT:Disabled  Code Protect:OFF  MCLR:Internal";
+
+TEST_F(ShellTest, StartUpScreen) {
+  ASSERT_EQ(start_up(), 0);
+  EXPECT_EQ(screen_text(49, 1, 78), DefaultStatus);
+  EXPECT_EQ(char_at(49, 0), ' ');
+  EXPECT_EQ(char_at(49, 79), ' ');
+  for (int c = 0; c < 80; ++c) EXPECT_EQ(attr_at(49, c), 0x47) << c;
+  // The blue work area, the title window and its texts.
+  EXPECT_EQ(attr_at(45, 5), 0x1F);
+  EXPECT_EQ(screen_text(8, 10, 3), "┌──");
+  EXPECT_EQ(screen_text(14, 18, 41), "PIC 8-PIN MICROCONTROLLER PROGRAMMER V1.4");
+  std::string rule;
+  for (int i = 0; i < 41; ++i) rule += "─";
+  EXPECT_EQ(screen_text(15, 18, 41), rule);
+  EXPECT_EQ(screen_text(18, 18, 38), "Devices currently supported: PIC12C508");
+  EXPECT_EQ(screen_text(19, 47, 9), "PIC12C509");
+  EXPECT_EQ(screen_text(24, 18, 37), "NOTE:  Ensure that neither LED is lit");
+  EXPECT_EQ(screen_text(25, 18, 37), "────   before placing a device in the");
+  EXPECT_EQ(screen_text(26, 25, 7), "socket.");
+  EXPECT_EQ(screen_text(34, 18, 5), "LPT1:");
+  // The bar, hot letters not yet shown.
+  EXPECT_EQ(screen_text(0, 0, 33), " File   Edit    Setup    Program ");
+  EXPECT_EQ(attr_at(0, 1), 0x70);
+}
+
+TEST_F(ShellTest, BarShowsHotLettersAndHighlightsFile) {
+  run_until_keys_end({});
+  EXPECT_EQ(attr_at(0, 0), 0x07);
+  EXPECT_EQ(attr_at(0, 1), 0x0F);
+  EXPECT_EQ(attr_at(0, 8), 0x7F);   // E of Edit
+  EXPECT_EQ(attr_at(0, 9), 0x70);
+  EXPECT_EQ(attr_at(0, 25), 0x7F);  // P of Program
+}
+
+TEST_F(ShellTest, EscOnTheBarReopensItWithFileCurrent) {
+  run_until_keys_end({KeyRight, KeyRight, KeyEsc});
+  EXPECT_EQ(attr_at(0, 0), 0x07) << attr_dump(0, 1);
+  EXPECT_EQ(attr_at(0, 15), 0x70);
+  EXPECT_EQ(attr_at(0, 16), 0x7F);
+}
+
+TEST_F(ShellTest, DownOnTheBarOpensThePullDown) {
+  run_until_keys_end({KeyRight, KeyDown});
+  EXPECT_EQ(screen_text(2, 8, 16), " Program Memory ") << screen_dump(0, 6);
+  EXPECT_EQ(attr_at(2, 8), 0x07);
+}
+
+TEST_F(ShellTest, LeftAndRightGoStraightToTheNeighbouringPullDown) {
+  run_until_keys_end({KeyEnter, KeyLeft});
+  EXPECT_EQ(screen_text(2, 25, 13), " Blank check ") << screen_dump(0, 8);
+  EXPECT_EQ(attr_at(0, 24), 0x07);
+  EXPECT_EQ(attr_at(0, 0), 0x70);
+  EXPECT_NE(screen_text(2, 1, 9), " Load    ");
+
+  start_screen();
+  reset_menus();
+  ports_close();
+  run_until_keys_end({key_for_char('p'), KeyRight});
+  EXPECT_EQ(screen_text(2, 1, 9), " Load    ") << screen_dump(0, 8);
+  EXPECT_EQ(attr_at(0, 0), 0x07);
+}
+
+TEST_F(ShellTest, EscInAPullDownGoesBackToTheBarOnItsItem) {
+  run_until_keys_end({key_for_char('s'), KeyEsc});
+  EXPECT_EQ(attr_at(0, 15), 0x07);
+  EXPECT_NE(screen_text(2, 16, 15), " Device Type   ");
+}
+
+TEST_F(ShellTest, SeparatorsAreSkipped) {
+  // Down from Save As lands on Chdir, Up from Load wraps to Exit.
+  run_until_keys_end({KeyEnter, KeyDown, KeyDown, KeyDown});
+  EXPECT_EQ(attr_at(6, 1), 0x07) << attr_dump(1, 10);
+  EXPECT_EQ(attr_at(5, 1), 0x70);
+  start_screen();
+  reset_menus();
+  ports_close();
+  run_until_keys_end({KeyEnter, KeyUp});
+  EXPECT_EQ(attr_at(9, 1), 0x07) << attr_dump(1, 10);
+}
+
+TEST_F(ShellTest, ExitByHotLetterInEitherCase) {
+  for (char x : {'x', 'X'}) {
+    SCOPED_TRACE(x);
+    start_screen();
+    reset_menus();
+    ASSERT_EQ(start_up(), 0);
+    term_push_keys({key_for_char('F'), key_for_char(x)});
+    EXPECT_EQ(command_loop(), 1);
+    EXPECT_EQ(term_keys_left(), 0u);
+    ports_close();
+  }
+}
+
+TEST_F(ShellTest, FileExitEndsWithStatusZero) {
+  term_push_keys({key_for_char('f'), key_for_char('x')});
+  EXPECT_EQ(run_program(), 0);
+}
+
+TEST_F(ShellTest, WithoutABoxStartUpAndEveryProgramItemShowTheWindow) {
+  setenv("PIC8PROG_LPT1", "none", 1);
+  term_push_keys({});
+  EXPECT_THROW(start_up(), KeysExhausted);
+  EXPECT_EQ(screen_text(23, 21, 29), "Can't find Programmer on LPT1") << screen_dump(20, 14);
+
+  // Dismissed, then Program -> Blank check: the window again, and nothing else.
+  start_screen();
+  reset_menus();
+  ports_close();
+  term_push_keys({KeyEnter});
+  ASSERT_EQ(start_up(), 0);
+  term_push_keys({key_for_char('p'), key_for_char('b')});
+  EXPECT_THROW(command_loop(), KeysExhausted);
+  EXPECT_EQ(screen_text(23, 21, 29), "Can't find Programmer on LPT1");
+
+  start_screen();
+  reset_menus();
+  ports_close();
+  term_push_keys({KeyEnter});
+  ASSERT_EQ(start_up(), 0);
+  term_push_keys({key_for_char('p'), key_for_char('b'), KeyEnter});
+  EXPECT_THROW(command_loop(), KeysExhausted);
+  EXPECT_NE(screen_text(23, 21, 29), "Can't find Programmer on LPT1");
+  EXPECT_EQ(screen_text(2, 25, 13), " Blank check ");
+  EXPECT_EQ(attr_at(2, 25), 0x07);
+  EXPECT_NE(screen_text(6, 36, 15), "Device is blank");
+  EXPECT_NE(screen_text(6, 36, 16), "Device not blank");
+}
+
+TEST_F(ShellTest, ABarThatCannotBeOpenedEndsTheLoop) {
+  // Every window slot taken: the bar cannot be opened, and the loop must not
+  // spin on picks that answer -1.
+  while (wn_make(WindowPlain, 0, 0, 1, 1, 7, 7) != NoWindow) {
+  }
+  EXPECT_EQ(command_loop(), -1);
+}
+
+}  // namespace
