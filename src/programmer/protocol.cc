@@ -1,7 +1,116 @@
-// Placeholder until this command is built: it does nothing yet.
 #include "programmer/protocol.h"
 
-void send_command(std::uint16_t) {}
-void load_data(std::uint16_t) {}
-std::uint16_t read_data() { return 0xFFFF; }
-void program_pulse() {}
+#include "model/device_image.h"
+#include "platform/ports/ports.h"
+#include "programmer/link.h"
+
+namespace {
+
+constexpr std::uint16_t TimerCount = 0x42;
+constexpr std::uint16_t TimerControl = 0x43;
+constexpr std::uint8_t TimerLatch2 = 0x80;
+constexpr unsigned MaxPolls = 65535;
+constexpr std::uint16_t FrameGapTicks = 2;
+
+// VDD or VPP off: nothing may be clocked into an unpowered device.
+bool supply_off() { return (PortLatch & (LatchVddOff | LatchVppOff)) != 0; }
+
+void write_latch() { outb(LptBase, PortLatch); }
+
+// The clock bit is lowered only in the value written, never in PortLatch.
+void write_clock_low() { outb(LptBase, static_cast<std::uint8_t>(PortLatch & ~LatchClock)); }
+
+// One clock period with bit on the data pin. Bit 4 changes only in the first
+// write, so it is stable across the rise of bit 1 in the middle of the
+// period, the edge at which the device takes it.
+void send_bit(bool bit) {
+  if (bit)
+    PortLatch = static_cast<std::uint8_t>(PortLatch & ~LatchDataOutInv);
+  else
+    PortLatch = static_cast<std::uint8_t>(PortLatch | LatchDataOutInv);
+  write_clock_low();
+  write_clock_low();
+  write_latch();
+  write_latch();
+}
+
+std::uint16_t latched_count() {
+  outb(TimerControl, TimerLatch2);
+  std::uint16_t low = inb(TimerCount);
+  std::uint16_t high = inb(TimerCount);
+  return static_cast<std::uint16_t>(low | high << 8);
+}
+
+// The 26 writes of a command frame, with the data pin driven throughout.
+void send_frame(std::uint16_t code) {
+  PortLatch = static_cast<std::uint8_t>(PortLatch & ~LatchDataRelease);
+  write_latch();
+  for (std::uint16_t mask = 0x01; mask <= 0x20; mask = static_cast<std::uint16_t>(mask << 1))
+    send_bit((code & mask) != 0);
+  PortLatch = static_cast<std::uint8_t>(PortLatch | LatchDataRelease);
+  write_latch();
+}
+
+}  // namespace
+
+void frame_gap() {
+  // The device needs 1 us between the end of a command and the next frame.
+  // Real port writes take about that long each, a simulated box far less.
+  std::uint16_t start = latched_count();
+  for (unsigned polls = 1; polls < MaxPolls; ++polls) {
+    // Down-counting, modulo 16 bits: a wrap through 0 still counts.
+    std::uint16_t passed = static_cast<std::uint16_t>(start - latched_count());
+    if (passed >= FrameGapTicks) return;
+  }
+}
+
+void send_command(std::uint16_t code) {
+  if (supply_off()) return;
+  frame_gap();
+  send_frame(code);
+}
+
+void load_data(std::uint16_t word) {
+  if (supply_off()) return;
+  send_command(CmdLoadData);
+  frame_gap();
+  PortLatch = static_cast<std::uint8_t>(PortLatch & ~LatchDataRelease);
+  write_latch();
+  // Start bit, the word from bit 0, stop bits: the word shifted left by one.
+  std::uint16_t frame = static_cast<std::uint16_t>(word << 1);
+  for (std::uint32_t mask = 0x0001; mask <= 0x8000; mask <<= 1) send_bit((frame & mask) != 0);
+  PortLatch = static_cast<std::uint8_t>(PortLatch | LatchDataRelease);
+  write_latch();
+  delay_ticks(1000);
+}
+
+std::uint16_t read_data() {
+  // 0xFFFF is outside the 12-bit range, so a caller can never take it for
+  // a word read from the device.
+  if (supply_off()) return 0xFFFF;
+  send_command(CmdReadData);
+  delay_ticks(3);
+  std::uint16_t frame = 0;
+  const std::uint16_t status = static_cast<std::uint16_t>(LptBase + 1);
+  for (std::uint32_t mask = 0x0001; mask <= 0x8000; mask <<= 1) {
+    write_clock_low();
+    write_clock_low();
+    write_latch();
+    write_latch();
+    if (inb(status) & StatusDataIn) frame = static_cast<std::uint16_t>(frame | mask);
+  }
+  return static_cast<std::uint16_t>((frame >> 1) & 0xFFF);
+}
+
+void program_pulse() {
+  if (supply_off()) return;
+  // The gap comes before the pulse is timed: time lost in it (a busy
+  // machine) must not be taken from the pulse. The time spent sending the
+  // Begin Programming frame counts towards it, and the End Programming frame
+  // is as long, so the device sees the pulse from one command to the other.
+  frame_gap();
+  pulse_timer_start();
+  send_frame(CmdBeginProgramming);
+  pulse_timer_wait(ProgramPulseTicks);
+  send_command(CmdEndProgramming);
+}

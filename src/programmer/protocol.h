@@ -12,3 +12,12 @@ void send_command(std::uint16_t code);
 void load_data(std::uint16_t word);
 std::uint16_t read_data();
 void program_pulse();
+
+// The device needs a programming pulse of at least 100 us. 100 timer ticks
+// are only 83.8 us, so the pulse is timed as 120 ticks (100.6 us).
+constexpr std::uint16_t ProgramPulseTicks = 120;
+
+// Waits until at least 2 ticks of timer channel 2 have passed, reading its
+// running count without reloading it, so that a pulse being timed on the same
+// channel goes on undisturbed. Writes nothing to the programmer port.
+void frame_gap();

@@ -1,6 +1,8 @@
 #pragma once
 
-// Makes every way out of the program switch the programmer box off: normal
-// exit and exit() through atexit, and the terminating and fatal signals, which
-// also restore the terminal before the program ends.
+// Makes sure that no way out of the program leaves the programmer box
+// switched on: a normal exit (return from main, exit(1) of the window
+// library) runs ports_close; SIGTERM, SIGHUP, SIGQUIT, SIGINT and the fatal
+// signals switch the box off and restore the terminal, then end the process
+// with the signal's default action.
 void exit_guard_install();

@@ -1,0 +1,50 @@
+#include "platform/ports/clock.h"
+
+#include <time.h>
+
+namespace {
+
+bool VirtualClock = false;
+std::uint64_t VirtualNs = 0;
+std::uint64_t MonotonicStartNs = 0;
+bool MonotonicStarted = false;
+
+std::uint64_t monotonic_raw_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+}  // namespace
+
+std::uint64_t clock_now_ns() {
+  if (VirtualClock) return VirtualNs;
+  if (!MonotonicStarted) {
+    MonotonicStartNs = monotonic_raw_ns();
+    MonotonicStarted = true;
+  }
+  return monotonic_raw_ns() - MonotonicStartNs;
+}
+
+std::uint64_t clock_now_ns_signal_safe() {
+  if (VirtualClock) return VirtualNs;
+  if (!MonotonicStarted) return 0;
+  return monotonic_raw_ns() - MonotonicStartNs;
+}
+
+void clock_port_access() {
+  if (VirtualClock) VirtualNs += VirtualAccessNs;
+}
+
+bool clock_is_virtual() { return VirtualClock; }
+
+void clock_use_monotonic() {
+  VirtualClock = false;
+  MonotonicStartNs = monotonic_raw_ns();
+  MonotonicStarted = true;
+}
+
+void clock_use_virtual() {
+  VirtualClock = true;
+  VirtualNs = 0;
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+
+// The time base of the port layer. On the monotonic clock time runs by
+// itself; on the virtual clock it moves only when a port is touched, a fixed
+// cost per access, so tests are deterministic and their delays can be checked
+// to the nanosecond.
+
+constexpr std::uint64_t VirtualAccessNs = 1000;
+
+// Nanoseconds since the clock was chosen (never decreasing).
+std::uint64_t clock_now_ns();
+// Called once per port access: moves the virtual clock on.
+void clock_port_access();
+bool clock_is_virtual();
+void clock_use_monotonic();
+// Starts the virtual clock at 0.
+void clock_use_virtual();
+// Async-signal-safe read of the clock (clock_gettime or a plain load).
+std::uint64_t clock_now_ns_signal_safe();

@@ -1,0 +1,233 @@
+// The port router, the backends chosen by the environment, the recorder and
+// the notices that tell a user what is attached.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "platform/ports/ports.h"
+#include "platform/ports/ports_test_hooks.h"
+#include "sim/box.h"
+
+namespace {
+
+class PortsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ports_test_reset();
+    ports_test_use_virtual_clock();
+    unsetenv("PIC8PROG_LPT1");
+    unsetenv("PIC8PROG_LPT2");
+    unsetenv("PIC8PROG_TRACE");
+  }
+  void TearDown() override {
+    unsetenv("PIC8PROG_LPT1");
+    unsetenv("PIC8PROG_LPT2");
+    unsetenv("PIC8PROG_TRACE");
+    ports_test_reset();
+  }
+};
+
+TEST_F(PortsTest, NothingAttachedReadsAsAnOpenPort) {
+  EXPECT_EQ(inb(0x379), 0xFF);
+  EXPECT_EQ(inb(0x279), 0xFF);
+  outb(0x378, 0x00);
+  EXPECT_EQ(inb(0x379), 0xFF);
+  EXPECT_EQ(ports_lpt_notice(1), "LPT1: nothing attached");
+  EXPECT_EQ(ports_lpt_notice(2), "LPT2: nothing attached");
+}
+
+TEST_F(PortsTest, OtherPortsReadFFAndIgnoreWrites) {
+  for (int port : {0x00, 0x37A, 0x3BC, 0x40, 0x41, 0x60, 0x80, 0xFFFF}) {
+    outb(static_cast<std::uint16_t>(port), 0x12);
+    EXPECT_EQ(inb(static_cast<std::uint16_t>(port)), 0xFF) << "port " << std::hex << port;
+  }
+}
+
+TEST_F(PortsTest, VirtualClockMovesOneMicrosecondPerAccessOfAnyPort) {
+  EXPECT_EQ(ports_test_now_ns(), 0u);
+  outb(0x378, 0xFF);
+  inb(0x379);
+  outb(0x43, 0x80);
+  inb(0x42);
+  inb(0x61);
+  inb(0x1234);
+  EXPECT_EQ(ports_test_now_ns(), 6000u);
+  // Reading the clock is not an access.
+  EXPECT_EQ(ports_test_now_ns(), 6000u);
+}
+
+TEST_F(PortsTest, RecorderKeepsPortValueDirectionAndTime) {
+  ports_test_record(RecordAll);
+  outb(0x378, 0xF2);
+  inb(0x379);
+  outb(0x43, 0x80);
+  const auto& a = ports_test_accesses();
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(a[0].port, 0x378);
+  EXPECT_EQ(a[0].value, 0xF2);
+  EXPECT_TRUE(a[0].out);
+  EXPECT_EQ(a[0].t_ns, 1000u);
+  EXPECT_EQ(a[1].port, 0x379);
+  EXPECT_EQ(a[1].value, 0xFF);
+  EXPECT_FALSE(a[1].out);
+  EXPECT_EQ(a[2].port, 0x43);
+  EXPECT_EQ(a[2].t_ns, 3000u);
+
+  ports_test_record(RecordLpt);
+  outb(0x43, 0x80);
+  outb(0x278, 0x12);
+  ASSERT_EQ(ports_test_accesses().size(), 1u);
+  EXPECT_EQ(ports_test_data_writes(0x278), std::vector<std::uint8_t>{0x12});
+}
+
+TEST_F(PortsTest, SimulatedBoxSenseFollowsVdd) {
+  ASSERT_EQ(ports_test_attach_sim(1, ""), 0);
+  ASSERT_NE(ports_test_sim(1), nullptr);
+  EXPECT_EQ(ports_test_sim(2), nullptr);
+  outb(0x378, 0xFF);
+  EXPECT_EQ(inb(0x379) & 0x20, 0);
+  outb(0x378, 0xF7);  // VDD on
+  EXPECT_EQ(inb(0x379) & 0x20, 0x20);
+  // LPT2 is not wired to the box.
+  EXPECT_EQ(inb(0x279), 0xFF);
+  outb(0x378, 0xFF);
+}
+
+TEST_F(PortsTest, FakeBoxStatusFollowsTheLastDataByte) {
+  ports_test_attach_fake(2, [](std::uint8_t data) { return static_cast<std::uint8_t>(~data); });
+  outb(0x278, 0xF7);
+  EXPECT_EQ(inb(0x279), 0x08);
+  EXPECT_EQ(inb(0x379), 0xFF);
+}
+
+TEST_F(PortsTest, EnvironmentChoosesTheBackendAndTheNotice) {
+  struct Case {
+    const char* lpt1;
+    const char* lpt2;
+    std::string notice1;
+    std::string notice2;
+  };
+  const Case cases[] = {
+      {"none", "none", "LPT1: nothing attached", "LPT2: nothing attached"},
+      {"sim", "none", "LPT1: simulated programmer box (12C508)", "LPT2: nothing attached"},
+      {"sim:chip=12c509", "sim", "LPT1: simulated programmer box (12C509)",
+       "LPT2: simulated programmer box (12C508)"},
+      {"/dev/no-such-parport", "none", "LPT1: /dev/no-such-parport: no such device",
+       "LPT2: nothing attached"},
+      {"printer", "none",
+       "LPT1: PIC8PROG_LPT1=printer is not understood (use /dev/parportN, io, sim or none)",
+       "LPT2: nothing attached"},
+  };
+  for (const Case& c : cases) {
+    setenv("PIC8PROG_LPT1", c.lpt1, 1);
+    setenv("PIC8PROG_LPT2", c.lpt2, 1);
+    ports_open_from_environment();
+    EXPECT_EQ(ports_lpt_notice(1), c.notice1) << c.lpt1;
+    EXPECT_EQ(ports_lpt_notice(2), c.notice2) << c.lpt2;
+    ports_close();
+  }
+}
+
+TEST_F(PortsTest, RefusedSimOptionsLeaveNothingAttachedAndSayWhy) {
+  EXPECT_EQ(ports_test_attach_sim(1, "chip=16f84"), -1);
+  EXPECT_EQ(ports_test_sim(1), nullptr);
+  EXPECT_EQ(ports_lpt_notice(1).rfind("LPT1: sim: ", 0), 0u) << ports_lpt_notice(1);
+  EXPECT_NE(ports_lpt_notice(1).find("12c508"), std::string::npos) << ports_lpt_notice(1);
+  EXPECT_EQ(inb(0x379), 0xFF);
+}
+
+TEST_F(PortsTest, ANodeThatIsNoParallelPortFailsAtFirstUse) {
+  // A regular file opens like a node but refuses the ppdev calls.
+  std::string path = ::testing::TempDir() + "ports_test_not_a_port";
+  std::ofstream(path) << "x";
+  setenv("PIC8PROG_LPT1", ("/dev/../" + path).c_str(), 1);
+  setenv("PIC8PROG_LPT2", "none", 1);
+  ports_open_from_environment();
+  EXPECT_NE(ports_lpt_notice(1).find("programmer box on"), std::string::npos);
+  EXPECT_EQ(inb(0x379), 0xFF);
+  EXPECT_NE(ports_lpt_notice(1).find("cannot claim the port"), std::string::npos)
+      << ports_lpt_notice(1);
+  outb(0x378, 0x00);  // harmless now
+  ports_close();
+  std::remove(path.c_str());
+}
+
+TEST_F(PortsTest, CloseSwitchesEveryBoxOffAndIsIdempotent) {
+  ASSERT_EQ(ports_test_attach_sim(1, ""), 0);
+  ports_test_attach_fake(2, [](std::uint8_t) { return std::uint8_t{0}; });
+  ports_test_record(RecordLpt);
+  outb(0x378, 0xF3);
+  outb(0x278, 0xF3);
+  ports_close();
+  EXPECT_EQ(ports_test_data_writes(0x378), (std::vector<std::uint8_t>{0xF3, 0xFF}));
+  EXPECT_EQ(ports_test_data_writes(0x278), (std::vector<std::uint8_t>{0xF3, 0xFF}));
+  EXPECT_EQ(ports_lpt_notice(1), "LPT1: nothing attached");
+  ports_test_clear_accesses();
+  ports_close();
+  EXPECT_TRUE(ports_test_accesses().empty());
+}
+
+std::vector<std::string> read_lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(PortsTest, TraceHasOneLinePerLptAccess) {
+  std::string path = ::testing::TempDir() + "ports_test_trace";
+  ASSERT_EQ(ports_test_open_trace(path), 0);
+  ASSERT_EQ(ports_test_attach_sim(1, ""), 0);
+  outb(0x378, 0xF2);    // 1 us
+  inb(0x379);           // 2 us, sense low with VDD off
+  outb(0x43, 0x80);     // the timer is not traced
+  inb(0x42);
+  outb(0x278, 0x0A);    // 5 us
+  inb(0x1234);
+  for (int i = 0; i < 1000; ++i) outb(0x378, 0xFE);  // 7 .. 1006 us
+  ports_close();        // 1007 us: off
+  auto lines = read_lines(path);
+  ASSERT_EQ(lines.size(), 1004u);
+  EXPECT_EQ(lines[0], "1 out 378 F2");
+  EXPECT_EQ(lines[1].substr(0, 9), "2 in 379 ");
+  EXPECT_EQ(lines[2], "5 out 278 0A");
+  EXPECT_EQ(lines[3], "7 out 378 FE");
+  EXPECT_EQ(lines[1002], "1006 out 378 FE");
+  EXPECT_EQ(lines[1003], "1007 out 378 FF");
+  std::remove(path.c_str());
+}
+
+TEST_F(PortsTest, TraceSurvivesABufferFullOfLines) {
+  std::string path = ::testing::TempDir() + "ports_test_trace_long";
+  ASSERT_EQ(ports_test_open_trace(path), 0);
+  const int n = 20000;  // more than one buffer's worth
+  for (int i = 0; i < n; ++i) outb(0x378, static_cast<std::uint8_t>(i));
+  ports_close();
+  auto lines = read_lines(path);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(n));
+  for (int i = 0; i < n; i += 997) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%d out 378 %02X", i + 1, i & 0xFF);
+    EXPECT_EQ(lines[static_cast<std::size_t>(i)], expected);
+  }
+  std::remove(path.c_str());
+}
+
+TEST_F(PortsTest, EmergencyOffWritesTheBufferedLinesAndTheFinalOff) {
+  std::string path = ::testing::TempDir() + "ports_test_trace_emergency";
+  ASSERT_EQ(ports_test_open_trace(path), 0);
+  ASSERT_EQ(ports_test_attach_sim(1, ""), 0);
+  outb(0x378, 0xF3);
+  outb(0x378, 0xF1);
+  ports_emergency_off();
+  auto lines = read_lines(path);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "1 out 378 F3");
+  EXPECT_EQ(lines[1], "2 out 378 F1");
+  EXPECT_EQ(lines[2], "2 out 378 FF");
+  ports_test_reset();
+  std::remove(path.c_str());
+}
+
+}  // namespace
