@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "sim/box.h"
+#include "sim/chip.h"
+#include "sim/options.h"
+#include "test_host.h"
+
+namespace {
+
+std::string log_text(const SimBox& box) {
+  std::string text;
+  for (const std::string& line : box.rule_log()) text += line + "\n";
+  return text;
+}
+
+// The host's whole road through a programming run, on both devices: detect,
+// program every word and user ID, program the configuration word in a
+// second visit, verify. A correct host leaves the log empty.
+TEST(SimRules, CorrectHostLeavesTheLogEmpty) {
+  for (const char* text : {"chip=12c508", "chip=12c509"}) {
+    SimOptions options;
+    std::string error;
+    ASSERT_EQ(sim_parse_options(text, &options, &error), 0);
+    SimBox box(options);
+    TestHost host(&box);
+    host.power_off();
+    ASSERT_EQ(host.detect_programmer(), 0) << text;
+    int words = box.chip().program_words();
+    host.open_visit();
+    host.increment();
+    for (int a = 0; a < words; a++) {
+      std::uint16_t word = static_cast<std::uint16_t>(a % 3 == 0 ? 0xFFF : (a * 5) & 0xC7F);
+      if (word != 0xFFF) host.program_word(word);
+      host.increment();
+    }
+    for (int k = 0; k < 4; k++) {
+      host.program_word(static_cast<std::uint16_t>(k + 8));
+      host.increment();
+    }
+    host.power_off();
+    host.delay_ticks(1000);
+    host.power_on();
+    host.program_word(0x01B);
+    host.power_off();
+
+    host.open_visit();
+    EXPECT_EQ(host.read_data(), 0x01B) << text;
+    host.increment();
+    int bad = 0;
+    for (int a = 0; a < words - 1; a++) {
+      std::uint16_t word = static_cast<std::uint16_t>(a % 3 == 0 ? 0xFFF : (a * 5) & 0xC7F);
+      if (host.read_data() != word) bad++;
+      host.increment();
+    }
+    host.increment();
+    for (int k = 0; k < 4; k++) {
+      if (host.read_data() != k + 8) bad++;
+      host.increment();
+    }
+    host.power_off();
+    EXPECT_EQ(bad, 0) << text;
+    EXPECT_EQ(log_text(box), "") << text;
+  }
+}
+
+struct EntryCase {
+  const char* name;
+  std::uint8_t before;  // latch when VPP is raised (bit 2 cleared)
+  const char* rule;
+};
+
+// power_on raises VPP from 0xF2 (VDD on, data driven low, clock low). Any
+// other level is logged and the chip stays out of programming mode.
+TEST(SimRules, VppEntryConditions) {
+  const EntryCase cases[] = {
+      {"correct", 0xF6, nullptr},
+      {"without VDD", 0xFE, "VPP raised while VDD is off"},
+      {"clock high", 0xF4, "VPP raised with the clock high"},
+      {"data released", 0xF7, "VPP raised with the data line high"},
+      {"data driven high", 0xE6, "VPP raised with the data line high"},
+  };
+  for (const EntryCase& c : cases) {
+    SimOptions options;
+    SimBox box(options);
+    box.chip().config = 0x000;
+    TestHost host(&box);
+    host.latch = c.before;
+    host.write();
+    host.delay_ticks(1000);
+    host.latch &= static_cast<std::uint8_t>(~0x04);
+    host.write();
+    host.set(0x03);  // release data, clock at rest
+    host.delay_ticks(1000);
+    bool entered = c.rule == nullptr;
+    EXPECT_EQ(box.chip().programming, entered) << c.name;
+    if (host.latch == 0xF3) {
+      EXPECT_EQ(host.read_data(), entered ? 0x000 : 0xFFF) << c.name;
+    }
+    host.power_off();
+    if (c.rule == nullptr) {
+      EXPECT_EQ(log_text(box), "") << c.name;
+    } else {
+      ASSERT_FALSE(box.rule_log().empty()) << c.name;
+      EXPECT_NE(box.rule_log()[0].find(c.rule), std::string::npos)
+          << c.name << ": " << log_text(box);
+    }
+  }
+}
+
+// From the last falling clock edge of a command to the first clock edge of
+// the next frame. With one port access per step, the gap after a command is
+// four steps (two writes of the last half period, the release, the next
+// frame's drive write) before the clock edge.
+TEST(SimRules, CommandToFrameGap) {
+  const struct {
+    std::uint64_t step_ns;
+    bool logged;
+  } cases[] = {{200, true}, {249, true}, {250, false}, {1000, false}};
+  for (const auto& c : cases) {
+    SimOptions options;
+    SimBox box(options);
+    TestHost host(&box);
+    host.open_visit();
+    host.step_ns = c.step_ns;
+    host.load_data(0x123);  // no delay between command and data frame
+    host.step_ns = 1000;
+    host.power_off();
+    bool found = false;
+    for (const std::string& line : box.rule_log())
+      if (line.find("after a command, less than 1 us") != std::string::npos) found = true;
+    EXPECT_EQ(found, c.logged) << c.step_ns << " ns a step: " << log_text(box);
+    EXPECT_EQ(box.rule_log().size(), c.logged ? 1u : 0u) << log_text(box);
+  }
+}
+
+TEST(SimRules, ClockingWhileUnpowered) {
+  SimOptions options;
+  SimBox box(options);
+  TestHost host(&box);
+  host.out(0xFD);
+  host.out(0xFF);
+  ASSERT_EQ(box.rule_log().size(), 2u);
+  EXPECT_NE(box.rule_log()[0].find("clock edge while the chip is unpowered"), std::string::npos);
+  EXPECT_EQ(box.rule_log()[0].substr(0, 12), "at 1.000 us:");
+}
+
+TEST(SimRules, VddOffBeforeVpp) {
+  SimOptions options;
+  SimBox box(options);
+  TestHost host(&box);
+  host.power_on();
+  host.set(0x0C);  // both at once
+  ASSERT_EQ(box.rule_log().size(), 1u) << log_text(box);
+  EXPECT_NE(box.rule_log()[0].find("VDD switched off while VPP is on"), std::string::npos);
+  EXPECT_FALSE(box.chip().programming);
+}
+
+TEST(SimRules, LogStopsAtItsLimit) {
+  SimOptions options;
+  SimBox box(options);
+  TestHost host(&box);
+  for (std::size_t i = 0; i < SimRuleLogLimit + 10; i++) host.out(i % 2 ? 0xFF : 0xFD);
+  ASSERT_EQ(box.rule_log().size(), SimRuleLogLimit + 1);
+  EXPECT_NE(box.rule_log().back().find("log stopped"), std::string::npos);
+}
+
+}  // namespace
