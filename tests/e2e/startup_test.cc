@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "e2e/vterm_session.h"
+
+namespace {
+
+const char StatusText[] = "Device:12C508  Osc:Internal RC   WDT:Disabled  Code Protect:OFF  MCLR:Internal";
+const char Title[] = "PIC 8-PIN MICROCONTROLLER PROGRAMMER V1.4";
+constexpr int AnsiRed = 1;
+constexpr int AnsiBlue = 4;
+constexpr int AnsiWhite = 7;
+
+// Waits until start-up has drawn the main screen and the menu bar.
+::testing::AssertionResult main_screen_shown(VtermSession& s) {
+  auto shown = s.wait_for_text(StatusText, 49);
+  if (!shown) return shown;
+  return s.wait_for_text(" File ", 0);
+}
+
+TEST(Startup, MainScreenAsTheUserSeesIt) {
+  VtermSession s;
+  ASSERT_TRUE(main_screen_shown(s));
+  ASSERT_TRUE(s.wait_for_text(Title));
+  EXPECT_TRUE(s.alt_screen()) << "the program must run on the alternate screen";
+
+  EXPECT_EQ(s.text_at(49, 1, 78), StatusText) << s.screen_dump();
+  EXPECT_EQ(s.text_at(49, 0, 1), " ");
+  EXPECT_EQ(s.text_at(49, 79, 1), " ");
+  for (int col : {0, 1, 40, 78, 79}) {
+    EXPECT_EQ(s.bg(49, col), AnsiRed) << "status line column " << col;
+  }
+  EXPECT_EQ(s.fg(49, 1), AnsiWhite);
+
+  EXPECT_EQ(s.text_at(0, 0, 6), " File ") << s.screen_dump();
+  EXPECT_NE(s.row_text(0).find(" Edit "), std::string::npos) << s.screen_dump();
+  EXPECT_NE(s.row_text(0).find(" Setup "), std::string::npos) << s.screen_dump();
+  EXPECT_NE(s.row_text(0).find(" Program "), std::string::npos) << s.screen_dump();
+  // The blue work area, away from the title window.
+  EXPECT_EQ(s.bg(45, 2), AnsiBlue);
+}
+
+TEST(Startup, FileMenuOpensWithFAndExitEndsTheProgram) {
+  VtermSession s;
+  ASSERT_TRUE(main_screen_shown(s));
+  s.send("F");
+  ASSERT_TRUE(s.wait_for_text(" Load    ", 2));
+  EXPECT_EQ(s.text_at(2, 1, 9), " Load    ") << s.screen_dump();
+  EXPECT_TRUE(s.wait_for_text(" Exit    ", 9));
+  s.send("x");
+  ExitResult r = s.wait_exit();
+  ASSERT_TRUE(r.exited) << "still running after File, Exit:\n" << s.screen_dump();
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_FALSE(s.alt_screen()) << "the shell's screen must come back";
+  EXPECT_EQ(r.stderr_text, "");
+}
+
+TEST(Startup, EnterOpensTheFileMenuToo) {
+  VtermSession s;
+  ASSERT_TRUE(main_screen_shown(s));
+  s.send(vt_keys::Enter);
+  ASSERT_TRUE(s.wait_for_text(" Load    ", 2));
+  s.send("X");
+  ExitResult r = s.wait_exit();
+  ASSERT_TRUE(r.exited) << s.screen_dump();
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+}
+
+TEST(Startup, CtrlCIsAKeyNotASignal) {
+  VtermSession s;
+  ASSERT_TRUE(main_screen_shown(s));
+  s.send(vt_keys::CtrlC);
+  s.send("\x1c");  // Ctrl-backslash, SIGQUIT in a cooked terminal
+  s.send("\x1a");  // Ctrl-Z, SIGTSTP in a cooked terminal
+  s.settle(200);
+  ASSERT_TRUE(s.running()) << "Ctrl-C ended the program:\n" << s.screen_dump();
+  s.send("F");
+  ASSERT_TRUE(s.wait_for_text(" Load    ", 2));
+  s.send("x");
+  ExitResult r = s.wait_exit();
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+}
+
+TEST(Startup, TooSmallTerminalEndsWith255BeforeDrawing) {
+  SessionOptions options;
+  options.rows = 24;
+  VtermSession s(options);
+  ExitResult r = s.wait_exit();
+  ASSERT_TRUE(r.exited) << "an 80x24 terminal must end the program:\n" << s.screen_dump();
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.stderr_text.find("80x50"), std::string::npos) << "stderr: " << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("80x24"), std::string::npos) << "stderr: " << r.stderr_text;
+  EXPECT_FALSE(s.alt_screen());
+  for (int row = 0; row < 24; row++) {
+    EXPECT_EQ(s.row_text(row), std::string(80, ' ')) << "row " << row << " drawn:\n" << s.screen_dump();
+  }
+}
+
+TEST(Startup, BiggerTerminalShowsTheScreenTopLeft) {
+  SessionOptions options;
+  options.rows = 60;
+  options.cols = 100;
+  VtermSession s(options);
+  ASSERT_TRUE(main_screen_shown(s));
+  EXPECT_EQ(s.text_at(49, 1, 78), StatusText) << s.screen_dump();
+  EXPECT_EQ(s.text_at(0, 0, 6), " File ");
+  EXPECT_EQ(s.bg(49, 79), AnsiRed);
+  EXPECT_NE(s.bg(49, 80), AnsiRed) << "drawn beyond column 79";
+  for (int row = 50; row < 60; row++) {
+    EXPECT_EQ(s.row_text(row), std::string(100, ' ')) << "row " << row << ":\n" << s.screen_dump();
+  }
+  s.send("F");
+  ASSERT_TRUE(s.wait_for_text(" Load    ", 2));
+  s.send("x");
+  ExitResult r = s.wait_exit();
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+}
+
+TEST(Startup, ResizeRepaintsTheWholeScreen) {
+  VtermSession s;
+  ASSERT_TRUE(main_screen_shown(s));
+  s.wipe_screen();
+  ASSERT_EQ(s.row_text(49), std::string(80, ' '));
+  s.signal_winch();
+  EXPECT_TRUE(s.wait_for_text(StatusText, 49));
+  EXPECT_TRUE(s.wait_for_text(Title));
+  EXPECT_TRUE(s.wait_for_text(" File ", 0));
+}
+
+}  // namespace

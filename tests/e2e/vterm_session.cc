@@ -1,0 +1,346 @@
+#include "e2e/vterm_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+long long now_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void append_utf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+int colour_index(const VTermColor& c, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return DefaultColour;
+  if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
+  return RgbColour;
+}
+
+// The child's environment: ours, with the variables that decide how the
+// program sees its terminal and ports fixed, so that a developer's own
+// settings (LINES, LC_ALL, a real parallel port) cannot change a test.
+std::vector<std::string> child_environment(const SessionOptions& options) {
+  std::vector<std::pair<std::string, std::string>> set = {
+      {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""},           {"LINES", ""},
+      {"COLUMNS", ""},            {"PIC8PROG_LPT1", "sim"}, {"PIC8PROG_LPT2", "none"}, {"PIC8PROG_TRACE", ""},
+  };
+  for (const auto& [name, value] : options.env) {
+    bool replaced = false;
+    for (auto& entry : set) {
+      if (entry.first == name) {
+        entry.second = value;
+        replaced = true;
+      }
+    }
+    if (!replaced) set.emplace_back(name, value);
+  }
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; e++) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    bool overridden = false;
+    for (const auto& s : set) overridden = overridden || s.first == name;
+    if (!overridden) env.push_back(entry);
+  }
+  for (const auto& [name, value] : set) {
+    if (!value.empty()) env.push_back(name + "=" + value);
+  }
+  return env;
+}
+
+}  // namespace
+
+int VtermSession::on_settermprop(VTermProp prop, VTermValue* value, void* user) {
+  if (prop == VTERM_PROP_ALTSCREEN) static_cast<VtermSession*>(user)->alt_screen_ = value->boolean != 0;
+  return 1;
+}
+
+static void write_to_master(const char* bytes, size_t len, void* user) {
+  int fd = *static_cast<int*>(user);
+  while (len > 0) {
+    ssize_t n = write(fd, bytes, len);
+    if (n <= 0) return;
+    bytes += n;
+    len -= static_cast<size_t>(n);
+  }
+}
+
+VtermSession::VtermSession(const SessionOptions& options) : rows_(options.rows), cols_(options.cols) {
+  vt_ = vterm_new(rows_, cols_);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, write_to_master, &master_);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  static VTermScreenCallbacks callbacks{};
+  callbacks.settermprop = on_settermprop;
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_reset(screen_, 1);
+
+  const char* binary = std::getenv("PIC8PROG_BINARY");
+  if (binary == nullptr || *binary == '\0') {
+    start_error_ = "PIC8PROG_BINARY is not set (ctest sets it to the built pic8prog)";
+    return;
+  }
+  std::string path = binary;
+  std::vector<std::string> env = child_environment(options);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char* argv[] = {path.data(), nullptr};
+
+  int err_pipe[2];
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+    start_error_ = std::string("pipe: ") + std::strerror(errno);
+    return;
+  }
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows_);
+  ws.ws_col = static_cast<unsigned short>(cols_);
+  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+  if (pid_ < 0) {
+    start_error_ = std::string("forkpty: ") + std::strerror(errno);
+    close(err_pipe[0]);
+    close(err_pipe[1]);
+    return;
+  }
+  if (pid_ == 0) {
+    dup2(err_pipe[1], 2);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    execve(path.c_str(), argv, envp.data());
+    const char msg[] = "exec of PIC8PROG_BINARY failed\n";
+    if (write(2, msg, sizeof msg - 1) < 0) {
+    }
+    _exit(127);
+  }
+  close(err_pipe[1]);
+  err_ = err_pipe[0];
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(err_, F_SETFL, fcntl(err_, F_GETFL) | O_NONBLOCK);
+}
+
+VtermSession::~VtermSession() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);
+    reap(true);
+  }
+  if (master_ >= 0) close(master_);
+  if (err_ >= 0) close(err_);
+  vterm_free(vt_);
+}
+
+void VtermSession::send(std::string_view bytes) {
+  if (master_ < 0) return;
+  const char* p = bytes.data();
+  size_t len = bytes.size();
+  long long deadline = now_ms() + 2000;
+  while (len > 0 && now_ms() < deadline) {
+    ssize_t n = write(master_, p, len);
+    if (n > 0) {
+      p += n;
+      len -= static_cast<size_t>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      return;
+    } else {
+      pump(10);  // the program is not reading: take in what it writes meanwhile
+    }
+  }
+}
+
+// Takes in what the program writes, waiting up to timeout_ms for the first
+// of it.
+void VtermSession::pump(int timeout_ms) {
+  pollfd fds[2] = {{master_, POLLIN, 0}, {err_, POLLIN, 0}};
+  if (poll(fds, 2, timeout_ms) <= 0) return;
+  char buffer[8192];
+  if (master_ >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+    for (;;) {
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n > 0) {
+        vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
+      // EIO: every process of the terminal has closed it.
+      close(master_);
+      master_ = -1;
+      break;
+    }
+  }
+  if (err_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+    for (;;) {
+      ssize_t n = read(err_, buffer, sizeof buffer);
+      if (n > 0) {
+        stderr_text_.append(buffer, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
+      close(err_);
+      err_ = -1;
+      break;
+    }
+  }
+  vterm_screen_flush_damage(screen_);
+}
+
+bool VtermSession::reap(bool block) {
+  if (pid_ <= 0 || reaped_) return reaped_;
+  int status = 0;
+  pid_t r = waitpid(pid_, &status, block ? 0 : WNOHANG);
+  if (r == pid_) {
+    reaped_ = true;
+    wait_status_ = status;
+  }
+  return reaped_;
+}
+
+bool VtermSession::running() {
+  if (pid_ <= 0) return false;
+  return !reap(false);
+}
+
+void VtermSession::settle(int ms) {
+  long long deadline = now_ms() + ms;
+  for (long long left = ms; left > 0; left = deadline - now_ms()) pump(static_cast<int>(left));
+}
+
+std::string VtermSession::text_at(int row, int col, int len) {
+  std::string out;
+  for (int c = col; c < col + len && c < cols_; c++) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row, c}, &cell);
+    if (cell.chars[0] == static_cast<std::uint32_t>(-1)) continue;  // right half of a wide character
+    if (cell.chars[0] == 0) {
+      out += ' ';
+      continue;
+    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; i++) append_utf8(out, cell.chars[i]);
+  }
+  return out;
+}
+
+std::string VtermSession::row_text(int row) { return text_at(row, 0, cols_); }
+
+std::string VtermSession::screen_dump() {
+  std::string out;
+  for (int r = 0; r < rows_; r++) {
+    char label[16];
+    std::snprintf(label, sizeof label, "%2d|", r);
+    out += label;
+    out += row_text(r);
+    out += "|\n";
+  }
+  out += alt_screen_ ? "(alternate screen)\n" : "(normal screen)\n";
+  if (!stderr_text_.empty()) out += "stderr: " + stderr_text_ + "\n";
+  return out;
+}
+
+int VtermSession::fg(int row, int col) {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+  return colour_index(cell.fg, true);
+}
+
+int VtermSession::bg(int row, int col) {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+  return colour_index(cell.bg, false);
+}
+
+::testing::AssertionResult VtermSession::wait_for_text(std::string_view text, int row, int timeout_ms) {
+  if (!start_error_.empty()) return ::testing::AssertionFailure() << start_error_;
+  long long deadline = now_ms() + timeout_ms;
+  for (;;) {
+    if (row >= 0) {
+      if (row_text(row).find(text) != std::string::npos) return ::testing::AssertionSuccess();
+    } else {
+      for (int r = 0; r < rows_; r++) {
+        if (row_text(r).find(text) != std::string::npos) return ::testing::AssertionSuccess();
+      }
+    }
+    long long left = deadline - now_ms();
+    if (left <= 0 || master_ < 0) break;
+    pump(static_cast<int>(left < 50 ? left : 50));
+  }
+  auto failure = ::testing::AssertionFailure();
+  failure << "\"" << text << "\" did not appear";
+  if (row >= 0) failure << " in row " << row;
+  failure << (master_ < 0 ? " (the program has closed its terminal)" : "") << "; the screen:\n" << screen_dump();
+  return failure;
+}
+
+void VtermSession::resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+void VtermSession::signal_winch() {
+  if (running()) kill(pid_, SIGWINCH);
+}
+
+void VtermSession::wipe_screen() {
+  // Erase display and home the cursor, fed to the terminal as if the program
+  // had sent it: the program's idea of the screen is left as it was.
+  const char erase[] = "\x1b[0m\x1b[2J\x1b[H";
+  vterm_input_write(vt_, erase, sizeof erase - 1);
+  vterm_screen_flush_damage(screen_);
+}
+
+ExitResult VtermSession::wait_exit(int timeout_ms) {
+  ExitResult result;
+  if (pid_ <= 0) {
+    result.stderr_text = start_error_;
+    return result;
+  }
+  long long deadline = now_ms() + timeout_ms;
+  while (!reap(false) && now_ms() < deadline) pump(20);
+  if (!reaped_) {
+    kill(pid_, SIGKILL);
+    reap(true);
+  } else {
+    result.exited = true;
+  }
+  // What it wrote just before it ended.
+  long long drain_deadline = now_ms() + 1000;
+  while ((master_ >= 0 || err_ >= 0) && now_ms() < drain_deadline) pump(20);
+  if (WIFEXITED(wait_status_)) result.status = WEXITSTATUS(wait_status_);
+  if (WIFSIGNALED(wait_status_)) result.status = 128 + WTERMSIG(wait_status_);
+  result.stderr_text = stderr_text_;
+  return result;
+}
