@@ -8,6 +8,8 @@
 // Records err as the call's failure, passes a device-level error to the
 // critical-error hook, and returns -1 for the caller to hand on.
 int dos_fail(int err);
+// The same for an error that went through the hook already.
+int dos_fail_again(int err);
 // The errno injected for this kind of call, taken once, or 0.
 int dos_take_injected(DosCall call);
 

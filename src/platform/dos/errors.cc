@@ -30,6 +30,12 @@ int dos_fail(int err) {
   return -1;
 }
 
+int dos_fail_again(int err) {
+  LastError = err;
+  errno = err;
+  return -1;
+}
+
 int dos_last_error() { return LastError; }
 
 void dos_inject_error(int err, DosCall call) {

@@ -17,6 +17,7 @@ struct DosFile {
   int fd = -1;
   bool saving = false;
   int error = 0;          // the first failure of a save, reported at close
+  bool reported = false;  // error went through the hook already
   std::string target;     // the file a save replaces
   std::string temp;       // where a save writes
   mode_t mode = 0;        // the permissions the saved file gets
@@ -167,12 +168,15 @@ static int flush_pending(DosFile* f) {
 int dos_write(int handle, const char* data, int size) {
   DosFile* f = file_for(handle);
   if (f == nullptr || !f->saving) return dos_fail(EBADF);
-  if (f->error == 0) f->error = dos_take_injected(DosWrite);
-  if (f->error != 0) return dos_fail(f->error);
-  f->pending.append(data, static_cast<std::size_t>(size));
-  if (f->pending.size() >= SaveBufferSize) f->error = flush_pending(f);
-  if (f->error != 0) return dos_fail(f->error);
-  return size;
+  if (f->error != 0) return dos_fail_again(f->error);
+  f->error = dos_take_injected(DosWrite);
+  if (f->error == 0) {
+    f->pending.append(data, static_cast<std::size_t>(size));
+    if (f->pending.size() >= SaveBufferSize) f->error = flush_pending(f);
+  }
+  if (f->error == 0) return size;
+  f->reported = true;
+  return dos_fail(f->error);
 }
 
 static void sync_directory(const std::string& dir) {
@@ -212,12 +216,14 @@ int dos_close(int handle) {
     release(f);
     return err == 0 ? 0 : dos_fail(err);
   }
+  bool reported = f->reported;
   int err = finish_save(f);
   if (err != 0) {
     if (f->fd >= 0) close(f->fd);
     unlink(f->temp.c_str());
     release(f);
-    return dos_fail(err);
+    // A fault that dos_write reported once is not reported twice.
+    return reported ? dos_fail_again(err) : dos_fail(err);
   }
   sync_directory(directory_of(f->target));
   release(f);
