@@ -1,0 +1,264 @@
+// The programmer link at register level: timer set-up and delays on the
+// virtual clock, the supply sequences and the test for the box.
+#include "programmer/link.h"
+
+#include <gtest/gtest.h>
+
+#include "model/device_image.h"
+#include "platform/ports/ports.h"
+#include "platform/ports/ports_test_hooks.h"
+#include "platform/ports/timer.h"
+#include "platform/terminal/terminal.h"
+#include "sim/box.h"
+#include "sim/chip.h"
+#include "support/device_support.h"
+#include "support/screen_support.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string hex(const Bytes& bytes) {
+  std::string s;
+  char b[4];
+  for (std::uint8_t v : bytes) {
+    std::snprintf(b, sizeof b, "%02X ", v);
+    s += b;
+  }
+  return s;
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+// Time of the latest reload of channel 2 (the second byte of its count).
+std::uint64_t last_timer_load_ns() {
+  std::uint64_t t = 0;
+  for (const PortAccess& a : ports_test_accesses())
+    if (a.out && a.port == 0x42) t = a.t_ns;
+  return t;
+}
+
+int count_latches() {
+  int n = 0;
+  for (const PortAccess& a : ports_test_accesses())
+    if (a.out && a.port == 0x43 && a.value == 0x80) ++n;
+  return n;
+}
+
+// Times of the writes to the data register.
+std::vector<std::uint64_t> data_write_times() {
+  std::vector<std::uint64_t> t;
+  for (const PortAccess& a : ports_test_accesses())
+    if (a.out && a.port == LptBase) t.push_back(a.t_ns);
+  return t;
+}
+
+class LinkTest : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    timer_init();
+    ports_test_record(RecordAll);
+  }
+};
+
+TEST_F(LinkTest, TimerInitChangesOnlyGateAndSpeakerBits) {
+  for (int before : {0x00, 0x01, 0x02, 0x03, 0xFC, 0xAE, 0xFF}) {
+    ports_test_set_port61(static_cast<std::uint8_t>(before));
+    timer_init();
+    EXPECT_EQ(SavedPort61, before);
+    EXPECT_EQ(ports_test_port61(), (before | 0x01) & ~0x02) << "0x61 was " << before;
+    ports_test_set_port61(0x00);
+    timer_restore();
+    EXPECT_EQ(ports_test_port61(), before);
+  }
+}
+
+TEST_F(LinkTest, TimerInitSetsMode0AndSwitchesTheBoxOff) {
+  ports_test_record(RecordAll);
+  PortLatch = 0xFF;
+  timer_init();
+  const auto& a = ports_test_accesses();
+  ASSERT_GE(a.size(), 4u);
+  EXPECT_EQ(a[0].port, 0x61);
+  EXPECT_FALSE(a[0].out);
+  EXPECT_EQ(a[1].port, 0x61);
+  EXPECT_EQ(a[2].port, 0x43);
+  EXPECT_EQ(a[2].value, 0xB0);
+  EXPECT_EQ(a[3].port, LptBase);
+  EXPECT_EQ(a[3].value, 0xFF);
+  EXPECT_EQ(device_lpt_writes(), (Bytes{0xFF, 0xFF}));
+}
+
+TEST_F(LinkTest, DelayTicksLastsMoreThanNTicks) {
+  for (std::uint16_t n : {0, 1, 2, 3, 100, 1000, 10000, 54000}) {
+    ports_test_record(RecordTimer);
+    delay_ticks(n);
+    std::uint64_t ticks = timer_ticks_in(ports_test_now_ns() - last_timer_load_ns());
+    EXPECT_GE(ticks, n + 1u) << "delay_ticks(" << n << ")";
+    // Polled, not counted: a few polls of slack at most.
+    EXPECT_LE(ticks, n + 1u + 8u) << "delay_ticks(" << n << ")";
+  }
+}
+
+TEST_F(LinkTest, PulseWaitCountsFromTheStartWhateverHappenedBetween) {
+  for (std::uint16_t n : {1, 100, 120, 1000}) {
+    ports_test_record(RecordTimer);
+    pulse_timer_start();
+    std::uint64_t start = last_timer_load_ns();
+    for (int i = 0; i < n / 3; ++i) inb(0x379);  // time spent sending a frame
+    pulse_timer_wait(n);
+    EXPECT_GE(timer_ticks_in(ports_test_now_ns() - start), n) << "pulse_timer_wait(" << n << ")";
+  }
+}
+
+TEST_F(LinkTest, WaitsEndOnAStuckCounter) {
+  ports_test_freeze_timer(true);
+  ports_test_record(RecordTimer);
+  delay_ticks(1000);
+  EXPECT_EQ(count_latches(), 65535);
+  ports_test_record(RecordTimer);
+  pulse_timer_start();
+  pulse_timer_wait(120);
+  EXPECT_EQ(count_latches(), 65535);
+}
+
+TEST_F(LinkTest, PowerOnEntersProgrammingModeWithTheDataPinLow) {
+  ports_test_record(RecordAll);
+  power_on();
+  EXPECT_EQ(device_lpt_writes(), (Bytes{0xFE, 0xF6, 0xF2, 0xF3})) << hex(device_lpt_writes());
+  EXPECT_EQ(PortLatch, 0xF3);
+  EXPECT_TRUE(device_chip().programming);
+  EXPECT_EQ(device_chip().address, SimConfigAddress);
+  auto t = data_write_times();
+  EXPECT_GE(timer_ticks_in(t[2] - t[1]), 1001u) << "VDD on to VPP on";
+  EXPECT_GE(timer_ticks_in(ports_test_now_ns() - t[3]), 1001u) << "after VPP on";
+  EXPECT_TRUE(device_rule_log().empty()) << device_rule_log_text();
+}
+
+TEST_F(LinkTest, PowerOffDropsVppThenVdd) {
+  power_on();
+  ports_test_record(RecordAll);
+  power_off();
+  EXPECT_EQ(device_lpt_writes(), (Bytes{0xF7, 0xFF})) << hex(device_lpt_writes());
+  auto t = data_write_times();
+  EXPECT_GE(timer_ticks_in(t[1] - t[0]), 101u);
+  EXPECT_GE(timer_ticks_in(ports_test_now_ns() - t[1]), 10001u);
+  EXPECT_FALSE(device_chip().programming);
+  EXPECT_TRUE(device_rule_log().empty()) << device_rule_log_text();
+  // Already off: the unchanged latch twice, both delays still made.
+  ports_test_record(RecordAll);
+  power_off();
+  EXPECT_EQ(device_lpt_writes(), (Bytes{0xFF, 0xFF}));
+}
+
+TEST_F(LinkTest, FailedPowerOnShowsTheBoxWithVddOnThenLeavesFE) {
+  device_setup("sense=low");
+  timer_init();
+  // No key: the box is on the screen, waiting, with VDD still on.
+  start_screen();
+  ports_test_record(RecordLpt);
+  EXPECT_THROW(power_on(), KeysExhausted);
+  EXPECT_EQ(screen_text(7, 36, 21), "Can't find programmer") << screen_dump(5, 4);
+  EXPECT_EQ(attr_at(7, 36), 0x47);
+  EXPECT_EQ(device_lpt_writes(), (Bytes{0xFE, 0xF6}));
+
+  PortLatch = 0xFF;
+  start_screen(keys(" "));
+  ports_test_record(RecordLpt);
+  power_on();
+  EXPECT_EQ(device_lpt_writes(), (Bytes{0xFE, 0xF6, 0xFE})) << hex(device_lpt_writes());
+  EXPECT_EQ(PortLatch, 0xFE);
+  EXPECT_EQ(term_keys_left(), 0u);
+  EXPECT_EQ(screen_text(7, 36, 21), std::string(21, ' '));
+}
+
+struct DetectCase {
+  const char* name;
+  const char* sim;  // nullptr: nothing attached
+  int result;
+  int vdd_waits;    // 10000-tick waits made
+};
+
+TEST(DetectProgrammerTest, OutcomesAndVddOffAtTheEnd) {
+  const DetectCase cases[] = {
+      {"box present", "", 0, 2},
+      {"empty socket", "nochip", 0, 2},
+      {"nothing attached", nullptr, -1, 2},
+      {"sense stuck high", "sense=high", -1, 2},
+      {"sense stuck low", "sense=low", -1, 1},
+  };
+  for (const DetectCase& c : cases) {
+    if (c.sim)
+      device_setup(c.sim);
+    else
+      device_setup_none();
+    timer_init();
+    ports_test_record(RecordAll);
+    std::uint64_t start = ports_test_now_ns();
+    EXPECT_EQ(detect_programmer(), c.result) << c.name;
+    Bytes writes = device_lpt_writes();
+    EXPECT_EQ(writes, (Bytes{0xF7, 0xFF})) << c.name << ": " << hex(writes);
+    for (std::uint8_t w : writes) EXPECT_TRUE(w & 0x04) << c.name << ": VPP switched on";
+    EXPECT_EQ(PortLatch, 0xFF) << c.name;
+    std::uint64_t ticks = timer_ticks_in(ports_test_now_ns() - start);
+    EXPECT_GE(ticks, c.vdd_waits * 10001u) << c.name;
+    EXPECT_LT(ticks, (c.vdd_waits + 1) * 10000u) << c.name;
+    device_teardown();
+  }
+}
+
+TEST(DetectProgrammerTest, OnlyTheSenseBitCounts) {
+  device_setup_none();
+  // Every other status bit low, sense following VDD (bit 3 of the data).
+  ports_test_attach_fake(1, [](std::uint8_t data) {
+    return static_cast<std::uint8_t>((data & 0x08) ? 0x00 : 0x20);
+  });
+  timer_init();
+  EXPECT_EQ(detect_programmer(), 0);
+  EXPECT_EQ(read_sense(), 0);
+  device_teardown();
+}
+
+TEST(FindProgrammerTest, BoxPresentShowsNothing) {
+  device_setup();
+  timer_init();
+  start_screen();
+  auto before = screen_cells();
+  EXPECT_EQ(find_programmer(), 0);
+  EXPECT_EQ(screen_cells(), before);
+  device_teardown();
+}
+
+TEST(FindProgrammerTest, MissingBoxWindowNamesThePort) {
+  for (int lpt : {1, 2}) {
+    device_setup_none(lpt);
+    timer_init();
+    start_screen();
+    EXPECT_THROW(find_programmer(), KeysExhausted);
+    // Frame corner at (20, 18), inner area from (21, 19).
+    EXPECT_EQ(screen_text(20, 18, 37), "┌" + repeat("─", 35) + "┐");
+    std::string first = "Can't find Programmer on LPT" + std::to_string(lpt);
+    EXPECT_EQ(screen_text(23, 21, static_cast<int>(first.size())), first) << screen_dump(20, 14);
+    EXPECT_EQ(screen_text(25, 21, 27), "Check Parallel Port setting");
+    EXPECT_EQ(screen_text(26, 21, 29), "Check that power supply is on");
+    EXPECT_EQ(screen_text(27, 21, 29), "Check that cable is connected");
+    EXPECT_EQ(screen_text(29, 21, 23), "Hit any key to continue");
+    EXPECT_EQ(attr_at(23, 21), 0x47);
+    EXPECT_EQ(attr_at(20, 18), 0x47);
+    EXPECT_EQ(PortLatch, 0xFF);
+
+    start_screen(keys("x"));
+    auto before = screen_cells();
+    EXPECT_EQ(find_programmer(), 1);
+    EXPECT_EQ(screen_cells(), before);
+    EXPECT_EQ(term_keys_left(), 0u);
+    device_teardown();
+  }
+}
+
+}  // namespace
