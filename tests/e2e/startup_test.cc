@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "e2e/vterm_session.h"
 
@@ -51,6 +52,7 @@ TEST(Startup, FileMenuOpensWithFAndExitEndsTheProgram) {
   ASSERT_TRUE(r.exited) << "still running after File, Exit:\n" << s.screen_dump();
   EXPECT_EQ(r.status, 0) << r.stderr_text;
   EXPECT_FALSE(s.alt_screen()) << "the shell's screen must come back";
+  EXPECT_TRUE(s.line_mode()) << "the terminal modes must be restored";
   EXPECT_EQ(r.stderr_text, "");
 }
 
@@ -68,6 +70,7 @@ TEST(Startup, EnterOpensTheFileMenuToo) {
 TEST(Startup, CtrlCIsAKeyNotASignal) {
   VtermSession s;
   ASSERT_TRUE(main_screen_shown(s));
+  EXPECT_FALSE(s.line_mode()) << "keys must arrive raw";
   s.send(vt_keys::CtrlC);
   s.send("\x1c");  // Ctrl-backslash, SIGQUIT in a cooked terminal
   s.send("\x1a");  // Ctrl-Z, SIGTSTP in a cooked terminal
@@ -122,10 +125,23 @@ TEST(Startup, ResizeRepaintsTheWholeScreen) {
   ASSERT_TRUE(main_screen_shown(s));
   s.wipe_screen();
   ASSERT_EQ(s.row_text(49), std::string(80, ' '));
-  s.signal_winch();
-  EXPECT_TRUE(s.wait_for_text(StatusText, 49));
+  s.send_signal(SIGWINCH);
+  ASSERT_TRUE(s.wait_for_text(StatusText, 49));
   EXPECT_TRUE(s.wait_for_text(Title));
   EXPECT_TRUE(s.wait_for_text(" File ", 0));
+}
+
+TEST(Startup, TerminatedProgramGivesTheTerminalBack) {
+  VtermSession s;
+  ASSERT_TRUE(main_screen_shown(s));
+  s.send("F");
+  ASSERT_TRUE(s.wait_for_text(" Load    ", 2));
+  s.send_signal(SIGTERM);
+  ExitResult r = s.wait_exit();
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 128 + SIGTERM);
+  EXPECT_FALSE(s.alt_screen()) << "left on the alternate screen:\n" << s.screen_dump();
+  EXPECT_TRUE(s.line_mode()) << "left in raw mode";
 }
 
 }  // namespace

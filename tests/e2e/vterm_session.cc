@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -181,10 +182,10 @@ void VtermSession::send(std::string_view bytes) {
 // Takes in what the program writes, waiting up to timeout_ms for the first
 // of it.
 void VtermSession::pump(int timeout_ms) {
-  pollfd fds[2] = {{master_, POLLIN, 0}, {err_, POLLIN, 0}};
+  pollfd fds[2] = {{master_eof_ ? -1 : master_, POLLIN, 0}, {err_, POLLIN, 0}};
   if (poll(fds, 2, timeout_ms) <= 0) return;
   char buffer[8192];
-  if (master_ >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+  if (fds[0].fd >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
     for (;;) {
       ssize_t n = read(master_, buffer, sizeof buffer);
       if (n > 0) {
@@ -192,9 +193,9 @@ void VtermSession::pump(int timeout_ms) {
         continue;
       }
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
-      // EIO: every process of the terminal has closed it.
-      close(master_);
-      master_ = -1;
+      // EIO: every process of the terminal has closed it. The master stays
+      // open so that its modes can still be read.
+      master_eof_ = true;
       break;
     }
   }
@@ -228,6 +229,13 @@ bool VtermSession::reap(bool block) {
 bool VtermSession::running() {
   if (pid_ <= 0) return false;
   return !reap(false);
+}
+
+bool VtermSession::line_mode() {
+  termios t{};
+  if (master_ < 0 || tcgetattr(master_, &t) != 0) return false;
+  tcflag_t want = ICANON | ECHO | ISIG;
+  return (t.c_lflag & want) == want && (t.c_iflag & ICRNL) != 0;
 }
 
 void VtermSession::settle(int ms) {
@@ -290,13 +298,13 @@ int VtermSession::bg(int row, int col) {
       }
     }
     long long left = deadline - now_ms();
-    if (left <= 0 || master_ < 0) break;
+    if (left <= 0 || master_eof_) break;
     pump(static_cast<int>(left < 50 ? left : 50));
   }
   auto failure = ::testing::AssertionFailure();
   failure << "\"" << text << "\" did not appear";
   if (row >= 0) failure << " in row " << row;
-  failure << (master_ < 0 ? " (the program has closed its terminal)" : "") << "; the screen:\n" << screen_dump();
+  failure << (master_eof_ ? " (the program has closed its terminal)" : "") << "; the screen:\n" << screen_dump();
   return failure;
 }
 
@@ -310,8 +318,8 @@ void VtermSession::resize(int rows, int cols) {
   if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &ws);
 }
 
-void VtermSession::signal_winch() {
-  if (running()) kill(pid_, SIGWINCH);
+void VtermSession::send_signal(int sig) {
+  if (running()) kill(pid_, sig);
 }
 
 void VtermSession::wipe_screen() {
@@ -338,7 +346,7 @@ ExitResult VtermSession::wait_exit(int timeout_ms) {
   }
   // What it wrote just before it ended.
   long long drain_deadline = now_ms() + 1000;
-  while ((master_ >= 0 || err_ >= 0) && now_ms() < drain_deadline) pump(20);
+  while ((!master_eof_ || err_ >= 0) && now_ms() < drain_deadline) pump(20);
   if (WIFEXITED(wait_status_)) result.status = WEXITSTATUS(wait_status_);
   if (WIFSIGNALED(wait_status_)) result.status = 128 + WTERMSIG(wait_status_);
   result.stderr_text = stderr_text_;

@@ -76,11 +76,14 @@ class VtermSession {
   int bg(int row, int col);
   bool alt_screen() const { return alt_screen_; }
   bool running();
+  // Whether the terminal is back in the shell's line mode (canonical input,
+  // echo, signal keys), as it was when the program started.
+  bool line_mode();
 
   // Changes the terminal's size; the program gets SIGWINCH.
   void resize(int rows, int cols);
-  // Sends the program SIGWINCH without a change of size.
-  void signal_winch();
+  // Sends the program a signal (SIGWINCH without a change of size, SIGTERM).
+  void send_signal(int sig);
   // Wipes the terminal's screen (not the program's), so that a repaint can be
   // told from what was there before.
   void wipe_screen();
@@ -99,6 +102,7 @@ class VtermSession {
   int cols_ = 0;
   pid_t pid_ = -1;
   int master_ = -1;
+  bool master_eof_ = false;  // every process has closed the terminal
   int err_ = -1;
   bool reaped_ = false;
   int wait_status_ = 0;
