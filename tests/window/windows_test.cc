@@ -311,6 +311,13 @@ TEST_F(WindowDeathTest, BadHandleMessageNamesTheOperation) {
       {"wn_printf", [] { wn_printf(12345, "x"); }},
       {"wn_locate", [] { wn_locate(-3, 0, 0); }},
       {"wn_title", [] { wn_title(NoWindow, "x"); }},
+      {"wn_barpick",
+       [] {
+         // Marked open, but its window was closed behind its back.
+         static BarItem items[] = {{0, 0, "x", 'x', 1, 'A', 1}, {99, 99, "", ' ', 0, 'A', 99}};
+         static BarMenu menu = {NoWindow, 0x70, 0x70, 0x7F, 1, 0, 0, 0, items};
+         wn_barpick(&menu);
+       }},
   };
   for (const Case& c : cases) {
     std::fflush(stdout);

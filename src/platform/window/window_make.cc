@@ -96,8 +96,11 @@ void wn_close(WindowHandle w) {
   Window& win = window_for(w, "wn_close");
   int slot = static_cast<int>(&win - Windows);
   int* end = StackOrder + StackSize;
-  std::copy(std::find(StackOrder, end, slot) + 1, end, std::find(StackOrder, end, slot));
-  --StackSize;
+  int* place = std::find(StackOrder, end, slot);
+  if (place != end) {
+    std::copy(place + 1, end, place);
+    --StackSize;
+  }
   win.used = false;
   if (StackSize == 0) {
     std::copy(&BottomLayer[0][0], &BottomLayer[0][0] + ScreenRows * ScreenCols, &ScreenCells[0][0]);
