@@ -1,5 +1,247 @@
-// Placeholder until this command is built: it does nothing yet.
 #include "files/file_commands.h"
 
+#include <cstdio>
+
+#include "app/attributes.h"
+#include "files/browser.h"
+#include "files/dos_stream.h"
+#include "files/hex_image.h"
+#include "files/obj_image.h"
+#include "model/device_image.h"
+#include "platform/dos/dos.h"
+#include "ui/memory_view.h"
+#include "ui/message_box.h"
+
 std::string CurrentFile;
-void file_command(int) {}
+
+static PopupItem FileTypeItems[] = {
+    {0, 0, " *.OBJ ", 1},
+    {1, 0, " *.HEX ", 0},
+    {99, 99, "", 99},
+};
+PopupMenu FileTypePopup = {NoWindow, 0, 0, 0, 1, FileTypeItems};
+const char* const FilePatterns[2] = {"*.HEX", "*.OBJ"};
+
+constexpr int DriveRows = 19;  // A: to S:
+static char DriveTexts[DriveRows][5];
+static PopupItem DriveItems[DriveRows + 1];
+PopupMenu DrivePopup = {NoWindow, 0, 0, 0, 0, DriveItems};
+
+constexpr std::size_t ViewTitleWidth = 19;  // what the memory view's title holds
+constexpr std::size_t QuestionNameWidth = 54;  // "Write over %s?" at column 10
+
+// A device fault met by a call whose failure is answered by a message of its
+// own, or ignored, must not surface later under an unrelated failure.
+static void discard_critical_error() { CriticalErrorPending = 0; }
+
+static char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+static bool same_text(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return i == a.size() && b[i] == '\0';
+}
+
+static std::size_t last_component(const std::string& path) {
+  std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The directory text joined with a name, one slash between them.
+static std::string join_path(const std::string& dir, const std::string& name) {
+  return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+const char* choose_file_type() {
+  int value = wn_pick(WindowFramed, 6, 6, 7, 2, DialogAttr, DialogBorderAttr, &FileTypePopup, 1);
+  if (value == PickEsc || value < 0 || value > 1) return nullptr;
+  return FilePatterns[value];
+}
+
+int load_image(std::string* name) {
+  const char* pattern = choose_file_type();
+  if (pattern == nullptr) return -1;
+  std::string directory;
+  if (dos_get_dir(&directory) != 0) {
+    disk_error_box(10, 10);
+    return -1;
+  }
+  std::string chosen;
+  if (browse_directory(pattern, &chosen, BrowseFiles) != 0) return -1;
+  int handle = dos_open_read(chosen.c_str());
+  if (handle < 0) {
+    discard_critical_error();
+    error_box(10, 10, "Can't open file");
+    return -1;
+  }
+  DosInStream in(handle);
+  int result = pattern == FilePatterns[0] ? read_hex_image(in) : read_obj_image(in);
+  if (dos_close(handle) != 0) discard_critical_error();
+  if (in.failed()) {
+    // The reader saw the file end early; what it took is not the file, so
+    // the image goes back to erased, as for a file the reader refuses.
+    for (auto& word : CodeBuffer) word = ErasedWord;
+    if (disk_error_box(10, 10) == 0 && result == 0) error_box(10, 10, "Can't read file");
+    return -1;
+  }
+  if (result != 0) return -1;
+  *name = chosen;
+  return 0;
+}
+
+static void load_command() {
+  std::string name;
+  if (load_image(&name) != 0) return;
+  std::string directory;
+  if (dos_get_dir(&directory) == 0) {
+    CurrentFile = join_path(directory, name);
+  } else {
+    discard_critical_error();
+    CurrentFile = name;  // still names the file in the current directory
+  }
+  MemoryView = show_memory_view(short_name(name, ViewTitleWidth).c_str(), 0);
+}
+
+using ImageWriter = void (*)(OutStream&, int);
+
+// By the text after the first "." of the name's last component.
+static ImageWriter writer_for(const std::string& name) {
+  std::size_t dot = name.find('.', last_component(name));
+  if (dot == std::string::npos) return nullptr;
+  std::string extension = name.substr(dot + 1);
+  if (same_text(extension, "HEX")) return write_hex_image;
+  if (same_text(extension, "OBJ")) return write_obj_image;
+  return nullptr;
+}
+
+int save_image(const std::string& name) {
+  if (name.empty()) {
+    error_box(10, 10, "File not specified");
+    return -1;
+  }
+  int words;
+  if (DeviceType == Pic12C508) {
+    words = 512;
+  } else if (DeviceType == Pic12C509) {
+    words = 1024;
+  } else {
+    return -1;
+  }
+  int last = words - 1;
+  while (last >= 0 && CodeBuffer[last] == ErasedWord) --last;
+  if (last < 0) {
+    error_box(10, 10, "Nothing to save");
+    return -1;
+  }
+  // Refused before anything is made, asked or emptied.
+  ImageWriter writer = writer_for(name);
+  if (writer == nullptr) {
+    error_box(11, 11, "File must be .HEX or .OBJ");
+    return -1;
+  }
+  // The disk test: a directory that can be made here shows a disk that is
+  // present and writable. An existing tqwzvo3 ends the save silently.
+  if (dos_make_dir("tqwzvo3") != 0) {
+    disk_error_box(10, 10);
+    return -1;
+  }
+  if (dos_remove_dir("tqwzvo3") != 0) discard_critical_error();
+
+  bool existed = dos_exists(name.c_str());
+  discard_critical_error();
+  if (existed) {
+    std::string question = "Write over " + short_path(name, QuestionNameWidth) + "?";
+    if (!is_yes(error_box(10, 10, question.c_str()))) return -1;
+  }
+  int handle = dos_create(name.c_str());
+  if (handle < 0) {
+    if (disk_error_box(10, 10) != 0) return -1;
+    error_box(10, 10, existed ? "File is read only" : "No such directory");
+    return -1;
+  }
+  DosOutStream out(handle);
+  writer(out, last);
+  if (out.failed()) {
+    dos_discard(handle);
+  } else if (dos_close(handle) == 0) {
+    return 0;
+  }
+  if (disk_error_box(10, 10) == 0) error_box(10, 10, "Write failed, file not saved");
+  return -1;
+}
+
+int enter_file_name() {
+  WindowHandle w = wn_make(WindowFramed, 10, 10, 30, 1, DialogAttr, DialogBorderAttr);
+  wn_puts(w, 0, 0, "Enter file name:              ");
+  wn_locate(w, 0, 17);
+  // Far longer than the field shows: a path typed into it is kept whole.
+  char buffer[256];
+  wn_gets(w, buffer, sizeof buffer, GetsAny, nullptr);
+  wn_close(w);
+  std::string text = buffer;
+  // DOS names are upper case. Only the file's own name is turned: on Linux
+  // the directories typed before it must keep their case to be found.
+  for (std::size_t i = last_component(text); i < text.size(); ++i) text[i] = upper(text[i]);
+  std::size_t dot = text.find('.');
+  if (dot == std::string::npos ||
+      !(same_text(text.substr(dot), ".HEX") || same_text(text.substr(dot), ".OBJ"))) {
+    error_box(11, 11, "File must be .HEX or .OBJ");
+    return -1;
+  }
+  CurrentFile = text;
+  return 0;
+}
+
+static void chdir_command() {
+  std::string name;
+  while (browse_directory("*", &name, BrowseSubdirectories) == 0) {
+    // A file of the list, or a directory that cannot be entered, leaves the
+    // directory as it is and the list comes back.
+    if (dos_change_dir(name.c_str()) != 0) discard_critical_error();
+  }
+}
+
+int choose_drive() {
+  int remembered = dos_get_drive();
+  int rows = 0;
+  for (int drive = 1; drive <= DriveRows; ++drive) {
+    if (dos_set_drive(drive) != 0) continue;
+    std::snprintf(DriveTexts[rows], sizeof DriveTexts[rows], " %c: ", 'A' + drive - 1);
+    DriveItems[rows] = {static_cast<std::int16_t>(rows), 0, DriveTexts[rows],
+                        static_cast<std::int16_t>(drive)};
+    ++rows;
+  }
+  DriveItems[rows] = {99, 99, "", 99};
+  DrivePopup = {NoWindow, 0, 0, 0, static_cast<std::int16_t>(rows > 0 ? rows - 1 : 0), DriveItems};
+  int value = wn_pick(WindowFramed, 6, 8, 4, rows, DialogAttr, DialogBorderAttr, &DrivePopup, 1);
+  dos_set_drive(remembered);
+  return value == PickEsc ? 0 : value;
+}
+
+static void chdrive_command() {
+  int start = dos_get_drive();
+  int drive = choose_drive();
+  if (drive == 0) return;
+  dos_set_drive(drive);
+  std::string directory;
+  if (dos_get_dir(&directory) == 0) return;
+  dos_set_drive(start);
+  discard_critical_error();
+  char text[48];
+  std::snprintf(text, sizeof text, "Disk error, current drive is still %c:", 'A' + start - 1);
+  error_box(12, 12, text);
+}
+
+void file_command(int item) {
+  switch (item) {
+    case 1: load_command(); break;
+    case 2: save_image(CurrentFile); break;
+    case 3:
+      if (enter_file_name() == 0) save_image(CurrentFile);
+      break;
+    case 4: chdir_command(); break;
+    case 5: chdrive_command(); break;
+    default: break;  // 6 Exit is the command loop's
+  }
+}
