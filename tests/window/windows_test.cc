@@ -81,11 +81,11 @@ TEST_F(WindowTest, CloseRestoresExactly) {
 
 // Three overlapping windows with their texts; which ones to open.
 std::vector<WindowHandle> open_some(bool a, bool b, bool c) {
-  struct Spec {
+  struct Layout {
     int row, col, width, height, attr;
     const char* text;
   };
-  const Spec specs[3] = {{5, 5, 20, 6, 0x70, "first"},
+  const Layout layouts[3] = {{5, 5, 20, 6, 0x70, "first"},
                          {8, 15, 20, 6, 0x1F, "second"},
                          {3, 20, 10, 10, 0x47, "third"}};
   const bool wanted[3] = {a, b, c};
@@ -93,7 +93,7 @@ std::vector<WindowHandle> open_some(bool a, bool b, bool c) {
   for (int i = 0; i < 3; ++i) {
     WindowHandle w = NoWindow;
     if (wanted[i]) {
-      const Spec& s = specs[i];
+      const Layout& s = layouts[i];
       w = wn_make(WindowFramed, s.row, s.col, s.width, s.height, s.attr, s.attr);
       wn_puts(w, 0, 0, s.text);
     }
