@@ -144,4 +144,30 @@ TEST(Startup, TerminatedProgramGivesTheTerminalBack) {
   EXPECT_TRUE(s.line_mode()) << "left in raw mode";
 }
 
+TEST(Startup, EscClosesThePullDownAndNeverEndsTheProgram) {
+  VtermSession s;
+  ASSERT_TRUE(main_screen_shown(s));
+  s.send("F");
+  ASSERT_TRUE(s.wait_for_text(" Load    ", 2));
+  s.send(vt_keys::Esc);  // alone: told from a sequence only by the pause after it
+  ASSERT_TRUE(s.wait_for_no_text(" Load    ", 2));
+  s.send(vt_keys::Esc);  // on the bar: closes it and opens it again
+  s.settle(100);
+  ASSERT_TRUE(s.running());
+  s.send(vt_keys::Down);
+  ASSERT_TRUE(s.wait_for_text(" Load    ", 2));
+  s.send("x");
+  ExitResult r = s.wait_exit();
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+}
+
+TEST(Startup, WithoutATerminalEndsWith255AndSaysWhy) {
+  ExitResult r = run_without_terminal();
+  ASSERT_TRUE(r.exited) << r.stderr_text;
+  EXPECT_EQ(r.status, 255) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("terminal"), std::string::npos) << r.stderr_text;
+  EXPECT_EQ(r.stderr_text.find("stdout:"), std::string::npos) << "wrote to standard output: " << r.stderr_text;
+}
+
 }  // namespace

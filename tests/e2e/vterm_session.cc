@@ -286,17 +286,33 @@ int VtermSession::bg(int row, int col) {
   return colour_index(cell.bg, false);
 }
 
+bool VtermSession::shows(std::string_view text, int row) {
+  if (row >= 0) return row_text(row).find(text) != std::string::npos;
+  for (int r = 0; r < rows_; r++) {
+    if (row_text(r).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+::testing::AssertionResult VtermSession::wait_for_no_text(std::string_view text, int row, int timeout_ms) {
+  if (!start_error_.empty()) return ::testing::AssertionFailure() << start_error_;
+  long long deadline = now_ms() + timeout_ms;
+  while (shows(text, row)) {
+    long long left = deadline - now_ms();
+    if (left <= 0 || master_eof_) {
+      return ::testing::AssertionFailure() << "\"" << text << "\" stayed on the screen; the screen:\n"
+                                           << screen_dump();
+    }
+    pump(static_cast<int>(left < 50 ? left : 50));
+  }
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult VtermSession::wait_for_text(std::string_view text, int row, int timeout_ms) {
   if (!start_error_.empty()) return ::testing::AssertionFailure() << start_error_;
   long long deadline = now_ms() + timeout_ms;
   for (;;) {
-    if (row >= 0) {
-      if (row_text(row).find(text) != std::string::npos) return ::testing::AssertionSuccess();
-    } else {
-      for (int r = 0; r < rows_; r++) {
-        if (row_text(r).find(text) != std::string::npos) return ::testing::AssertionSuccess();
-      }
-    }
+    if (shows(text, row)) return ::testing::AssertionSuccess();
     long long left = deadline - now_ms();
     if (left <= 0 || master_eof_) break;
     pump(static_cast<int>(left < 50 ? left : 50));
@@ -350,5 +366,79 @@ ExitResult VtermSession::wait_exit(int timeout_ms) {
   if (WIFEXITED(wait_status_)) result.status = WEXITSTATUS(wait_status_);
   if (WIFSIGNALED(wait_status_)) result.status = 128 + WTERMSIG(wait_status_);
   result.stderr_text = stderr_text_;
+  return result;
+}
+
+ExitResult run_without_terminal(int timeout_ms) {
+  ExitResult result;
+  const char* binary = std::getenv("PIC8PROG_BINARY");
+  if (binary == nullptr || *binary == '\0') {
+    result.stderr_text = "PIC8PROG_BINARY is not set";
+    return result;
+  }
+  std::string path = binary;
+  std::vector<std::string> env = child_environment(SessionOptions{});
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char* argv[] = {path.data(), nullptr};
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) return result;
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    return result;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    execve(path.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  std::string out_text;
+  int fds[2] = {out_pipe[0], err_pipe[0]};
+  std::string* texts[2] = {&out_text, &result.stderr_text};
+  long long deadline = now_ms() + timeout_ms;
+  int status = 0;
+  bool reaped = false;
+  while (!reaped && pid > 0) {
+    pollfd pfds[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+    poll(pfds, 2, 20);
+    for (int i = 0; i < 2; i++) {
+      if (fds[i] < 0 || !(pfds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buffer[4096];
+      ssize_t n = read(fds[i], buffer, sizeof buffer);
+      if (n > 0) {
+        texts[i]->append(buffer, static_cast<size_t>(n));
+      } else {
+        close(fds[i]);
+        fds[i] = -1;
+      }
+    }
+    reaped = waitpid(pid, &status, WNOHANG) == pid;
+    if (!reaped && now_ms() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    result.exited = reaped;
+  }
+  for (int i = 0; i < 2; i++) {
+    if (fds[i] < 0) continue;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[i], buffer, sizeof buffer)) > 0) texts[i]->append(buffer, static_cast<size_t>(n));
+    close(fds[i]);
+  }
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+  if (!out_text.empty()) result.stderr_text += "stdout:" + out_text;
   return result;
 }

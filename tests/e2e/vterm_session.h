@@ -64,6 +64,8 @@ class VtermSession {
   // Waits (bounded) until the text stands somewhere on the screen, or in one
   // row when row >= 0. On failure the message holds a dump of the screen.
   ::testing::AssertionResult wait_for_text(std::string_view text, int row = -1, int timeout_ms = 10000);
+  // Waits (bounded) until the text is no longer on the screen (or in the row).
+  ::testing::AssertionResult wait_for_no_text(std::string_view text, int row = -1, int timeout_ms = 10000);
   // Takes in what the program writes for this long, for checks that
   // something does not happen.
   void settle(int ms);
@@ -92,6 +94,7 @@ class VtermSession {
   ExitResult wait_exit(int timeout_ms = 10000);
 
  private:
+  bool shows(std::string_view text, int row);
   void pump(int timeout_ms);
   bool reap(bool block);
   static int on_settermprop(VTermProp prop, VTermValue* value, void* user);
@@ -110,3 +113,9 @@ class VtermSession {
   std::string stderr_text_;
   std::string start_error_;
 };
+
+// Runs the program without any terminal: no controlling terminal (a session
+// of its own), standard input from /dev/null, standard output and error to
+// pipes. Bounded like wait_exit; the output goes into stderr_text after
+// "stdout:" when there was any.
+ExitResult run_without_terminal(int timeout_ms = 10000);
