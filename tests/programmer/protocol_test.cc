@@ -1,0 +1,220 @@
+// The serial protocol: the exact bytes of every frame, the supply-off guard,
+// the pulse timing, and a round trip through the simulated chip.
+#include "programmer/protocol.h"
+
+#include <gtest/gtest.h>
+
+#include "model/device_image.h"
+#include "platform/ports/ports.h"
+#include "platform/ports/ports_test_hooks.h"
+#include "platform/ports/timer.h"
+#include "programmer/link.h"
+#include "sim/box.h"
+#include "sim/chip.h"
+#include "support/device_support.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string hex(const Bytes& bytes) {
+  std::string s;
+  char b[4];
+  for (std::uint8_t v : bytes) {
+    std::snprintf(b, sizeof b, "%02X ", v);
+    s += b;
+  }
+  return s;
+}
+
+// A frame as the protocol must send it from PortLatch *latch (0xF3 in
+// programming mode between commands): drive on, four writes per bit with
+// bit 4 the inverted bit and the clock low for the first two, drive
+// released. *latch is left as the frame leaves PortLatch: its last bit stays
+// in bit 4.
+Bytes frame_bytes(std::uint32_t value, int bits, std::uint8_t* latch) {
+  std::uint8_t l = static_cast<std::uint8_t>(*latch & ~0x01);
+  Bytes out{l};
+  for (int i = 0; i < bits; ++i) {
+    l = (value >> i) & 1 ? static_cast<std::uint8_t>(l & ~0x10) : static_cast<std::uint8_t>(l | 0x10);
+    std::uint8_t low = static_cast<std::uint8_t>(l & ~0x02);
+    out.insert(out.end(), {low, low, l, l});
+  }
+  l = static_cast<std::uint8_t>(l | 0x01);
+  out.push_back(l);
+  *latch = l;
+  return out;
+}
+
+Bytes frame_bytes(std::uint32_t value, int bits) {
+  std::uint8_t latch = 0xF3;
+  return frame_bytes(value, bits, &latch);
+}
+
+class ProtocolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device_setup_none();
+    timer_init();
+    // Programming mode as power_on leaves it; nothing attached, so only the
+    // bytes written matter.
+    PortLatch = 0xF3;
+    ports_test_record(RecordLpt);
+  }
+  void TearDown() override { device_teardown(); }
+};
+
+TEST_F(ProtocolTest, IncrementAddressIsTheListed26Writes) {
+  const Bytes expected = {0xF2, 0xF0, 0xF0, 0xF2, 0xF2, 0xE0, 0xE0, 0xE2, 0xE2,
+                          0xE0, 0xE0, 0xE2, 0xE2, 0xF0, 0xF0, 0xF2, 0xF2, 0xF0,
+                          0xF0, 0xF2, 0xF2, 0xF0, 0xF0, 0xF2, 0xF2, 0xF3};
+  send_command(6);
+  EXPECT_EQ(device_lpt_writes(), expected) << hex(device_lpt_writes());
+  EXPECT_EQ(PortLatch, 0xF3);
+}
+
+TEST_F(ProtocolTest, CommandsSendTheirLowSixBits) {
+  for (std::uint16_t code : {2, 4, 6, 8, 14, 0, 63, 64 + 6, 0xFFC8}) {
+    PortLatch = 0xF3;
+    device_clear_writes();
+    send_command(code);
+    EXPECT_EQ(device_lpt_writes(), frame_bytes(code & 0x3F, 6)) << "code " << code;
+    std::uint8_t latch = 0xF3;
+    frame_bytes(code & 0x3F, 6, &latch);
+    EXPECT_EQ(PortLatch, latch) << "code " << code;
+  }
+}
+
+TEST_F(ProtocolTest, LoadDataSendsTheWordShiftedByOne) {
+  for (std::uint16_t word : {0xFFF, 0x000, 0x123, 0xA5A, 0x7FFF, 0xFFFF}) {
+    PortLatch = 0xF3;
+    device_clear_writes();
+    load_data(word);
+    std::uint8_t latch = 0xF3;
+    Bytes expected = frame_bytes(2, 6, &latch);
+    Bytes data = frame_bytes(static_cast<std::uint16_t>(word << 1), 16, &latch);
+    expected.insert(expected.end(), data.begin(), data.end());
+    EXPECT_EQ(device_lpt_writes(), expected) << "word " << std::hex << word;
+  }
+}
+
+TEST_F(ProtocolTest, LoadDataOfFFFHasOnesInFrameBits1To12Only) {
+  load_data(0xFFF);
+  Bytes w = device_lpt_writes();
+  ASSERT_EQ(w.size(), 26u + 66u);
+  for (int bit = 0; bit < 16; ++bit) {
+    std::uint8_t first = w[26 + 1 + 4 * bit];
+    bool one = (first & 0x10) == 0;
+    EXPECT_EQ(one, bit >= 1 && bit <= 12) << "frame bit " << bit;
+  }
+}
+
+TEST_F(ProtocolTest, LoadDataWaitsAfterTheFrame) {
+  ports_test_record(RecordAll);
+  load_data(0x123);
+  std::uint64_t last_write = 0;
+  for (const PortAccess& a : ports_test_accesses())
+    if (a.out && a.port == 0x378) last_write = a.t_ns;
+  EXPECT_GE(timer_ticks_in(ports_test_now_ns() - last_write), 1001u);
+}
+
+TEST_F(ProtocolTest, ReadDataClocksSixteenPeriodsAndTakesBit7) {
+  struct Case {
+    std::uint8_t status;
+    std::uint16_t word;
+  };
+  for (Case c : {Case{0xFF, 0xFFF}, Case{0x7F, 0x000}, Case{0x80, 0xFFF}}) {
+    ports_test_attach_fake(1, [c](std::uint8_t) { return c.status; });
+    device_clear_writes();
+    EXPECT_EQ(read_data(), c.word) << "status " << int(c.status);
+    Bytes expected = frame_bytes(4, 6);
+    for (int i = 0; i < 16; ++i) expected.insert(expected.end(), {0xF1, 0xF1, 0xF3, 0xF3});
+    EXPECT_EQ(device_lpt_writes(), expected) << hex(device_lpt_writes());
+  }
+}
+
+TEST_F(ProtocolTest, ReadDataTakesFrameBits1To12) {
+  // The device drives the word shifted by one; bit 0 and bits 13-15 are
+  // dropped whatever they hold.
+  std::uint16_t frame = static_cast<std::uint16_t>(0xE001 | 0x5A3 << 1);
+  int reads = 0;
+  ports_test_attach_fake(1, [&](std::uint8_t) {
+    std::uint8_t bit = (frame >> reads++) & 1;
+    return static_cast<std::uint8_t>(bit ? 0xFF : 0x7F);
+  });
+  EXPECT_EQ(read_data(), 0x5A3);
+  EXPECT_EQ(reads, 16);
+}
+
+TEST_F(ProtocolTest, GuardSendsNothingWithVddOrVppOff) {
+  for (std::uint8_t latch : {0xF7, 0xFB, 0xFF, 0xFE, 0xFA}) {
+    PortLatch = latch;
+    ports_test_record(RecordAll);
+    send_command(6);
+    load_data(0x123);
+    program_pulse();
+    EXPECT_EQ(read_data(), 0xFFFF) << "PortLatch " << int(latch);
+    EXPECT_TRUE(ports_test_accesses().empty()) << "PortLatch " << int(latch);
+    EXPECT_EQ(PortLatch, latch);
+  }
+}
+
+TEST_F(ProtocolTest, PulseRunsFromBeginToEndForAtLeastTheProgrammingTime) {
+  ports_test_record(RecordAll);
+  program_pulse();
+  std::vector<std::uint64_t> t;
+  Bytes w;
+  for (const PortAccess& a : ports_test_accesses()) {
+    if (a.out && a.port == 0x378) {
+      t.push_back(a.t_ns);
+      w.push_back(a.value);
+    }
+  }
+  Bytes expected = frame_bytes(8, 6);
+  Bytes end = frame_bytes(14, 6);
+  expected.insert(expected.end(), end.begin(), end.end());
+  ASSERT_EQ(w, expected) << hex(w);
+  EXPECT_GE(timer_ticks_in(t[26] - t[0]), ProgramPulseTicks);
+  EXPECT_GE(t[26] - t[0], 100000u) << "the device needs 100 us";
+}
+
+TEST_F(ProtocolTest, FrameGapLeavesARunningPulseTimerAlone) {
+  ports_test_record(RecordAll);
+  pulse_timer_start();
+  std::uint64_t start = ports_test_now_ns();
+  frame_gap();
+  frame_gap();
+  // Still counting from the start: no reload on 0x42, nothing on the LPT.
+  for (const PortAccess& a : ports_test_accesses()) {
+    if (a.t_ns > start) {
+      EXPECT_FALSE(a.out && a.port == 0x42);
+      EXPECT_NE(a.port, 0x378);
+    }
+  }
+  EXPECT_GE(timer_ticks_in(ports_test_now_ns() - start), 4u);
+}
+
+TEST_F(ProtocolTest, FramesAreAtLeastAMicrosecondApart) {
+  ports_test_record(RecordAll);
+  send_command(6);
+  send_command(6);
+  load_data(0x0AA);
+  std::vector<std::uint64_t> t;
+  for (const PortAccess& a : ports_test_accesses())
+    if (a.out && a.port == 0x378) t.push_back(a.t_ns);
+  ASSERT_EQ(t.size(), 26u * 3 + 66u);
+  // Last write of a frame to the first of the next.
+  for (std::size_t end : {25u, 51u, 77u}) EXPECT_GE(t[end + 1] - t[end], 2000u) << "after " << end;
+}
+
+TEST_F(ProtocolTest, FrameGapEndsOnAStuckCounter) {
+  ports_test_freeze_timer(true);
+  ports_test_record(RecordTimer);
+  frame_gap();
+  int latches = 0;
+  for (const PortAccess& a : ports_test_accesses())
+    if (a.out && a.port == 0x43) ++latches;
+  EXPECT_EQ(latches, 65535);
+}
+
+}  // namespace
