@@ -108,9 +108,10 @@ static bool open_fds(std::string* why) {
 }
 
 // The cell characters are sent as UTF-8; a user's locale that is not UTF-8
-// would turn every frame into question marks, so it is overridden.
+// would turn every frame into question marks, so it is overridden. Only the
+// character type is taken from the locale: number formats stay those of C.
 static void choose_locale() {
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
