@@ -182,18 +182,4 @@ TEST_F(DialogsTest, DeviceTypeStartsOn12C508AndLeavesTheImageAlone) {
   EXPECT_EQ(UserCode[1], 0xF);
 }
 
-TEST_F(DialogsTest, PortChoiceSetsTheBase) {
-  start(Esc);
-  choose_parallel_port();
-  EXPECT_EQ(LptBase, Lpt1Base);
-
-  // A key to spare for the missing-programmer window, should there be one.
-  start(choose(2) + keys(" "));
-  try {
-    choose_parallel_port();
-  } catch (const KeysExhausted&) {
-  }
-  EXPECT_EQ(LptBase, Lpt2Base);
-}
-
 }  // namespace

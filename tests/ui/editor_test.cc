@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "model/device_image.h"
+#include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/terminal.h"
 #include "platform/window/window.h"
+#include "support/device_support.h"
 #include "support/screen_support.h"
 #include "ui/memory_view.h"
 
@@ -55,7 +57,13 @@ bool view_title_is(const char* title) { return screen_text(5, 3, 72).find(title)
 // the cursor is on.
 class EditorTest : public ::testing::Test {
  protected:
-  void SetUp() override { reset_device_image(); }
+  // Leaving the editor sets up the timer and switches the box off, with the
+  // delays of that; the virtual clock makes them cost no real time.
+  void SetUp() override {
+    reset_device_image();
+    ports_test_use_virtual_clock();
+  }
+  void TearDown() override { ports_test_reset(); }
   void numbered_image() {
     for (int i = 0; i < CodeBufferSize; ++i) CodeBuffer[i] = static_cast<std::uint16_t>(i & 0xFFF);
   }
@@ -206,6 +214,17 @@ TEST_F(EditorTest, OpeningAndLeavingMakesTheImageCountAsData) {
   EXPECT_TRUE(wn_valid(MemoryView));
   EXPECT_TRUE(view_title_is(" EDIT page 0 "));
   EXPECT_EQ(term_bell_count(), 0);
+}
+
+TEST_F(EditorTest, LeavingSetsTheTimerChannelUpAgain) {
+  // A bell left the speaker bit on and the gate of channel 2 closed.
+  device_setup();
+  ports_test_set_port61(0x02);
+  start_screen(keys("g") + std::vector<KeyCode>{KeyEsc});
+  edit_program_memory();
+  EXPECT_EQ(ports_test_port61(), 0x01);
+  EXPECT_EQ(device_lpt_writes(), (std::vector<std::uint8_t>{0xFF, 0xFF})) << "and the box is off";
+  device_teardown();
 }
 
 TEST_F(EditorTest, CursorBoxCoversExactlyTheWordDigits) {
