@@ -1,0 +1,115 @@
+// Every way out of the program leaves the box switched off: a child process
+// powers a simulated box up, traces its port, and is ended by a signal or by
+// exit(1); the trace must end with VDD and VPP off.
+#include "platform/exit/exit_guard.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "model/device_image.h"
+#include "platform/ports/ports.h"
+#include "platform/ports/ports_test_hooks.h"
+#include "programmer/link.h"
+#include "programmer/protocol.h"
+
+namespace {
+
+enum class Ending { Signal, Exit };
+
+// Runs in the child: programming mode on LPT1, then a ready byte on fd, then
+// commands until the end comes. Never returns.
+[[noreturn]] void child(const std::string& trace, int fd, Ending ending) {
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  setenv("PIC8PROG_LPT1", "sim", 1);
+  setenv("PIC8PROG_LPT2", "none", 1);
+  setenv("PIC8PROG_TRACE", trace.c_str(), 1);
+  ports_test_reset();
+  reset_device_image();
+  ports_open_from_environment();
+  exit_guard_install();
+  timer_init();
+  power_on();
+  if (PortLatch != 0xF3) _exit(3);
+  send_command(CmdIncrementAddress);
+  if (ending == Ending::Exit) exit(1);  // as the window library ends on a bad handle
+  char ready = 'r';
+  if (write(fd, &ready, 1) != 1) _exit(4);
+  for (;;) send_command(CmdIncrementAddress);
+}
+
+struct Outcome {
+  int status = 0;
+  std::vector<std::string> data_writes;  // "out 378 F3" lines of the trace
+};
+
+Outcome run_child(Ending ending, int sig) {
+  std::string trace = ::testing::TempDir() + "exit_guard_trace_" + std::to_string(getpid());
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    child(trace, fds[1], ending);
+  }
+  close(fds[1]);
+  Outcome out;
+  if (ending == Ending::Signal) {
+    char ready = 0;
+    EXPECT_EQ(read(fds[0], &ready, 1), 1) << "the child did not reach programming mode";
+    kill(pid, sig);
+  }
+  close(fds[0]);
+  // Bounded: a child whose handler failed to end it is killed, and fails.
+  pid_t done = 0;
+  for (int i = 0; i < 500 && done == 0; ++i) {
+    done = waitpid(pid, &out.status, WNOHANG);
+    if (done == 0) usleep(10000);
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &out.status, 0);
+    ADD_FAILURE() << "the child did not end";
+  }
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    std::size_t at = line.find(" out 378 ");
+    if (at != std::string::npos) out.data_writes.push_back(line.substr(at + 1));
+  }
+  std::remove(trace.c_str());
+  return out;
+}
+
+unsigned last_byte(const std::vector<std::string>& writes) {
+  return static_cast<unsigned>(std::stoul(writes.back().substr(8), nullptr, 16));
+}
+
+TEST(ExitGuardTest, SignalsSwitchTheBoxOffAndEndWithTheSignal) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT}) {
+    Outcome out = run_child(Ending::Signal, sig);
+    ASSERT_TRUE(WIFSIGNALED(out.status)) << "signal " << sig << ", status " << out.status;
+    EXPECT_EQ(WTERMSIG(out.status), sig);
+    ASSERT_GT(out.data_writes.size(), 30u) << "signal " << sig;
+    // The trace shows programming mode reached, then the box switched off.
+    EXPECT_NE(std::find(out.data_writes.begin(), out.data_writes.end(), "out 378 F3"),
+              out.data_writes.end());
+    EXPECT_EQ(last_byte(out.data_writes) & 0x0C, 0x0Cu)
+        << "signal " << sig << ": last write " << out.data_writes.back();
+  }
+}
+
+TEST(ExitGuardTest, ExitSwitchesTheBoxOff) {
+  Outcome out = run_child(Ending::Exit, 0);
+  ASSERT_TRUE(WIFEXITED(out.status));
+  EXPECT_EQ(WEXITSTATUS(out.status), 1);
+  ASSERT_FALSE(out.data_writes.empty());
+  EXPECT_EQ(out.data_writes.back(), "out 378 FF");
+}
+
+}  // namespace
