@@ -1,7 +1,6 @@
 #include "ui/memory_view.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "files/hex_text.h"
 #include "model/device_image.h"
