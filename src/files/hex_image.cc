@@ -8,10 +8,10 @@
 #include "model/device_image.h"
 #include "ui/message_box.h"
 
-// A line is taken in pieces of at most this many characters. The longest
-// record the writer or any 8-bit HEX tool makes is 34 data bytes, 79
-// characters, so every sound record arrives whole; the rest of a longer line
-// begins the next piece, and both pieces are refused for their length.
+// A line is taken in pieces of at most this many characters. A record of up
+// to 34 data bytes (79 characters) arrives whole, which covers the 16 of the
+// writer and the 16 or 32 of the assemblers; the rest of a longer line begins
+// the next piece, and both pieces are refused for their length.
 constexpr std::size_t HexLinePiece = 80;
 
 // While a file is read, CodeBuffer holds one cell per byte address below
@@ -25,7 +25,8 @@ constexpr int ConfigByteAddress = 0x1FFE;
 constexpr std::uint16_t ConfigFill = 0x0FE0;
 
 // Both bytes of a word left out of the file give this value in the staging
-// cells (0x0FFF + 256 x 0x0FFF); such a word is erased.
+// cells (0x0FFF + 256 x 0x0FFF); such a word is erased. A word given in full
+// as 0x0EFF (ANDLW 0xFF) cannot be told apart and is read as erased too.
 constexpr std::uint16_t UnstagedWord = 0x0EFF;
 
 // Fields of a record line, by character position: ":LLAAAATT" then data.
