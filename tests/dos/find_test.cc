@@ -34,8 +34,8 @@ TEST_F(FindTest, PatternsAndAttributesAtTheRoot) {
       {"*.hex", FindFiles, {"a.hex", "a_very_long_file_name.hex", "b.HEX", "C.Hex", "link.hex"}},
       {"*.OBJ", FindFiles, {"d.obj"}},
       {"*", FindFiles, {"Makefile", "noext"}},
-      // Every directory matches "*", but "." has no ".." beside it at a drive's root.
-      {"*", FindDirectories, {".", "dir.hex", "Makefile", "my.dir", "noext", "sub"}},
+      // Every directory matches "*"; a drive's root has no "." or "..".
+      {"*", FindDirectories, {"dir.hex", "Makefile", "my.dir", "noext", "sub"}},
       {"?.hex", FindFiles, {"a.hex", "b.HEX", "C.Hex"}},
       {"*.txt", FindFiles, {}},
   };
@@ -53,12 +53,12 @@ TEST_F(FindTest, SubdirectoryListsDotAndDotDotFirst) {
   EXPECT_EQ(find_all("*", FindFiles), (std::vector<std::string>{"AA", "zz"}));
 }
 
-TEST_F(FindTest, FilesystemRootHidesDotDot) {
+TEST_F(FindTest, FilesystemRootHasNoDotEntries) {
   dos_use_drive_table({{3, "/"}});
   auto names = find_all("*", FindDirectories);
   EXPECT_EQ(std::count(names.begin(), names.end(), ".."), 0);
-  ASSERT_FALSE(names.empty());
-  EXPECT_EQ(names[0], ".");
+  EXPECT_EQ(std::count(names.begin(), names.end(), "."), 0);
+  EXPECT_FALSE(names.empty());
 }
 
 TEST_F(FindTest, ReportsWhetherAnEntryIsADirectory) {

@@ -38,7 +38,7 @@ int dos_change_dir(const char* name);
 // case. A pattern without a dot matches only names without a dot, except that
 // every directory matches "*". Attribute 0 lists regular files; 16 lists
 // directories as well. Names starting with a dot are skipped except "." and
-// ".."; ".." is not listed at a drive's root. Names come in name order with
+// ".."; neither of these two is listed at a drive's root, as on DOS. Names come in name order with
 // "." and ".." first.
 constexpr int FindFiles = 0;
 constexpr int FindDirectories = 16;

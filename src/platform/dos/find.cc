@@ -72,7 +72,8 @@ int dos_find_first(const char* pattern, int attributes, DosFind* find) {
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (name[0] == '.' && name != "." && name != "..") continue;
-    if (name == ".." && at_root) continue;
+    // A DOS root directory has neither "." nor "..".
+    if ((name == "." || name == "..") && at_root) continue;
     // stat follows links: a link to a file lists as that file.
     struct stat st;
     std::string path = dir == "/" ? "/" + name : dir + "/" + name;
