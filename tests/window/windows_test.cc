@@ -252,6 +252,23 @@ TEST_F(WindowTest, MoveTakesTheContentsAlong) {
   EXPECT_EQ(screen_cells(), bare);
 }
 
+TEST_F(WindowTest, MovingAwayFromAWindowBelowRedrawsBothPlaces) {
+  // The area a move uncovers lies beside the framed window below it: only
+  // that window's shadow, or nothing of it, reaches there.
+  fill_pattern();
+  WindowHandle below = wn_make(WindowFramed, 5, 5, 20, 10, 0x70, 0x70);
+  wn_puts(below, 0, 0, "under");
+  auto with_below = screen_cells();
+  WindowHandle box = wn_make(WindowPlain, 7, 8, 3, 1, 0x4F, 0x4F);
+  wn_puts(box, 0, 0, "abc");
+  wn_move(box, 30, 60);
+  wn_move(box, 16, 27);  // on the shadow's column
+  wn_move(box, 40, 10);
+  EXPECT_EQ(screen_text(40, 10, 3), "abc");
+  wn_close(box);
+  EXPECT_EQ(screen_cells(), with_below);
+}
+
 TEST_F(WindowTest, ClsGoesUnderOpenWindows) {
   fill_pattern();
   WindowHandle w = wn_make(WindowFramed, 10, 10, 5, 1, 0x70, 0x70);

@@ -28,7 +28,9 @@ Area intersect(const Area& a, const Area& b) {
 void paint_window(const Window& win, const Area& area) {
   Area own = intersect(area, Area{win.row, win.col, win.row + win.outer_height,
                                   win.col + win.outer_width});
-  for (int r = own.top; r < own.bottom; ++r) {
+  // A window beside the area (the shadow may still reach into it) has no
+  // cells to copy.
+  for (int r = own.top; !own.empty() && r < own.bottom; ++r) {
     const Cell* source = &win.cells[(r - win.row) * win.outer_width + (own.left - win.col)];
     std::copy(source, source + (own.right - own.left), &ScreenCells[r][own.left]);
   }

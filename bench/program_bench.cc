@@ -1,0 +1,79 @@
+// Times Program (with its Verify) and Read device of a full PIC12C509 image
+// on the simulated box, on the real monotonic clock, through the window
+// library on the memory screen, against the sum of the minimum delays that
+// the programming protocol prescribes for the same run.
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+#include "model/device_image.h"
+#include "platform/ports/ports.h"
+#include "platform/ports/ports_test_hooks.h"
+#include "platform/terminal/terminal.h"
+#include "platform/window/window.h"
+#include "programmer/device_ops.h"
+#include "programmer/link.h"
+#include "sim/box.h"
+#include "ui/memory_view.h"
+
+namespace {
+
+constexpr double TickSeconds = 1.0 / 1193182.0;
+
+struct Measured {
+  double seconds;
+  double minimum_seconds;
+};
+
+template <typename F>
+Measured measure(F run) {
+  std::uint64_t ticks_before = LinkMinimumTicks;
+  auto start = std::chrono::steady_clock::now();
+  run();
+  auto end = std::chrono::steady_clock::now();
+  return {std::chrono::duration<double>(end - start).count(),
+          static_cast<double>(LinkMinimumTicks - ticks_before) * TickSeconds};
+}
+
+void print(const char* what, const Measured& m) {
+  std::printf("%s: %.3f s, minimum %.3f s, ratio %.3f\n", what, m.seconds, m.minimum_seconds,
+              m.seconds / m.minimum_seconds);
+}
+
+}  // namespace
+
+int main() {
+  reset_device_image();
+  term_use_memory();
+  wn_reset();
+  wn_screen(50, 80);
+  wn_frame(1);
+  ports_test_reset();
+  ports_test_use_monotonic_clock();
+  if (ports_test_attach_sim(1, "chip=12c509") != 0) {
+    std::fprintf(stderr, "bench: cannot attach the simulated box\n");
+    return 1;
+  }
+  DeviceType = Pic12C509;
+
+  // Every word used; the last one is a word the factory calibration value
+  // already holds, so that it programs like the others.
+  std::mt19937 random(508);
+  for (int a = 0; a < 1024; ++a) CodeBuffer[a] = static_cast<std::uint16_t>(random() % 0x0FFF);
+  CodeBuffer[1023] = 0x0C00;
+  for (int k = 0; k < 4; ++k) UserCode[k] = static_cast<std::uint16_t>(k + 1);
+  show_memory_view("bench", 0);
+  timer_init();
+
+  term_push_keys({KeyEnter});  // "Done, Hit any key"
+  Measured program = measure([] { run_program_item(3); });
+  Measured read = measure([] { run_program_item(2); });
+
+  print("program+verify 12c509", program);
+  print("read 12c509", read);
+  SimBox* box = ports_test_sim(1);
+  std::printf("rules broken: %zu\n", box ? box->rule_log().size() : 0);
+  if (box && !box->rule_log().empty()) std::printf("first: %s\n", box->rule_log()[0].c_str());
+  ports_close();
+  return 0;
+}

@@ -1,0 +1,257 @@
+#include "programmer/device_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "model/device_image.h"
+#include "platform/terminal/terminal.h"
+#include "programmer/link.h"
+#include "programmer/protocol.h"
+#include "sim/box.h"
+#include "sim/chip.h"
+#include "support/device_support.h"
+#include "support/program_support.h"
+#include "support/screen_support.h"
+#include "ui/memory_view.h"
+
+namespace {
+
+// The PROGRAMMING window's inner rows start at screen (6, 31), the
+// VERIFYING window's at (11, 39).
+std::string programming_row(int r) { return screen_text(6 + r, 31, 27); }
+std::string verifying_row(int r) { return screen_text(11 + r, 39, 22); }
+
+class DeviceOpsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { start(); }
+  void start() {
+    start_screen();
+    open_status_line();
+  }
+  void TearDown() override { device_teardown(); }
+
+  // A simulated chip of the given kind, the image selecting the same device.
+  void chip(const std::string& options, std::int16_t device = Pic12C508) {
+    device_setup(options);
+    DeviceType = device;
+  }
+  // Runs an item until it waits for a key the script does not have.
+  void run_until_key(int item) { EXPECT_THROW(run_program_item(item), KeysExhausted); }
+  void expect_clean_log() { EXPECT_TRUE(device_rule_log().empty()) << device_rule_log_text(); }
+};
+
+// An image with a different word everywhere, the last one a word that the
+// chip's calibration value already holds.
+void fill_image(int words) {
+  for (int a = 0; a < words; ++a) CodeBuffer[a] = static_cast<std::uint16_t>((a * 37 + 5) & 0xFFF);
+  for (int a = 0; a < words; ++a)
+    if (CodeBuffer[a] == ErasedWord) CodeBuffer[a] = 0x123;
+  CodeBuffer[words - 1] = 0xC00;
+  UserCode[0] = 1, UserCode[1] = 2, UserCode[2] = 0xA, UserCode[3] = 0xB;
+  ConfigWord = 0x01D;
+}
+
+TEST_F(DeviceOpsTest, ProgramThenVerifyAFullImageOfEachChip) {
+  for (auto [options, device, words] : {std::tuple{"chip=12c508", Pic12C508, 512},
+                                        std::tuple{"chip=12c509", Pic12C509, 1024}}) {
+    SCOPED_TRACE(options);
+    start();
+    chip(options, device);
+    fill_image(words);
+    show_memory_view("test", 0);
+    run_until_key(3);  // waits at "Done, Hit any key"
+    EXPECT_EQ(verifying_row(3), "Done, Hit any key     ") << screen_dump(5, 15);
+    EXPECT_EQ(verifying_row(0), "Config word       OK  ");
+    EXPECT_EQ(verifying_row(2), "User Code      3  OK  ");
+    EXPECT_EQ(verifying_row(1), words == 512 ? "Address      1fe  OK  " : "Address      3fe  OK  ");
+    EXPECT_EQ(programming_row(0), "Config word        3 cycles");
+    SimChip& c = device_chip();
+    for (int a = 0; a < words; ++a) ASSERT_EQ(c.program[a], CodeBuffer[a]) << a;
+    EXPECT_EQ(c.config & 0x1F, 0x01D);
+    EXPECT_EQ(c.config, 0x01D);  // bits 5-11 are loaded as 0
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(c.ids[k], UserCode[k]);
+    expect_clean_log();
+    device_teardown();
+  }
+}
+
+TEST_F(DeviceOpsTest, PulseCountsAreThreeTimesThePulsesAWordNeeded) {
+  const struct {
+    const char* options;
+    int count;
+  } cases[] = {{"", 3}, {"pulses=0:2", 6}, {"pulses=0:5", 15}, {"pulses=0:24", 72},
+               // Never reads back: 24 attempts and no over-programming.
+               {"stuck=0", 24}, {"pulses=0:25", 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    chip(c.options);
+    timer_init();
+    power_off();
+    delay_ticks(1000);
+    power_on();
+    send_command(CmdIncrementAddress);
+    EXPECT_EQ(program_word(0x3A5), c.count);
+    power_off();
+    expect_clean_log();
+    device_teardown();
+  }
+}
+
+TEST_F(DeviceOpsTest, ErasedWordsGetNoPulseButUserIdsAndConfigAreProgrammed) {
+  chip("");
+  show_memory_view("test", 0);
+  run_until_key(3);
+  // "Verifying" is written over the start of the address line.
+  EXPECT_EQ(programming_row(1), "Verifying    1ff   0 cycles");
+  EXPECT_EQ(programming_row(2), "User Code      3   3 cycles");
+  EXPECT_EQ(programming_row(0), "Config word        3 cycles");
+  SimChip& c = device_chip();
+  for (int a = 0; a < 511; ++a) ASSERT_EQ(c.program[a], 0xFFF) << a;
+  EXPECT_EQ(c.config, 0x00A);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(c.ids[k], 0xF);
+  EXPECT_EQ(verifying_row(3), "Done, Hit any key     ");
+  expect_clean_log();
+}
+
+TEST_F(DeviceOpsTest, ALocationThatNeverProgramsIsReportedAndCounted) {
+  chip("stuck=0x10");
+  CodeBuffer[0x10] = 0x123;
+  show_memory_view("test", 0);
+  term_push_keys({KeyEnter});  // the key at "BAD"
+  run_until_key(3);
+  EXPECT_EQ(verifying_row(3), "1 bad locations       ") << screen_dump(10, 10);
+  EXPECT_EQ(verifying_row(4), "Done, Hit any key     ");
+  expect_clean_log();
+}
+
+TEST_F(DeviceOpsTest, VerifyWaitsAtEachBadLocationAndEscEndsTheComparison) {
+  chip("");
+  CodeBuffer[3] = 0x100;
+  CodeBuffer[7] = 0x200;
+  show_memory_view("test", 0);
+  run_until_key(4);
+  EXPECT_EQ(verifying_row(1), "Address        3 BAD  ");
+  EXPECT_EQ(verifying_row(2), "Hit any key           ");
+
+  start();
+  device_teardown();
+  chip("");
+  CodeBuffer[3] = 0x100;
+  CodeBuffer[7] = 0x200;
+  show_memory_view("test", 0);
+  term_push_keys({KeyEsc});
+  run_until_key(4);
+  // The comparison ended at the first bad word: one counted, no user IDs read.
+  EXPECT_EQ(verifying_row(1), "Address        3 BAD  ") << screen_dump(10, 10);
+  EXPECT_EQ(verifying_row(3), "1 bad locations       ");
+  EXPECT_EQ(verifying_row(4), "Done, Hit any key     ");
+  EXPECT_EQ(PortLatch, 0xFF);
+}
+
+TEST_F(DeviceOpsTest, AProtectedChipShowsProtFrom0x040) {
+  chip("");
+  fill_image(512);
+  ConfigWord = 0x002;  // code protection on
+  show_memory_view("test", 0);
+  run_until_key(3);
+  EXPECT_EQ(verifying_row(1), "Address      1fe  PROT") << screen_dump(10, 10);
+  EXPECT_EQ(verifying_row(3), "Done, Hit any key     ");
+  EXPECT_EQ(device_chip().read_word(0x40), 0);
+  expect_clean_log();
+}
+
+TEST_F(DeviceOpsTest, ABadConfigurationWordIsShownButNotCounted) {
+  chip("");
+  ConfigWord = 0x01F;  // the blank chip holds 0xFFF: low five bits 0x1F
+  show_memory_view("test", 0);
+  ConfigWord = 0x00A;
+  run_until_key(4);
+  EXPECT_EQ(verifying_row(0), "Config word      BAD  ");
+  EXPECT_EQ(verifying_row(3), "Done, Hit any key     ");
+}
+
+TEST_F(DeviceOpsTest, EscWhileProgrammingAbortsAndLeavesTheConfigurationWord) {
+  chip("");
+  fill_image(512);
+  show_memory_view("test", 0);
+  term_push_key_after_polls(key_for_char('a'), 2);  // dropped
+  term_push_key_after_polls(KeyEsc, 3);
+  run_until_key(3);  // waits at the error box
+  EXPECT_EQ(screen_text(11, 41, 19), "Programming aborted") << screen_dump(5, 12);
+  EXPECT_EQ(programming_row(1), "Address        4   3 cycles");
+  SimChip& c = device_chip();
+  EXPECT_EQ(c.program[4], CodeBuffer[4]);
+  EXPECT_EQ(c.program[5], 0xFFF);
+  EXPECT_EQ(c.config, 0xFFF);
+  EXPECT_EQ(PortLatch, 0xFF);
+  expect_clean_log();
+}
+
+TEST_F(DeviceOpsTest, BlankCheck) {
+  const struct {
+    int word;  // the only used word, -1 none
+    const char* text;
+  } cases[] = {{-1, "Device is blank"}, {0, "Device not blank"}, {0x1FD, "Device not blank"},
+               {0x1FE, "Device is blank"}, {0x1FF, "Device is blank"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    start();
+    chip("");
+    if (c.word >= 0) device_chip().program[c.word] = 0x000;
+    run_until_key(1);
+    EXPECT_EQ(screen_text(6, 36, static_cast<int>(std::strlen(c.text))), c.text);
+    device_teardown();
+  }
+}
+
+TEST_F(DeviceOpsTest, ReadDeviceFillsTheImageAndShowsIt) {
+  chip("chip=12c508");
+  SimChip& c = device_chip();
+  c.program[0] = 0x025;
+  c.config = 0xFEA;
+  c.ids = {0x012, 0x003, 0xFF4, 0xFFF};
+  for (int a = 512; a < 2048; ++a) CodeBuffer[a] = 0x555;
+  run_program_item(2);
+  EXPECT_EQ(CodeBuffer[0], 0x025);
+  EXPECT_EQ(CodeBuffer[511], 0xC80);
+  EXPECT_EQ(CodeBuffer[512], 0x555);
+  EXPECT_EQ(ConfigWord, 0x00A);
+  EXPECT_EQ(UserCode[0], 2);
+  EXPECT_EQ(UserCode[1], 3);
+  EXPECT_EQ(UserCode[2], 4);
+  EXPECT_EQ(UserCode[3], 0xF);
+  EXPECT_NE(MemoryView, NoWindow);
+  EXPECT_EQ(screen_text(5, 33, 11), "READ 12c508") << screen_dump(5, 3);
+  expect_clean_log();
+}
+
+TEST_F(DeviceOpsTest, ProgramAndVerifyNeedDataInTheBuffer) {
+  chip("");
+  for (int item : {3, 4}) {
+    SCOPED_TRACE(item);
+    run_until_key(item);
+    EXPECT_EQ(screen_text(6, 31, 17), "No data in buffer");
+    start();
+  }
+  EXPECT_TRUE(device_lpt_writes().empty());
+}
+
+TEST_F(DeviceOpsTest, SenseFailingAfterDetectionRunsTheOperationUnderTheGuard) {
+  chip("sense=low");
+  term_push_keys({KeyEnter});  // "Can't find programmer"
+  run_until_key(1);
+  EXPECT_EQ(screen_text(6, 36, 16), "Device not blank");
+
+  start();
+  term_push_keys({KeyEnter});
+  run_program_item(2);
+  EXPECT_EQ(CodeBuffer[0], 0xFFFF);
+  EXPECT_EQ(CodeBuffer[511], 0xFFFF);
+  EXPECT_EQ(ConfigWord, 0x1F);
+  EXPECT_EQ(UserCode[3], 0xF);
+  EXPECT_EQ(PortLatch, 0xFE);
+}
+
+}  // namespace
