@@ -144,7 +144,7 @@ TEST_F(PortsTest, ANodeThatIsNoParallelPortFailsAtFirstUse) {
   setenv("PIC8PROG_LPT1", ("/dev/../" + path).c_str(), 1);
   setenv("PIC8PROG_LPT2", "none", 1);
   ports_open_from_environment();
-  EXPECT_NE(ports_lpt_notice(1).find("programmer box on"), std::string::npos);
+  EXPECT_NE(ports_lpt_notice(1).find("parallel port /dev/"), std::string::npos);
   EXPECT_EQ(inb(0x379), 0xFF);
   EXPECT_NE(ports_lpt_notice(1).find("cannot claim the port"), std::string::npos)
       << ports_lpt_notice(1);

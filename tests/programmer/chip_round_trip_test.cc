@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "model/device_image.h"
+#include "platform/ports/ports_test_hooks.h"
 #include "programmer/link.h"
 #include "programmer/protocol.h"
 #include "sim/box.h"
@@ -121,6 +122,24 @@ TEST(ChipRoundTripTest, ProtectedChipReadsZeroFrom040On) {
     EXPECT_TRUE(device_rule_log().empty()) << c.options << "\n" << device_rule_log_text();
     device_teardown();
   }
+}
+
+TEST(ChipRoundTripTest, MonotonicClockKeepsEveryRuleToo) {
+  // The program itself runs on the monotonic clock, where the simulated
+  // box is far faster than a real port: only the delays keep the rules.
+  device_setup("chip=12c509");
+  ports_test_use_monotonic_clock();
+  timer_init();
+  enter();
+  step(1);
+  EXPECT_EQ(program_once(0x5A5), 0x5A5);
+  step(1024);
+  EXPECT_EQ(program_once(0x003), 0x003);
+  power_off();
+  EXPECT_EQ(device_chip().program[0], 0x5A5);
+  EXPECT_EQ(device_chip().ids[0], 0x003);
+  EXPECT_TRUE(device_rule_log().empty()) << device_rule_log_text();
+  device_teardown();
 }
 
 TEST(ChipRoundTripTest, AFailedPowerOnReachesNothing) {

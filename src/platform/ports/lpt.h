@@ -36,4 +36,4 @@ void lpt_detach(int index);
 // Leaves the port with nothing attached and this notice.
 void lpt_fail(int index, const std::string& why);
 void lpt_attach_sim(int index, const std::string& options);
-void lpt_attach_spec(int index, const std::string& spec);
+void lpt_attach_named(int index, const std::string& choice);

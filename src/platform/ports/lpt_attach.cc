@@ -31,7 +31,8 @@ void attach_ppdev(int index, const std::string& node) {
   lpt.kind = LptKind::Ppdev;
   lpt.node = node;
   lpt.fd = fd;
-  lpt.notice = lpt_name(index) + ": programmer box on " + node;
+  // Whether a box answers there is for find_programmer to say.
+  lpt.notice = lpt_name(index) + ": parallel port " + node;
 }
 
 void attach_direct_io(int index) {
@@ -44,7 +45,7 @@ void attach_direct_io(int index) {
   }
   lpt.kind = LptKind::DirectIo;
   char text[64];
-  std::snprintf(text, sizeof text, ": programmer box by direct I/O at 0x%03X", LptBases[index]);
+  std::snprintf(text, sizeof text, ": parallel port at 0x%03X (direct I/O)", LptBases[index]);
   lpt.notice = lpt_name(index) + text;
 }
 
@@ -91,19 +92,19 @@ void lpt_attach_sim(int index, const std::string& options_text) {
   if (options.no_chip) lpt.notice += ", socket empty";
 }
 
-void lpt_attach_spec(int index, const std::string& spec) {
-  if (spec.rfind("/dev/", 0) == 0) {
-    attach_ppdev(index, spec);
-  } else if (spec == "io") {
+void lpt_attach_named(int index, const std::string& choice) {
+  if (choice.rfind("/dev/", 0) == 0) {
+    attach_ppdev(index, choice);
+  } else if (choice == "io") {
     attach_direct_io(index);
-  } else if (spec == "sim") {
+  } else if (choice == "sim") {
     lpt_attach_sim(index, "");
-  } else if (spec.rfind("sim:", 0) == 0) {
-    lpt_attach_sim(index, spec.substr(4));
-  } else if (spec == "none") {
+  } else if (choice.rfind("sim:", 0) == 0) {
+    lpt_attach_sim(index, choice.substr(4));
+  } else if (choice == "none") {
     lpt_detach(index);
   } else {
-    lpt_fail(index, "PIC8PROG_" + lpt_name(index) + "=" + spec +
+    lpt_fail(index, "PIC8PROG_" + lpt_name(index) + "=" + choice +
                         " is not understood (use /dev/parportN, io, sim or none)");
   }
 }
@@ -118,10 +119,10 @@ void ports_open_from_environment() {
   }
   const char* lpt1 = std::getenv("PIC8PROG_LPT1");
   const char* lpt2 = std::getenv("PIC8PROG_LPT2");
-  std::string spec1 = lpt1 && *lpt1 ? lpt1 : node_exists("/dev/parport0") ? "/dev/parport0" : "sim";
-  std::string spec2 = lpt2 && *lpt2 ? lpt2 : node_exists("/dev/parport1") ? "/dev/parport1" : "none";
-  lpt_attach_spec(0, spec1);
-  lpt_attach_spec(1, spec2);
+  std::string choice1 = lpt1 && *lpt1 ? lpt1 : node_exists("/dev/parport0") ? "/dev/parport0" : "sim";
+  std::string choice2 = lpt2 && *lpt2 ? lpt2 : node_exists("/dev/parport1") ? "/dev/parport1" : "none";
+  lpt_attach_named(0, choice1);
+  lpt_attach_named(1, choice2);
 }
 
 std::string ports_lpt_notice(int lpt) {
