@@ -138,6 +138,7 @@ TEST_F(BrowserTest, FiftyNamesPageAsFourOverlappingPages) {
 
 TEST_F(BrowserTest, EscOnAnyPageLeavesNoWindow) {
   make_names(50);
+  start_screen();
   fill_pattern();
   auto before = screen_cells();
   for (int pages = 0; pages < 3; ++pages) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/attributes.h"
+#include "app/status.h"
 #include "app/critical_error.h"
 #include "files/file_commands.h"
 #include "model/device_image.h"
@@ -41,12 +42,19 @@ class DiskTest : public ::testing::Test {
     DialogBorderAttr = 0x70;
     CurrentFile.clear();
     FileTypePopup.open = 0;
-    start_screen();
+    start();
   }
   void TearDown() override {
+    StatusLine = NoWindow;
     dos_clear_injected_error();
     chdir("/");
     std::filesystem::remove_all(root_);
+  }
+
+  // A fresh screen with the status line that the HEX reader redraws.
+  static void start(const std::vector<KeyCode>& script = {}) {
+    start_screen(script);
+    StatusLine = wn_make(WindowPlain, 49, 0, 80, 1, 0x47, 0x40);
   }
 
   std::string c(const std::string& rel = "") const { return root_ + "/c" + (rel.empty() ? "" : "/" + rel); }

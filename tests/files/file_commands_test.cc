@@ -1,0 +1,381 @@
+#include "files/file_commands.h"
+
+#include "disk_fixture.h"
+#include "files/hex_image.h"
+#include "files/obj_image.h"
+#include "files/stream.h"
+
+namespace {
+
+class FileCommandsTest : public DiskTest {
+ protected:
+  // The HEX text of an image whose words 0 and 1 are 0x123 and 0xABC.
+  static std::string sample_hex() {
+    CodeBuffer[0] = 0x123;
+    CodeBuffer[1] = 0xABC;
+    MemoryOutStream out;
+    write_hex_image(out, 1);
+    reset_device_image();
+    return out.data;
+  }
+  // One used word, so that there is something to save.
+  static void use_word_zero() { CodeBuffer[0] = 0x123; }
+};
+
+// ---- Save ----
+
+TEST_F(FileCommandsTest, SaveRightAfterStartUpHasNoFile) {
+  use_word_zero();
+  run_until_waiting([] { file_command(2); });
+  EXPECT_EQ(box_text(10, 10, 18), "File not specified") << screen_dump(9, 4);
+  EXPECT_TRUE(listing(c()).empty());
+}
+
+TEST_F(FileCommandsTest, SaveAsTakesHexAndObjNames) {
+  struct Case {
+    const char* typed;
+    const char* current_file;
+    std::string content;
+  } cases[] = {
+      {"prog.hex\r", "PROG.HEX", ""},
+      {"prog.obj\r", "PROG.OBJ", std::string("\x23\x01", 2)},
+      {"Prog.Hex\x1b", "PROG.HEX", ""},  // Esc takes the text as typed
+  };
+  for (const auto& k : cases) {
+    std::filesystem::remove_all(c());
+    std::filesystem::create_directory(c());
+    reset_device_image();
+    use_word_zero();
+    start(keys(k.typed));
+    file_command(3);
+    EXPECT_EQ(CurrentFile, k.current_file) << k.typed;
+    EXPECT_EQ(listing(c()), std::vector<std::string>{k.current_file}) << k.typed;
+    std::string saved = read_file(c(k.current_file));
+    if (k.content.empty()) {
+      MemoryOutStream expected;
+      write_hex_image(expected, 0);
+      EXPECT_EQ(saved, expected.data) << k.typed;
+    } else {
+      EXPECT_EQ(saved, k.content) << k.typed;
+    }
+    EXPECT_EQ(term_keys_left(), 0u) << k.typed;
+  }
+}
+
+TEST_F(FileCommandsTest, SaveAsRefusesOtherNames) {
+  for (const char* typed : {"prog\r", "prog.txt\r", "prog.he\r", "..\\x.hex\r", "prog.hex.bak\r", "\r"}) {
+    CurrentFile = "KEEP.HEX";
+    use_word_zero();
+    start(keys(typed));
+    run_until_waiting([] { file_command(3); });
+    EXPECT_EQ(box_text(11, 11, 25), "File must be .HEX or .OBJ") << typed << "\n" << screen_dump(10, 4);
+    EXPECT_EQ(CurrentFile, "KEEP.HEX") << typed;
+    EXPECT_TRUE(listing(c()).empty()) << typed;
+  }
+}
+
+TEST_F(FileCommandsTest, SaveAsKeepsTheCaseOfTypedDirectories) {
+  std::filesystem::create_directory(c("src"));
+  use_word_zero();
+  start(keys("src/prog.hex\r"));
+  file_command(3);
+  EXPECT_EQ(CurrentFile, "src/PROG.HEX");
+  EXPECT_TRUE(std::filesystem::exists(c("src/PROG.HEX")));
+}
+
+TEST_F(FileCommandsTest, SaveAsWithAnEmptyImageKeepsTheName) {
+  start(keys("prog.hex\r"));
+  run_until_waiting([] { file_command(3); });
+  EXPECT_EQ(CurrentFile, "PROG.HEX");
+  EXPECT_EQ(box_text(10, 10, 15), "Nothing to save") << screen_dump(9, 4);
+  EXPECT_TRUE(listing(c()).empty());
+}
+
+TEST_F(FileCommandsTest, OnlyTheDevicesWordsCount) {
+  CurrentFile = "PROG.HEX";
+  CodeBuffer[512] = 0x000;
+  CodeBuffer[1023] = 0x000;
+  DeviceType = Pic12C508;
+  run_until_waiting([] { file_command(2); });
+  EXPECT_EQ(box_text(10, 10, 15), "Nothing to save");
+  EXPECT_TRUE(listing(c()).empty());
+
+  // The 12C509 has them: words 0 to 1023 are written.
+  start();
+  DeviceType = Pic12C509;
+  CurrentFile = "PROG.OBJ";
+  file_command(2);
+  EXPECT_EQ(read_file(c("PROG.OBJ")).size(), 2048u);
+}
+
+TEST_F(FileCommandsTest, SaveNeedsAHexOrObjExtension) {
+  use_word_zero();
+  CurrentFile = "PROG.TXT";
+  run_until_waiting([] { file_command(2); });
+  EXPECT_EQ(box_text(11, 11, 25), "File must be .HEX or .OBJ") << screen_dump(10, 4);
+  EXPECT_TRUE(listing(c()).empty());
+  // test.hex selects HEX as TEST.HEX does.
+  start();
+  CurrentFile = "test.hex";
+  EXPECT_EQ(save_image(CurrentFile), 0);
+  EXPECT_EQ(read_file(c("test.hex"))[0], ':');
+}
+
+TEST_F(FileCommandsTest, OverwriteQuestion) {
+  struct Case {
+    const char* answer;
+    bool replaced;
+  } cases[] = {{"y", true}, {"Y", true}, {"n", false}, {"\r", false}, {"\x1b", false}};
+  for (const auto& k : cases) {
+    write_file(c("PROG.HEX"), "old");
+    use_word_zero();
+    CurrentFile = "PROG.HEX";
+    start();
+    run_until_waiting([] { file_command(2); });
+    EXPECT_EQ(box_text(10, 10, 20), "Write over PROG.HEX?") << screen_dump(9, 4);
+
+    start(keys(k.answer));
+    file_command(2);
+    EXPECT_EQ(read_file(c("PROG.HEX")) != "old", k.replaced) << "answer " << k.answer;
+    EXPECT_EQ(listing(c()), std::vector<std::string>{"PROG.HEX"});
+  }
+}
+
+TEST_F(FileCommandsTest, LongNameInTheQuestionIsShortenedFromTheLeft) {
+  std::string dir = c("a_directory_with_a_long_name/and_another_level_below_it");
+  std::filesystem::create_directories(dir);
+  write_file(dir + "/PROG.HEX", "old");
+  use_word_zero();
+  CurrentFile = dir + "/PROG.HEX";
+  run_until_waiting([] { file_command(2); });
+  std::string shown = "Write over ..." + CurrentFile.substr(CurrentFile.size() - 51) + "?";
+  EXPECT_EQ(box_text(10, 10, shown.size()), shown) << screen_dump(9, 4);
+}
+
+TEST_F(FileCommandsTest, ScratchNameInTheWayEndsTheSaveSilently) {
+  for (bool as_directory : {false, true}) {
+    std::filesystem::remove_all(c());
+    std::filesystem::create_directory(c());
+    if (as_directory) {
+      std::filesystem::create_directory(c("tqwzvo3"));
+    } else {
+      write_file(c("tqwzvo3"), "");
+    }
+    use_word_zero();
+    CurrentFile = "PROG.HEX";
+    start();
+    auto before = screen_cells();
+    EXPECT_EQ(save_image(CurrentFile), -1);  // no key asked for
+    EXPECT_TRUE(screen_cells() == before);
+    EXPECT_EQ(listing(c()), std::vector<std::string>{"tqwzvo3"});
+  }
+}
+
+TEST_F(FileCommandsTest, ReadOnlyFileIsKept) {
+  write_file(c("PROG.HEX"), "old");
+  chmod(c("PROG.HEX").c_str(), 0444);
+  use_word_zero();
+  CurrentFile = "PROG.HEX";
+  start(keys("y"));
+  run_until_waiting([] { file_command(2); });
+  EXPECT_EQ(box_text(10, 10, 17), "File is read only") << screen_dump(9, 4);
+  EXPECT_EQ(read_file(c("PROG.HEX")), "old");
+  EXPECT_EQ(listing(c()), std::vector<std::string>{"PROG.HEX"});
+}
+
+TEST_F(FileCommandsTest, MissingDirectory) {
+  use_word_zero();
+  CurrentFile = "NODIR/PROG.HEX";
+  run_until_waiting([] { file_command(2); });
+  EXPECT_EQ(box_text(10, 10, 17), "No such directory") << screen_dump(9, 4);
+  EXPECT_TRUE(listing(c()).empty());
+}
+
+TEST_F(FileCommandsTest, SaveFailingHalfwayKeepsTheOldFile) {
+  struct Case {
+    DosCall call;
+    int err;
+    const char* message;
+  } cases[] = {
+      {DosWrite, EIO, "Disk error"},
+      {DosWrite, ENOSPC, "Write failed, file not saved"},
+      {DosFlush, EROFS, "Disk is write protected"},
+      {DosRename, EACCES, "Write failed, file not saved"},
+  };
+  for (const auto& k : cases) {
+    write_file(c("PROG.HEX"), "old");
+    use_word_zero();
+    CurrentFile = "PROG.HEX";
+    start(keys("y"));
+    dos_inject_error(k.err, k.call);
+    run_until_waiting([] { file_command(2); });
+    std::string message = k.message;
+    EXPECT_EQ(box_text(10, 10, message.size()), message) << "call " << k.call << "\n" << screen_dump(9, 4);
+    EXPECT_EQ(read_file(c("PROG.HEX")), "old") << "call " << k.call;
+    EXPECT_EQ(listing(c()), std::vector<std::string>{"PROG.HEX"}) << "call " << k.call;
+  }
+}
+
+TEST_F(FileCommandsTest, WriteProtectedDiskFailsTheDiskTest) {
+  use_word_zero();
+  CurrentFile = "PROG.HEX";
+  dos_inject_error(EROFS, DosMakeDir);
+  run_until_waiting([] { file_command(2); });
+  EXPECT_EQ(box_text(10, 10, 23), "Disk is write protected") << screen_dump(9, 4);
+}
+
+// ---- Load ----
+
+// Keys for Load of the first name of the list: *.HEX is the pop-up's second row.
+std::vector<KeyCode> load_hex_keys() { return {KeyDown, KeyEnter, KeyEnter}; }
+
+TEST_F(FileCommandsTest, LoadSetsTheFullPathAndTheViewTitle) {
+  std::filesystem::create_directory(c("pic"));
+  write_file(c("pic/TEST.HEX"), sample_hex());
+  ASSERT_EQ(dos_change_dir("pic"), 0);
+  start(load_hex_keys());
+  file_command(1);
+  EXPECT_EQ(CurrentFile, c("pic") + "/TEST.HEX");
+  EXPECT_TRUE(wn_valid(MemoryView));
+  EXPECT_EQ(CodeBuffer[0], 0x123);
+  EXPECT_EQ(CodeBuffer[1], 0xABC);
+  EXPECT_NE(screen_text(5, 3, 72).find("TEST.HEX"), std::string::npos) << screen_dump(5, 1);
+}
+
+TEST_F(FileCommandsTest, LoadOfAnObjFile) {
+  write_file(c("WORDS.OBJ"), std::string("\x45\x03\xFF\x0F", 4));
+  start({KeyEnter, KeyEnter});
+  file_command(1);
+  EXPECT_EQ(CurrentFile, c("WORDS.OBJ"));
+  EXPECT_EQ(CodeBuffer[0], 0x345);
+  EXPECT_EQ(CodeBuffer[1], 0xFFF);
+}
+
+TEST_F(FileCommandsTest, LoadOfALongNameOpensTheRealFile) {
+  write_file(c("firmware_release_candidate.hex"), sample_hex());
+  start(load_hex_keys());
+  file_command(1);
+  EXPECT_EQ(CurrentFile, c("firmware_release_candidate.hex"));
+  EXPECT_EQ(CodeBuffer[0], 0x123);
+  EXPECT_NE(screen_text(5, 3, 72).find("firmware_relea~.hex"), std::string::npos) << screen_dump(5, 1);
+}
+
+TEST_F(FileCommandsTest, FailedLoadChangesNeitherNameNorView) {
+  write_file(c("BAD.HEX"), ":10000000zz\r\n");
+  CurrentFile = "OLD.HEX";
+  std::vector<KeyCode> script = load_hex_keys();
+  script.push_back(KeyEnter);  // answers the reader's message
+  start(script);
+  file_command(1);
+  EXPECT_EQ(CurrentFile, "OLD.HEX");
+  EXPECT_EQ(MemoryView, NoWindow);
+  EXPECT_EQ(term_keys_left(), 0u);
+}
+
+TEST_F(FileCommandsTest, FileThatCannotBeOpenedLeavesNoStaleDiskError) {
+  write_file(c("TEST.HEX"), sample_hex());
+  CurrentFile = "OLD.HEX";
+  dos_inject_error(EIO, DosOpenRead);
+  start(load_hex_keys());
+  run_until_waiting([] { file_command(1); });
+  EXPECT_EQ(box_text(10, 10, 15), "Can't open file") << screen_dump(9, 4);
+  EXPECT_EQ(CriticalErrorPending, 0);
+  EXPECT_EQ(CurrentFile, "OLD.HEX");
+}
+
+TEST_F(FileCommandsTest, ReadErrorFailsTheLoad) {
+  write_file(c("TEST.HEX"), sample_hex());
+  CurrentFile = "OLD.HEX";
+  dos_inject_error(EIO, DosRead);
+  std::vector<KeyCode> script = load_hex_keys();
+  start(script);
+  run_until_waiting([] { file_command(1); });
+  EXPECT_EQ(box_text(10, 10, 10), "Disk error") << screen_dump(9, 4);
+  EXPECT_EQ(CurrentFile, "OLD.HEX");
+  EXPECT_EQ(MemoryView, NoWindow);
+  EXPECT_EQ(CodeBuffer[0], ErasedWord);
+}
+
+TEST_F(FileCommandsTest, EscInTheTypePopupDoesNothing) {
+  start({KeyEsc});
+  auto before = screen_cells();
+  file_command(1);
+  EXPECT_TRUE(screen_cells() == before);
+  EXPECT_TRUE(CurrentFile.empty());
+}
+
+TEST_F(FileCommandsTest, TypePopupStartsOnObj) {
+  run_until_waiting([] { choose_file_type(); });
+  EXPECT_EQ(screen_text(7, 7, 7), " *.OBJ ");
+  EXPECT_EQ(screen_text(8, 7, 7), " *.HEX ");
+  EXPECT_NE(attr_at(7, 7), attr_at(8, 7));
+}
+
+// ---- Chdir and Chdrive ----
+
+TEST_F(FileCommandsTest, ChdirMovesDownAndUpUntilEsc) {
+  std::filesystem::create_directories(c("pic/src"));
+  // Root: "pic" is the only entry; in pic: ".", "..", "src".
+  start({KeyEnter, KeyDown, KeyDown, KeyEnter, KeyEsc});
+  file_command(4);
+  std::string dir;
+  ASSERT_EQ(dos_get_dir(&dir), 0);
+  EXPECT_EQ(dir, c("pic/src"));
+
+  start({KeyDown, KeyEnter, KeyEsc});  // ".." from src
+  file_command(4);
+  ASSERT_EQ(dos_get_dir(&dir), 0);
+  EXPECT_EQ(dir, c("pic"));
+}
+
+TEST_F(FileCommandsTest, ChdirOnAPlainFileBringsTheListBack) {
+  write_file(c("Makefile"), "");
+  start({KeyEnter, KeyEsc});
+  file_command(4);
+  std::string dir;
+  ASSERT_EQ(dos_get_dir(&dir), 0);
+  EXPECT_EQ(dir, c());
+  EXPECT_EQ(term_keys_left(), 0u);
+}
+
+TEST_F(FileCommandsTest, DrivePopupListsTheDrives) {
+  run_until_waiting([] { choose_drive(); });
+  EXPECT_EQ(screen_text(7, 9, 4), " C: ") << screen_dump(6, 5);
+  EXPECT_EQ(screen_text(8, 9, 4), " D: ");
+  EXPECT_EQ(screen_text(9, 8, 6), "└────┘");
+}
+
+TEST_F(FileCommandsTest, ChdriveMakesTheChosenDriveCurrent) {
+  start({KeyDown, KeyEnter});
+  file_command(5);
+  EXPECT_EQ(dos_get_drive(), 4);
+  std::string dir;
+  ASSERT_EQ(dos_get_dir(&dir), 0);
+  EXPECT_EQ(dir, d());
+}
+
+TEST_F(FileCommandsTest, ChdriveToAnUnreadableDriveFallsBack) {
+  for (bool device_fault : {false, true}) {
+    std::filesystem::create_directory(d());
+    if (device_fault) {
+      dos_inject_error(ENOMEDIUM, DosGetDir);
+    } else {
+      std::filesystem::remove(d());
+    }
+    start({KeyDown, KeyEnter});
+    run_until_waiting([] { file_command(5); });
+    EXPECT_EQ(box_text(12, 12, 37), "Disk error, current drive is still C:") << screen_dump(11, 4);
+    EXPECT_EQ(dos_get_drive(), 3);
+    EXPECT_EQ(CriticalErrorPending, 0) << device_fault;
+  }
+}
+
+TEST_F(FileCommandsTest, EscInTheDriveListChangesNothing) {
+  start({KeyDown, KeyEsc});
+  auto before = screen_cells();
+  file_command(5);
+  EXPECT_EQ(dos_get_drive(), 3);
+  EXPECT_TRUE(screen_cells() == before);
+}
+
+}  // namespace
