@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "e2e/vterm_session.h"
+
+namespace {
+
+const char StatusText[] = "Device:12C508  Osc:Internal RC   WDT:Disabled  Code Protect:OFF  MCLR:Internal";
+
+// A directory of the test's own for the simulated chip's file.
+class ChipFile {
+ public:
+  ChipFile() {
+    char dir[] = "/tmp/pic8prog-e2e-XXXXXX";
+    dir_ = mkdtemp(dir);
+    path_ = dir_ + "/chip.txt";
+  }
+  ~ChipFile() {
+    unlink(path_.c_str());
+    rmdir(dir_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  std::string text() const {
+    std::ifstream in(path_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  std::string dir_, path_;
+};
+
+SessionOptions on_chip(const ChipFile& chip) {
+  SessionOptions o;
+  o.env = {{"PIC8PROG_LPT1", "sim:file=" + chip.path()}};
+  return o;
+}
+
+void exit_from_program_menu(VtermSession& s) {
+  s.send(vt_keys::Right);  // from the Program pull-down straight to File
+  ASSERT_TRUE(s.wait_for_text(" Load    ", 2));
+  s.send("x");
+  ExitResult r = s.wait_exit();
+  ASSERT_TRUE(r.exited) << s.screen_dump();
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+}
+
+TEST(DeviceFlow, AnEditedWordIsProgrammedVerifiedAndReadBackInTheNextRun) {
+  ChipFile chip;
+  {
+    VtermSession s(on_chip(chip));
+    ASSERT_TRUE(s.wait_for_text(StatusText, 49));
+    s.send("ep");  // Edit -> Program Memory
+    ASSERT_TRUE(s.wait_for_text("EDIT page 0", 5));
+    s.send("a5c");
+    ASSERT_TRUE(s.wait_for_text("a5c", 7));
+    s.send(vt_keys::Esc);
+    s.send(vt_keys::Right);
+    s.send(vt_keys::Right);
+    ASSERT_TRUE(s.wait_for_text(" Blank check ", 2));
+    s.send("p");  // Program -> Program
+    ASSERT_TRUE(s.wait_for_text("Done, Hit any key", -1, 30000));
+    EXPECT_EQ(s.screen_dump().find("bad locations"), std::string::npos) << s.screen_dump();
+    s.send(vt_keys::Enter);
+    ASSERT_TRUE(s.wait_for_no_text("VERIFYING"));
+    exit_from_program_menu(s);
+  }
+  EXPECT_NE(chip.text().find("000 A5C FFF"), std::string::npos) << chip.text();
+  {
+    VtermSession s(on_chip(chip));
+    ASSERT_TRUE(s.wait_for_text(StatusText, 49));
+    s.send("pr");  // Program -> Read device
+    ASSERT_TRUE(s.wait_for_text("READ 12c508", 5));
+    EXPECT_EQ(s.text_at(7, 4, 10), "000   a5c ") << s.screen_dump();
+    exit_from_program_menu(s);
+  }
+}
+
+TEST(DeviceFlow, AConfigurationChangeShowsOnTheStatusLine) {
+  VtermSession s;
+  ASSERT_TRUE(s.wait_for_text(StatusText, 49));
+  s.send("ec");  // Edit -> Configuration
+  ASSERT_TRUE(s.wait_for_text(" Oscillator      Internal RC "));
+  s.send(vt_keys::Enter);
+  ASSERT_TRUE(s.wait_for_text(" External RC "));
+  s.send(vt_keys::Down);
+  s.send(vt_keys::Enter);
+  ASSERT_TRUE(s.wait_for_text("Osc:External RC   WDT:Disabled", 49));
+  EXPECT_TRUE(s.wait_for_text(" Oscillator      External RC "));
+  s.send(vt_keys::Esc);
+  s.send(vt_keys::Esc);
+  s.send(vt_keys::Esc);
+  s.send("fx");
+  EXPECT_EQ(s.wait_exit().status, 0);
+}
+
+TEST(DeviceFlow, ATypedUserCodeIsProgrammedAndReadBack) {
+  ChipFile chip;
+  VtermSession s(on_chip(chip));
+  ASSERT_TRUE(s.wait_for_text(StatusText, 49));
+  s.send("eu");  // Edit -> User Code
+  ASSERT_TRUE(s.wait_for_text("User Code is currently FFFF. Overwrite?"));
+  s.send("y");
+  ASSERT_TRUE(s.wait_for_text("Enter User Code: ____"));
+  s.send("12ab\r");
+  ASSERT_TRUE(s.wait_for_no_text("Enter User Code"));
+  s.send("p");  // the editor makes the image count as data
+  ASSERT_TRUE(s.wait_for_text("EDIT page 0", 5));
+  s.send(vt_keys::Esc);
+  s.send(vt_keys::Right);
+  s.send(vt_keys::Right);
+  ASSERT_TRUE(s.wait_for_text(" Blank check ", 2));
+  s.send("p");
+  ASSERT_TRUE(s.wait_for_text("Done, Hit any key", -1, 30000));
+  s.send(vt_keys::Enter);
+  ASSERT_TRUE(s.wait_for_no_text("VERIFYING"));
+  EXPECT_NE(chip.text().find("ids 001 002 00A 00B"), std::string::npos) << chip.text();
+  s.send("r");  // Read device, then look at the user code again
+  s.send(vt_keys::Esc);  // the pull-down covers the view's title
+  ASSERT_TRUE(s.wait_for_text("READ 12c508", 5));
+  s.send("eu");
+  ASSERT_TRUE(s.wait_for_text("User Code is currently 12AB. Overwrite?")) << s.screen_dump();
+  s.send("n");
+  s.send(vt_keys::Esc);
+  s.send("fx");
+  EXPECT_EQ(s.wait_exit().status, 0);
+}
+
+}  // namespace
