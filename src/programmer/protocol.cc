@@ -104,13 +104,13 @@ std::uint16_t read_data() {
 
 void program_pulse() {
   if (supply_off()) return;
-  // The gap comes before the pulse is timed: time lost in it (a busy
-  // machine) must not be taken from the pulse. The time spent sending the
-  // Begin Programming frame counts towards it, and the End Programming frame
-  // is as long, so the device sees the pulse from one command to the other.
-  frame_gap();
+  // The device's pulse runs from the Begin Programming command to the End
+  // Programming command, each taken on the sixth clock of its frame. Timing
+  // from the end of the Begin frame keeps the pulse at its length however
+  // long the two frames take to send: a process preempted inside the first
+  // frame would otherwise lose that time from the pulse.
+  send_command(CmdBeginProgramming);
   pulse_timer_start();
-  send_frame(CmdBeginProgramming);
   pulse_timer_wait(ProgramPulseTicks);
   send_command(CmdEndProgramming);
 }

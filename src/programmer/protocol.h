@@ -14,7 +14,8 @@ std::uint16_t read_data();
 void program_pulse();
 
 // The device needs a programming pulse of at least 100 us. 100 timer ticks
-// are only 83.8 us, so the pulse is timed as 120 ticks (100.6 us).
+// are only 83.8 us, so the pulse is timed as 120 ticks (100.6 us), from the
+// end of the Begin Programming frame to the start of End Programming.
 constexpr std::uint16_t ProgramPulseTicks = 120;
 
 // Waits until at least 2 ticks of timer channel 2 have passed, reading its

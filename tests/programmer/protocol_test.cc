@@ -174,8 +174,11 @@ TEST_F(ProtocolTest, PulseRunsFromBeginToEndForAtLeastTheProgrammingTime) {
   Bytes end = frame_bytes(14, 6);
   expected.insert(expected.end(), end.begin(), end.end());
   ASSERT_EQ(w, expected) << hex(w);
-  EXPECT_GE(timer_ticks_in(t[26] - t[0]), ProgramPulseTicks);
-  EXPECT_GE(t[26] - t[0], 100000u) << "the device needs 100 us";
+  // The device takes each command on the sixth clock of its frame; the
+  // pulse between them must be whole however long the frames take, so it is
+  // timed from the end of one frame to the start of the next.
+  EXPECT_GE(timer_ticks_in(t[26] - t[25]), ProgramPulseTicks);
+  EXPECT_GE(t[26] - t[25], 100000u) << "the device needs 100 us";
 }
 
 TEST_F(ProtocolTest, FrameGapLeavesARunningPulseTimerAlone) {
