@@ -51,9 +51,11 @@ class DiskTest : public ::testing::Test {
     std::filesystem::remove_all(root_);
   }
 
-  // A fresh screen with the status line that the HEX reader redraws.
+  // A fresh screen with the status line that the HEX reader redraws; the
+  // windows of an earlier screen, the memory view among them, are gone.
   static void start(const std::vector<KeyCode>& script = {}) {
     start_screen(script);
+    MemoryView = NoWindow;
     StatusLine = wn_make(WindowPlain, 49, 0, 80, 1, 0x47, 0x40);
   }
 

@@ -242,6 +242,25 @@ TEST_F(FileCommandsTest, LoadSetsTheFullPathAndTheViewTitle) {
   EXPECT_NE(screen_text(5, 3, 72).find("TEST.HEX"), std::string::npos) << screen_dump(5, 1);
 }
 
+TEST_F(FileCommandsTest, LoadWorksInADeepDirectory) {
+  std::string deep = c("projects/microchip/pic12c508/firmware/release");
+  std::filesystem::create_directories(deep);
+  write_file(deep + "/TEST.HEX", sample_hex());
+  ASSERT_EQ(dos_change_dir("projects/microchip/pic12c508/firmware/release"), 0);
+  ASSERT_GT(deep.size(), 43u);
+  start(load_hex_keys());
+  file_command(1);
+  EXPECT_EQ(CurrentFile, deep + "/TEST.HEX");
+  EXPECT_EQ(CodeBuffer[0], 0x123);
+  // Saved back to the whole name.
+  CodeBuffer[0] = 0x456;
+  start(keys("y"));
+  file_command(2);
+  start(load_hex_keys());
+  file_command(1);
+  EXPECT_EQ(CodeBuffer[0], 0x456);
+}
+
 TEST_F(FileCommandsTest, LoadOfAnObjFile) {
   write_file(c("WORDS.OBJ"), std::string("\x45\x03\xFF\x0F", 4));
   start({KeyEnter, KeyEnter});
