@@ -173,7 +173,7 @@ static int split_name(const char* name, std::string* rest, bool* absolute) {
   }
   if (drive > LastDrive || Drives[drive].root.empty()) return 0;
   *absolute = !text.empty() && text[0] == '/';
-  if (*absolute && lettered) text = Drives[drive].root + text;
+  if (*absolute && lettered && Drives[drive].root != "/") text = Drives[drive].root + text;
   *rest = text;
   return drive;
 }
