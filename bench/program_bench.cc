@@ -2,6 +2,7 @@
 // on the simulated box, on the real monotonic clock, through the window
 // library on the memory screen, against the sum of the minimum delays that
 // the programming protocol prescribes for the same run.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -11,6 +12,7 @@
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/terminal.h"
 #include "platform/window/window.h"
+#include "app/status.h"
 #include "programmer/device_ops.h"
 #include "programmer/link.h"
 #include "sim/box.h"
@@ -48,6 +50,7 @@ int main() {
   wn_reset();
   wn_screen(50, 80);
   wn_frame(1);
+  StatusLine = wn_make(WindowPlain, 49, 0, 80, 1, 0x47, 0x40);
   ports_test_reset();
   ports_test_use_monotonic_clock();
   if (ports_test_attach_sim(1, "chip=12c509") != 0) {
@@ -65,13 +68,18 @@ int main() {
   show_memory_view("bench", 0);
   timer_init();
 
+  std::uint16_t image[1024];
+  std::copy(CodeBuffer, CodeBuffer + 1024, image);
   term_push_keys({KeyEnter});  // "Done, Hit any key"
   Measured program = measure([] { run_program_item(3); });
   Measured read = measure([] { run_program_item(2); });
 
+  int differ = 0;
+  for (int a = 0; a < 1024; ++a) differ += CodeBuffer[a] != image[a];
   print("program+verify 12c509", program);
   print("read 12c509", read);
   SimBox* box = ports_test_sim(1);
+  std::printf("words read back different from the image: %d\n", differ);
   std::printf("rules broken: %zu\n", box ? box->rule_log().size() : 0);
   if (box && !box->rule_log().empty()) std::printf("first: %s\n", box->rule_log()[0].c_str());
   ports_close();

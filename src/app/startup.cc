@@ -49,7 +49,10 @@ static void open_title_window() {
   wn_puts(TitleWindow, 15, 7, "NOTE:  Ensure that neither LED is lit");
   wn_puts(TitleWindow, 16, 7, RULE4 "   before placing a device in the");
   wn_puts(TitleWindow, 17, 14, "socket.");
-  write_notice(ports_lpt_notice(1));
+  std::string notice = ports_lpt_notice(1);
+  std::string trace = ports_trace_problem();
+  if (!trace.empty()) notice += ". " + trace;
+  write_notice(notice);
 }
 
 int start_up() {

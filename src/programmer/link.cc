@@ -55,7 +55,10 @@ void timer_init() {
 
 void timer_restore() { outb(SystemControl, SavedPort61); }
 
+std::uint64_t LinkMinimumTicks = 0;
+
 void delay_ticks(std::uint16_t n) {
+  LinkMinimumTicks += n;
   // Reloading 0xFFFF restarts channel 2 in the mode last set (mode 0).
   restart_timer();
   std::uint16_t limit = static_cast<std::uint16_t>(0xFFFF - n);
@@ -74,6 +77,7 @@ void pulse_timer_start() {
 }
 
 void pulse_timer_wait(std::uint16_t n) {
+  LinkMinimumTicks += n;
   std::uint16_t limit = static_cast<std::uint16_t>(0xFFFF - n);
   std::uint16_t v = 0xFFFF;
   unsigned polls = 0;

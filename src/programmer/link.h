@@ -17,6 +17,11 @@ constexpr std::uint8_t StatusDataIn = 0x80;      // data from the device
 // The value read from port 0x61 by the latest timer_init.
 extern std::uint8_t SavedPort61;
 
+// The sum of every delay asked for so far, in timer ticks: what a run would
+// take on a port and a processor that cost no time. The benchmark sets the
+// real time of a run against it.
+extern std::uint64_t LinkMinimumTicks;
+
 void timer_init();
 void timer_restore();
 void delay_ticks(std::uint16_t n);

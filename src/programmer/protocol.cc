@@ -56,6 +56,7 @@ void send_frame(std::uint16_t code) {
 void frame_gap() {
   // The device needs 1 us between the end of a command and the next frame.
   // Real port writes take about that long each, a simulated box far less.
+  LinkMinimumTicks += FrameGapTicks;
   std::uint16_t start = latched_count();
   for (unsigned polls = 1; polls < MaxPolls; ++polls) {
     // Down-counting, modulo 16 bits: a wrap through 0 still counts.

@@ -67,6 +67,16 @@ TEST_F(ShellTest, StartUpScreen) {
   EXPECT_EQ(attr_at(0, 1), 0x70);
 }
 
+TEST_F(ShellTest, ATraceThatCannotBeOpenedIsNamedInTheTitleWindow) {
+  setenv("PIC8PROG_TRACE", "/nonexistent-directory/trace.txt", 1);
+  ASSERT_EQ(start_up(), 0);
+  unsetenv("PIC8PROG_TRACE");
+  std::string notice;
+  for (int row = 34; row <= 38; ++row) notice += screen_line(row);
+  EXPECT_NE(notice.find("PIC8PROG_TRACE"), std::string::npos) << screen_dump(33, 6);
+  EXPECT_NE(notice.find("LPT1: simulated"), std::string::npos) << screen_dump(33, 6);
+}
+
 TEST_F(ShellTest, BarShowsHotLettersAndHighlightsFile) {
   run_until_keys_end({});
   EXPECT_EQ(attr_at(0, 0), 0x07);

@@ -109,13 +109,18 @@ void lpt_attach_named(int index, const std::string& choice) {
   }
 }
 
+static std::string TraceProblem;
+
+std::string ports_trace_problem() { return TraceProblem; }
+
 void ports_open_from_environment() {
+  TraceProblem.clear();
   const char* trace = std::getenv("PIC8PROG_TRACE");
   if (trace && *trace) {
     std::string error;
-    // A missing trace must not stop a programming run; say so and go on.
-    if (trace_open(trace, &error) != 0)
-      std::fprintf(stderr, "pic8prog: PIC8PROG_TRACE: %s\n", error.c_str());
+    // A missing trace must not stop a programming run; the title window says
+    // so (standard error is under the full-screen display by now).
+    if (trace_open(trace, &error) != 0) TraceProblem = "PIC8PROG_TRACE: " + error;
   }
   const char* lpt1 = std::getenv("PIC8PROG_LPT1");
   const char* lpt2 = std::getenv("PIC8PROG_LPT2");

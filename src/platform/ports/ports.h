@@ -16,6 +16,8 @@ void ports_open_from_environment();
 // What is attached to LPT n (1 or 2), in words a user can act on, for example
 // "LPT1: simulated programmer box" or "LPT1: /dev/parport0: permission denied".
 std::string ports_lpt_notice(int lpt);
+// Why PIC8PROG_TRACE could not be opened, or empty.
+std::string ports_trace_problem();
 // Switches every box off (0xFF to each data register), releases the ports,
 // writes back a simulated chip's file and closes the trace. Idempotent.
 void ports_close();
