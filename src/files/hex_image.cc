@@ -25,8 +25,9 @@ constexpr int ConfigByteAddress = 0x1FFE;
 constexpr std::uint16_t ConfigFill = 0x0FE0;
 
 // Both bytes of a word left out of the file give this value in the staging
-// cells (0x0FFF + 256 x 0x0FFF); such a word is erased. A word given in full
-// as 0x0EFF (ANDLW 0xFF) cannot be told apart and is read as erased too.
+// cells (0x0FFF + 256 x 0x0FFF); such a word is erased. A staged cell that a
+// record filled holds a byte (at most 0xFF), so a word given in full as
+// 0x0EFF (ANDLW 0xFF) is told apart and kept.
 constexpr std::uint16_t UnstagedWord = 0x0EFF;
 
 // Fields of a record line, by character position: ":LLAAAATT" then data.
@@ -79,7 +80,8 @@ static void combine_staged_bytes() {
     unsigned low = CodeBuffer[2 * i];
     unsigned high = CodeBuffer[2 * i + 1];
     auto word = static_cast<std::uint16_t>(low + 256 * high);
-    CodeBuffer[i] = word == UnstagedWord ? ErasedWord : word;
+    bool given_in_full = low <= 0xFF && high <= 0xFF;
+    CodeBuffer[i] = word == UnstagedWord && !given_in_full ? ErasedWord : word;
   }
   for (int i = HexWordLimit; i < CodeBufferSize; ++i) CodeBuffer[i] = ErasedWord;
 }

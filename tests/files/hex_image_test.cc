@@ -155,7 +155,8 @@ TEST_F(HexImageTest, LowerCaseDigits) {
 }
 
 // A word is low byte + 256 x high byte of its cells, not cut to 12 bits; a
-// byte left out counts as 0x0FFF, and the sum 0x0EFF means "erased".
+// byte left out counts as 0x0FFF, and a word with a byte left out whose sum
+// is 0x0EFF is erased; a word given in full as 0x0EFF (ANDLW 0xFF) is kept.
 TEST_F(HexImageTest, SingleRecordFiles) {
   struct Case {
     const char* line;
@@ -166,7 +167,7 @@ TEST_F(HexImageTest, SingleRecordFiles) {
       {":0100000025DA", 0xFF25},   // low byte only
       {":010001000AF4", 0x19FF},   // high byte only
       {":01000100FFFF", 0x0FFF},   // high byte 0xFF only: 0x0EFF, erased
-      {":02000000FF0EF1", 0x0FFF},
+      {":02000000FF0EF1", 0x0EFF},
       {":0000000000", 0x0FFF},
   };
   for (const Case& c : cases) {
@@ -328,8 +329,9 @@ TEST_F(HexImageTest, RoundTripRestoresWordsAndConfiguration) {
     unsigned v = (static_cast<unsigned>(i) * 2654435761u) >> 7;
     if (v % 11 < 4) continue;
     image[i] = static_cast<std::uint16_t>(i % 97 == 0 ? 0x3000 | (v & 0xFFF) : v & 0xFFF);
-    if (image[i] == ErasedWord || image[i] == 0x0EFF) image[i] = 0x000;
+    if (image[i] == ErasedWord) image[i] = 0x000;
   }
+  image[3] = 0x0EFF;  // ANDLW 0xFF
   image[last] = 0x0A5;
   for (int i = 0; i < CodeBufferSize; ++i) CodeBuffer[i] = image[i];
   ConfigWord = 0x013;
