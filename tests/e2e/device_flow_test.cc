@@ -36,6 +36,12 @@ class ChipFile {
   std::string dir_, path_;
 };
 
+// A lone Esc is told from the start of a key sequence by the pause after it.
+void send_esc(VtermSession& s) {
+  s.send(vt_keys::Esc);
+  s.settle(60);
+}
+
 SessionOptions on_chip(const ChipFile& chip) {
   SessionOptions o;
   o.env = {{"PIC8PROG_LPT1", "sim:file=" + chip.path()}};
@@ -60,7 +66,7 @@ TEST(DeviceFlow, AnEditedWordIsProgrammedVerifiedAndReadBackInTheNextRun) {
     ASSERT_TRUE(s.wait_for_text("EDIT page 0", 5));
     s.send("a5c");
     ASSERT_TRUE(s.wait_for_text("a5c", 7));
-    s.send(vt_keys::Esc);
+    send_esc(s);
     s.send(vt_keys::Right);
     s.send(vt_keys::Right);
     ASSERT_TRUE(s.wait_for_text(" Blank check ", 2));
@@ -93,9 +99,9 @@ TEST(DeviceFlow, AConfigurationChangeShowsOnTheStatusLine) {
   s.send(vt_keys::Enter);
   ASSERT_TRUE(s.wait_for_text("Osc:External RC   WDT:Disabled", 49));
   EXPECT_TRUE(s.wait_for_text(" Oscillator      External RC "));
-  s.send(vt_keys::Esc);
-  s.send(vt_keys::Esc);
-  s.send(vt_keys::Esc);
+  send_esc(s);
+  send_esc(s);
+  send_esc(s);
   s.send("fx");
   EXPECT_EQ(s.wait_exit().status, 0);
 }
@@ -112,7 +118,7 @@ TEST(DeviceFlow, ATypedUserCodeIsProgrammedAndReadBack) {
   ASSERT_TRUE(s.wait_for_no_text("Enter User Code"));
   s.send("p");  // the editor makes the image count as data
   ASSERT_TRUE(s.wait_for_text("EDIT page 0", 5));
-  s.send(vt_keys::Esc);
+  send_esc(s);
   s.send(vt_keys::Right);
   s.send(vt_keys::Right);
   ASSERT_TRUE(s.wait_for_text(" Blank check ", 2));
@@ -122,12 +128,12 @@ TEST(DeviceFlow, ATypedUserCodeIsProgrammedAndReadBack) {
   ASSERT_TRUE(s.wait_for_no_text("VERIFYING"));
   EXPECT_NE(chip.text().find("ids 001 002 00A 00B"), std::string::npos) << chip.text();
   s.send("r");  // Read device, then look at the user code again
-  s.send(vt_keys::Esc);  // the pull-down covers the view's title
+  send_esc(s);  // the pull-down covers the view's title
   ASSERT_TRUE(s.wait_for_text("READ 12c508", 5));
   s.send("eu");
   ASSERT_TRUE(s.wait_for_text("User Code is currently 12AB. Overwrite?")) << s.screen_dump();
   s.send("n");
-  s.send(vt_keys::Esc);
+  send_esc(s);
   s.send("fx");
   EXPECT_EQ(s.wait_exit().status, 0);
 }
