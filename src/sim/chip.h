@@ -7,7 +7,7 @@
 #include "sim/rule_log.h"
 
 // A PIC12C508 or PIC12C509: its EPROM cells and its serial programming
-// interface, as the PIC12C5XX programming specification describes them.
+// interface, as Microchip documents them for programming the PIC12C5XX.
 //
 // Addresses in programming mode: the configuration word is 0xFFF and is
 // reached only on entry; Increment Address walks program memory 0x000 ..
