@@ -82,9 +82,12 @@ TEST(DeviceFlow, AnEditedWordIsProgrammedVerifiedAndReadBackInTheNextRun) {
     VtermSession s(on_chip(chip));
     ASSERT_TRUE(s.wait_for_text(StatusText, 49));
     s.send("pr");  // Program -> Read device
-    ASSERT_TRUE(s.wait_for_text("READ 12c508", 5));
+    ASSERT_TRUE(s.wait_for_text("2c508", 5));
     EXPECT_EQ(s.text_at(7, 4, 10), "000   a5c ") << s.screen_dump();
-    exit_from_program_menu(s);
+    send_esc(s);  // the pull-down stays over the new view until it closes
+    ASSERT_TRUE(s.wait_for_text("READ 12c508", 5));
+    s.send("fx");
+    EXPECT_EQ(s.wait_exit().status, 0);
   }
 }
 

@@ -231,3 +231,31 @@ TEST_F(BarMenuTest, EscOnTheBarThenReopeningStartsOnFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BarMenuTest, APullDownCoveredByALaterWindowComesToTheTopWhenPickedAgain) {
+  fill_pattern();
+  auto bare = screen_cells();
+  ASSERT_NE(open_file(), 0);
+  // A command of the pull-down opens a window that stays, over part of it.
+  WindowHandle view = wn_make(WindowFramed, 5, 3, 70, 34, 0x30, 0x30);
+  EXPECT_NE(screen_text(6, 1, 9), " Chdir   ");
+  term_push_keys({KeyDown});
+  EXPECT_THROW(wn_barpick(&file), KeysExhausted);
+  EXPECT_EQ(screen_text(6, 1, 9), " Chdir   ") << screen_dump(0, 12);
+  EXPECT_EQ(screen_text(9, 1, 9), " Exit    ");
+  EXPECT_EQ(attr_at(3, 1), 0x07);  // Save, under the cursor
+  // Closed, the pull-down leaves the view whole; then the view goes too.
+  auto with_view_only = [&] {
+    wn_close(file.window);
+    file.open = 0;
+    return screen_cells();
+  }();
+  EXPECT_EQ(screen_text(6, 3, 1), "│");
+  wn_close(view);
+  EXPECT_EQ(screen_cells(), bare);
+  EXPECT_NE(with_view_only, bare);
+}
+
+}  // namespace

@@ -104,6 +104,7 @@ int wn_barpick(BarMenu* menu) {
     return -1;
   }
   Window& win = window_for(menu->window, "wn_barpick");
+  raise_window(win);
   bool bar = menu->items[menu->first].row == menu->items[menu->last].row;
   draw_item(*menu, win, menu->current, true);
 

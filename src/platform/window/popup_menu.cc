@@ -41,6 +41,7 @@ int wn_pick(int kind, int row, int col, int width, int height, int attr, int fra
     }
   }
   Window& win = window_for(menu->window, "wn_pick");
+  raise_window(win);
   if (menu->current < menu->first || menu->current > std::max(menu->first, menu->last)) {
     menu->current = menu->first;
   }

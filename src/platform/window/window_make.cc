@@ -109,6 +109,17 @@ void wn_close(WindowHandle w) {
   compose_window_area(win);
 }
 
+void raise_window(Window& win) {
+  int slot = static_cast<int>(&win - Windows);
+  int* end = StackOrder + StackSize;
+  int* place = std::find(StackOrder, end, slot);
+  if (place == end || place == end - 1) {
+    return;
+  }
+  std::rotate(place, place + 1, end);
+  compose_window_area(win);
+}
+
 void wn_move(WindowHandle w, int row, int col) {
   Window& win = window_for(w, "wn_move");
   // A place where the window would not fit is refused: the window stays

@@ -47,6 +47,10 @@ Window& window_for(WindowHandle w, const char* operation);
 Window* find_window(WindowHandle w);
 [[noreturn]] void bad_handle(const char* operation);
 
+// Puts an open window on top of the others, so that all of it shows. A menu
+// the user picks in is raised: a window that a command opened over a
+// pull-down it left open (the memory view after a load) must not hide it.
+void raise_window(Window& win);
 // Recomputes the screen cells of a rectangle (clipped to the screen) from the
 // bottom layer and the stack.
 void compose_area(int row, int col, int height, int width);
