@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/command_loop.h"
 #include "app/menus.h"
 #include "app/startup.h"
 #include "app/status.h"
 #include "model/device_image.h"
+#include "platform/dos/dos.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/terminal.h"
@@ -178,6 +180,29 @@ TEST_F(ShellTest, WithoutABoxStartUpAndEveryProgramItemShowTheWindow) {
   EXPECT_EQ(attr_at(2, 25), 0x07);
   EXPECT_NE(screen_text(6, 36, 15), "Device is blank");
   EXPECT_NE(screen_text(6, 36, 16), "Device not blank");
+}
+
+TEST_F(ShellTest, ExitMakesTheStartDriveCurrentAgainAndKeepsDirectories) {
+  char name[] = "/tmp/shell_drives_XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  std::string root = name;
+  std::filesystem::create_directories(root + "/c");
+  std::filesystem::create_directories(root + "/d/sub");
+  dos_use_drive_table({{3, root + "/c"}, {4, root + "/d"}});
+  // File -> Chdrive -> D:, then File -> Chdir -> sub, Esc, then File -> Exit.
+  std::vector<KeyCode> script = keys("fd");
+  script.insert(script.end(), {KeyDown, KeyEnter});
+  for (KeyCode k : keys("c\r\x1bx")) script.push_back(k);
+  term_push_keys(script);
+  EXPECT_EQ(run_program(), 0);
+  EXPECT_EQ(term_keys_left(), 0u);
+  EXPECT_EQ(dos_get_drive(), 3);
+  ASSERT_EQ(dos_set_drive(4), 0);
+  std::string dir;
+  ASSERT_EQ(dos_get_dir(&dir), 0);
+  EXPECT_EQ(dir.substr(dir.size() - 4), "/sub") << dir;
+  dos_use_system_drives();
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(ShellTest, ABarThatCannotBeOpenedEndsTheLoop) {
