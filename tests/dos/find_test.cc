@@ -84,3 +84,16 @@ TEST_F(FindTest, UnreadableDirectoryIsACriticalErrorOnlyForDeviceFaults) {
   EXPECT_EQ(dos_find_first("*.txt", FindFiles, &find), -1);
   EXPECT_TRUE(codes().empty());
 }
+
+TEST_F(FindTest, DanglingLinksDoNotHideTheOtherNames) {
+  // Links on both sides of the file, so that one comes after it whatever
+  // order the file system lists them in.
+  std::filesystem::create_directory(c("links"));
+  for (int i = 0; i < 20; ++i) symlink("nowhere", c("links/a" + std::to_string(i)).c_str());
+  write_file(c("links/x.hex"), "x");
+  for (int i = 0; i < 20; ++i) symlink("nowhere", c("links/b" + std::to_string(i)).c_str());
+  ASSERT_EQ(dos_change_dir("links"), 0);
+  EXPECT_EQ(find_all("*.HEX", FindFiles), std::vector<std::string>{"x.hex"});
+  EXPECT_EQ(find_all("*", FindDirectories), (std::vector<std::string>{".", ".."}));
+  EXPECT_TRUE(codes().empty());
+}

@@ -68,8 +68,13 @@ int dos_find_first(const char* pattern, int attributes, DosFind* find) {
   bool want_dirs = (attributes & FindDirectories) != 0;
   std::vector<std::string> names;
   std::vector<bool> directories;
-  errno = 0;
-  while (dirent* e = readdir(d)) {
+  // readdir leaves errno alone at the end of the directory, so it must be
+  // clear before every call: a stat that failed for a dangling link would
+  // otherwise be taken for a directory that could not be read.
+  for (;;) {
+    errno = 0;
+    dirent* e = readdir(d);
+    if (e == nullptr) break;
     std::string name = e->d_name;
     if (name[0] == '.' && name != "." && name != "..") continue;
     // A DOS root directory has neither "." nor "..".
@@ -84,7 +89,6 @@ int dos_find_first(const char* pattern, int attributes, DosFind* find) {
     if (!pattern_matches(pattern, name, directory)) continue;
     names.push_back(name);
     directories.push_back(directory);
-    errno = 0;
   }
   int read_error = errno;
   closedir(d);
