@@ -105,10 +105,13 @@ static void load_command() {
 
 using ImageWriter = void (*)(OutStream&, int);
 
-// By the text after the first "." of the name's last component.
+// By the text after the last "." of the name's last component. A name typed
+// in Save As has one dot there; a loaded name ends in .hex or .obj, which is
+// how the search matched it, whatever dots come before (prog.v2.hex).
 static ImageWriter writer_for(const std::string& name) {
-  std::size_t dot = name.find('.', last_component(name));
-  if (dot == std::string::npos) return nullptr;
+  std::size_t start = last_component(name);
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot < start) return nullptr;
   std::string extension = name.substr(dot + 1);
   if (same_text(extension, "HEX")) return write_hex_image;
   if (same_text(extension, "OBJ")) return write_obj_image;

@@ -279,6 +279,37 @@ TEST_F(FileCommandsTest, LoadOfALongNameOpensTheRealFile) {
   EXPECT_NE(screen_text(5, 3, 72).find("firmware_relea~.hex"), std::string::npos) << screen_dump(5, 1);
 }
 
+TEST_F(FileCommandsTest, LoadedNameWithMoreDotsSavesBackInItsFormat) {
+  struct Case {
+    const char* name;
+    std::vector<KeyCode> load_keys;
+    bool hex;
+  } cases[] = {
+      {"prog.v2.hex", load_hex_keys(), true},
+      {"prog.v2.obj", {KeyEnter, KeyEnter}, false},
+  };
+  for (const auto& k : cases) {
+    std::filesystem::remove_all(c());
+    std::filesystem::create_directory(c());
+    reset_device_image();
+    write_file(c(k.name), k.hex ? sample_hex() : std::string("\x23\x01", 2));
+    start(k.load_keys);
+    file_command(1);
+    ASSERT_EQ(CurrentFile, c(k.name));
+    CodeBuffer[2] = 0x456;
+    MemoryOutStream expected;
+    if (k.hex) {
+      write_hex_image(expected, 2);
+    } else {
+      write_obj_image(expected, 2);
+    }
+    start(keys("y"));
+    file_command(2);
+    EXPECT_EQ(read_file(c(k.name)), expected.data) << k.name << "\n" << screen_dump(9, 4);
+    EXPECT_EQ(listing(c()), std::vector<std::string>{k.name});
+  }
+}
+
 TEST_F(FileCommandsTest, FailedLoadChangesNeitherNameNorView) {
   write_file(c("BAD.HEX"), ":10000000zz\r\n");
   CurrentFile = "OLD.HEX";
