@@ -1,5 +1,6 @@
 #include "files/file_commands.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "app/attributes.h"
@@ -29,6 +30,7 @@ PopupMenu DrivePopup = {NoWindow, 0, 0, 0, 0, DriveItems};
 
 constexpr std::size_t ViewTitleWidth = 19;  // what the memory view's title holds
 constexpr std::size_t QuestionNameWidth = 54;  // "Write over %s?" at column 10
+static const char* const WriteFailedText = "Write failed, file not saved";
 
 // A device fault met by a call whose failure is answered by a message of its
 // own, or ignored, must not surface later under an unrelated failure.
@@ -144,9 +146,12 @@ int save_image(const std::string& name) {
     return -1;
   }
   // The disk test: a directory that can be made here shows a disk that is
-  // present and writable. An existing tqwzvo3 ends the save silently.
+  // present and writable. An existing tqwzvo3 ends the save silently; any
+  // other refusal (a directory without write permission, a full disk) is
+  // said, since a save that shows nothing has worked.
   if (dos_make_dir("tqwzvo3") != 0) {
-    disk_error_box(10, 10);
+    if (disk_error_box(10, 10) == 0 && dos_last_error() != EEXIST)
+      error_box(10, 10, WriteFailedText);
     return -1;
   }
   if (dos_remove_dir("tqwzvo3") != 0) discard_critical_error();
@@ -170,7 +175,7 @@ int save_image(const std::string& name) {
   } else if (dos_close(handle) == 0) {
     return 0;
   }
-  if (disk_error_box(10, 10) == 0) error_box(10, 10, "Write failed, file not saved");
+  if (disk_error_box(10, 10) == 0) error_box(10, 10, WriteFailedText);
   return -1;
 }
 

@@ -171,6 +171,18 @@ TEST_F(FileCommandsTest, ScratchNameInTheWayEndsTheSaveSilently) {
   }
 }
 
+TEST_F(FileCommandsTest, DirectoryThatRefusesTheDiskTestIsSaid) {
+  for (int err : {EACCES, ENOSPC}) {
+    use_word_zero();
+    CurrentFile = "PROG.HEX";
+    start();
+    dos_inject_error(err, DosMakeDir);
+    run_until_waiting([] { file_command(2); });
+    EXPECT_EQ(box_text(10, 10, 28), "Write failed, file not saved") << err << "\n" << screen_dump(9, 4);
+    EXPECT_TRUE(listing(c()).empty()) << err;
+  }
+}
+
 TEST_F(FileCommandsTest, ReadOnlyFileIsKept) {
   write_file(c("PROG.HEX"), "old");
   chmod(c("PROG.HEX").c_str(), 0444);
