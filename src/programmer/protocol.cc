@@ -59,9 +59,11 @@ void frame_gap() {
   LinkMinimumTicks += FrameGapTicks;
   std::uint16_t start = latched_count();
   for (unsigned polls = 1; polls < MaxPolls; ++polls) {
-    // Down-counting, modulo 16 bits: a wrap through 0 still counts.
+    // Down-counting, modulo 16 bits: a wrap through 0 still counts. The
+    // first count was read at an unknown point of its tick, so a fall of n
+    // proves only n - 1 whole ticks: one more is waited for.
     std::uint16_t passed = static_cast<std::uint16_t>(start - latched_count());
-    if (passed >= FrameGapTicks) return;
+    if (passed > FrameGapTicks) return;
   }
 }
 

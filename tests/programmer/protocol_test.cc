@@ -210,6 +210,20 @@ TEST_F(ProtocolTest, FramesAreAtLeastAMicrosecondApart) {
   for (std::size_t end : {25u, 51u, 77u}) EXPECT_GE(t[end + 1] - t[end], 2000u) << "after " << end;
 }
 
+TEST_F(ProtocolTest, FrameGapLastsTwoTicksOnAFastPort) {
+  // A port access of 100 ns, and frame_gap started at every phase of the
+  // running count's tick: a wait read off a running count must not trust the
+  // first tick, which may have been nearly over.
+  for (int phase = 0; phase < 20; ++phase) {
+    ports_test_use_virtual_clock(100);
+    timer_init();
+    for (int i = 0; i < phase; ++i) inb(0x80);
+    std::uint64_t start = ports_test_now_ns();
+    frame_gap();
+    EXPECT_GE(timer_ticks_in(ports_test_now_ns() - start), 2u) << "phase " << phase;
+  }
+}
+
 TEST_F(ProtocolTest, FrameGapEndsOnAStuckCounter) {
   ports_test_freeze_timer(true);
   ports_test_record(RecordTimer);

@@ -6,6 +6,7 @@ namespace {
 
 bool VirtualClock = false;
 std::uint64_t VirtualNs = 0;
+std::uint64_t AccessNs = VirtualAccessNs;
 std::uint64_t MonotonicStartNs = 0;
 bool MonotonicStarted = false;
 
@@ -33,7 +34,7 @@ std::uint64_t clock_now_ns_signal_safe() {
 }
 
 void clock_port_access() {
-  if (VirtualClock) VirtualNs += VirtualAccessNs;
+  if (VirtualClock) VirtualNs += AccessNs;
 }
 
 bool clock_is_virtual() { return VirtualClock; }
@@ -44,7 +45,8 @@ void clock_use_monotonic() {
   MonotonicStarted = true;
 }
 
-void clock_use_virtual() {
+void clock_use_virtual(std::uint64_t access_ns) {
   VirtualClock = true;
   VirtualNs = 0;
+  AccessNs = access_ns;
 }

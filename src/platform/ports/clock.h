@@ -14,7 +14,7 @@ std::uint64_t clock_now_ns();
 void clock_port_access();
 bool clock_is_virtual();
 void clock_use_monotonic();
-// Starts the virtual clock at 0.
-void clock_use_virtual();
+// Starts the virtual clock at 0, access_ns per port access.
+void clock_use_virtual(std::uint64_t access_ns = VirtualAccessNs);
 // Async-signal-safe read of the clock (clock_gettime or a plain load).
 std::uint64_t clock_now_ns_signal_safe();

@@ -149,8 +149,8 @@ void ports_emergency_off() {
 
 // --- test hooks ---
 
-void ports_test_use_virtual_clock() {
-  clock_use_virtual();
+void ports_test_use_virtual_clock(std::uint64_t access_ns) {
+  clock_use_virtual(access_ns);
   timer_reset();
 }
 

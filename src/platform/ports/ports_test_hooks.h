@@ -10,9 +10,10 @@ class SimBox;
 // a recorder of every port access, and the emulated system control port.
 // lpt is 1 or 2 throughout.
 
-// Virtual clock: time moves 1 us per port access and starts at 0. Both calls
-// also put the timer back to its power-up state (0x61 reads 0).
-void ports_test_use_virtual_clock();
+// Virtual clock: time moves access_ns (1 us unless told) per port access and
+// starts at 0; a shorter access stands for a faster port. Both calls also put
+// the timer back to its power-up state (0x61 reads 0).
+void ports_test_use_virtual_clock(std::uint64_t access_ns = 1000);
 void ports_test_use_monotonic_clock();
 std::uint64_t ports_test_now_ns();
 
