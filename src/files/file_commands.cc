@@ -55,6 +55,10 @@ static std::string join_path(const std::string& dir, const std::string& name) {
   return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
+// A listed name is one of the current directory's own, even when it looks
+// like a drive letter ("a:b.hex") to the DOS layer.
+static std::string in_current_directory(const std::string& name) { return "./" + name; }
+
 const char* choose_file_type() {
   int value = wn_pick(WindowFramed, 6, 6, 7, 2, DialogAttr, DialogBorderAttr, &FileTypePopup, 1);
   if (value == PickEsc || value < 0 || value > 1) return nullptr;
@@ -71,7 +75,7 @@ int load_image(std::string* name) {
   }
   std::string chosen;
   if (browse_directory(pattern, &chosen, BrowseFiles) != 0) return -1;
-  int handle = dos_open_read(chosen.c_str());
+  int handle = dos_open_read(in_current_directory(chosen).c_str());
   if (handle < 0) {
     discard_critical_error();
     error_box(10, 10, "Can't open file");
@@ -206,7 +210,7 @@ static void chdir_command() {
   while (browse_directory("*", &name, BrowseSubdirectories) == 0) {
     // A file of the list, or a directory that cannot be entered, leaves the
     // directory as it is and the list comes back.
-    if (dos_change_dir(name.c_str()) != 0) discard_critical_error();
+    if (dos_change_dir(in_current_directory(name).c_str()) != 0) discard_critical_error();
   }
 }
 

@@ -322,6 +322,21 @@ TEST_F(FileCommandsTest, LoadedNameWithMoreDotsSavesBackInItsFormat) {
   }
 }
 
+TEST_F(FileCommandsTest, ListedNamesThatLookLikeDrivesAreOpened) {
+  write_file(c("d:test.hex"), sample_hex());
+  start(load_hex_keys());
+  file_command(1);
+  EXPECT_EQ(CurrentFile, c("d:test.hex"));
+  EXPECT_EQ(CodeBuffer[0], 0x123);
+
+  std::filesystem::create_directory(c("c:dir"));
+  start({KeyEnter, KeyEsc});  // "c:dir" is the only entry; d:test.hex has a dot
+  file_command(4);
+  std::string dir;
+  ASSERT_EQ(dos_get_dir(&dir), 0);
+  EXPECT_EQ(dir, c("c:dir"));
+}
+
 TEST_F(FileCommandsTest, FailedLoadChangesNeitherNameNorView) {
   write_file(c("BAD.HEX"), ":10000000zz\r\n");
   CurrentFile = "OLD.HEX";
