@@ -83,12 +83,35 @@ TEST(DeviceFlow, AnEditedWordIsProgrammedVerifiedAndReadBackInTheNextRun) {
     ASSERT_TRUE(s.wait_for_text(StatusText, 49));
     s.send("pr");  // Program -> Read device
     ASSERT_TRUE(s.wait_for_text("2c508", 5));
+    // The title can arrive before the rows under it.
+    ASSERT_TRUE(s.wait_for_text("000   a5c ", 7));
     EXPECT_EQ(s.text_at(7, 4, 10), "000   a5c ") << s.screen_dump();
     send_esc(s);  // the pull-down stays over the new view until it closes
     ASSERT_TRUE(s.wait_for_text("READ 12c508", 5));
     s.send("fx");
     EXPECT_EQ(s.wait_exit().status, 0);
   }
+}
+
+// Text pasted into the terminal comes in one burst, far more keys than the
+// program takes in one go; none of it may be lost. Three digits overwrite the
+// word under the editor's cursor and the cursor stays, so only the last
+// three of the paste are left in word 0.
+TEST(DeviceFlow, APastedTextArrivesWhole) {
+  VtermSession s;
+  ASSERT_TRUE(s.wait_for_text(StatusText, 49));
+  s.send("ep");
+  ASSERT_TRUE(s.wait_for_text("EDIT page 0", 5));
+  std::string paste;
+  for (int i = 0; i < 70; ++i) paste += "abc";
+  paste += "123";
+  s.send(paste);
+  ASSERT_TRUE(s.wait_for_text("000   123 fff", 7)) << "pasted keys were lost";
+  send_esc(s);
+  s.send(vt_keys::Left);  // from the Edit pull-down to File
+  ASSERT_TRUE(s.wait_for_text(" Load    ", 2));
+  s.send("x");
+  EXPECT_EQ(s.wait_exit().status, 0);
 }
 
 TEST(DeviceFlow, AConfigurationChangeShowsOnTheStatusLine) {

@@ -18,10 +18,15 @@
   std::exit(1);
 }
 
-// Reads what the terminal has sent; false when nothing was there.
+// Reads what the terminal has sent; false when nothing was there. A byte
+// gives at most one key, or two after a lone Esc, so no more is read than the
+// key queue has room for: what the queue cannot take waits in the terminal's
+// own buffer, and a pasted text arrives whole instead of losing its tail.
 static bool read_bytes() {
-  unsigned char buffer[256];
-  ssize_t n = read(Real.in_fd, buffer, sizeof buffer);
+  if (Real.parser.count >= KeyQueueSize - 1) return false;
+  unsigned char buffer[KeyQueueSize];
+  std::size_t room = static_cast<std::size_t>(KeyQueueSize - 1 - Real.parser.count);
+  ssize_t n = read(Real.in_fd, buffer, room);
   if (n > 0) {
     for (ssize_t i = 0; i < n; i++) key_parser_feed(&Real.parser, buffer[i]);
     Real.last_byte_us = monotonic_us();
