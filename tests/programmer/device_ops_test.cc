@@ -191,14 +191,22 @@ TEST_F(DeviceOpsTest, EscWhileProgrammingAbortsAndLeavesTheConfigurationWord) {
 
 TEST_F(DeviceOpsTest, BlankCheck) {
   const struct {
+    const char* options;
+    std::int16_t device;
     int word;  // the only used word, -1 none
     const char* text;
-  } cases[] = {{-1, "Device is blank"}, {0, "Device not blank"}, {0x1FD, "Device not blank"},
-               {0x1FE, "Device is blank"}, {0x1FF, "Device is blank"}};
+  } cases[] = {{"", Pic12C508, -1, "Device is blank"},
+               {"", Pic12C508, 0, "Device not blank"},
+               {"", Pic12C508, 0x1FD, "Device not blank"},
+               {"", Pic12C508, 0x1FE, "Device is blank"},
+               {"", Pic12C508, 0x1FF, "Device is blank"},
+               {"chip=12c509", Pic12C509, 0x1FF, "Device not blank"},
+               {"chip=12c509", Pic12C509, 0x3FD, "Device not blank"},
+               {"chip=12c509", Pic12C509, 0x3FE, "Device is blank"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.word);
+    SCOPED_TRACE(testing::Message() << c.options << " word " << c.word);
     start();
-    chip("");
+    chip(c.options, c.device);
     if (c.word >= 0) device_chip().program[c.word] = 0x000;
     run_until_key(1);
     EXPECT_EQ(screen_text(6, 36, static_cast<int>(std::strlen(c.text))), c.text);
@@ -224,6 +232,22 @@ TEST_F(DeviceOpsTest, ReadDeviceFillsTheImageAndShowsIt) {
   EXPECT_EQ(UserCode[3], 0xF);
   EXPECT_NE(MemoryView, NoWindow);
   EXPECT_EQ(screen_text(5, 33, 11), "READ 12c508") << screen_dump(5, 3);
+  expect_clean_log();
+}
+
+TEST_F(DeviceOpsTest, ReadDeviceOfA12C509ReadsAllItsWordsAndSaysSo) {
+  chip("chip=12c509", Pic12C509);
+  SimChip& c = device_chip();
+  c.program[0x200] = 0x0AB;
+  c.config = 0xFFB;
+  c.ids = {0x001, 0x002, 0x003, 0x004};
+  run_program_item(2);
+  EXPECT_EQ(CodeBuffer[0x200], 0x0AB);
+  EXPECT_EQ(CodeBuffer[0x3FF], 0xC80);
+  EXPECT_EQ(UserCode[0], 1);
+  EXPECT_EQ(UserCode[3], 4);
+  EXPECT_EQ(ConfigWord, 0x01B);
+  EXPECT_EQ(screen_text(5, 33, 11), "READ 12c509") << screen_dump(5, 3);
   expect_clean_log();
 }
 
