@@ -69,6 +69,72 @@ TEST_F(ShellTest, StartUpScreen) {
   EXPECT_EQ(attr_at(0, 1), 0x70);
 }
 
+TEST_F(ShellTest, StatusLineShowsEverySetting) {
+  struct Case {
+    std::int16_t device;
+    std::uint16_t config;
+    const char* line;
+  };
+  const Case cases[] = {
+      {Pic12C508, 0x0000, "Device:12C508  Osc:Low Power     WDT:Disabled  Code Protect:ON   MCLR:Internal"},
+      {Pic12C509, 0x001D, "Device:12C509  Osc:Crystal       WDT:Enabled   Code Protect:OFF  MCLR:Pin 4   "},
+      {Pic12C508, 0x000A, DefaultStatus},
+      {Pic12C509, 0x0017, "Device:12C509  Osc:External RC   WDT:Enabled   Code Protect:ON   MCLR:Pin 4   "},
+  };
+  ASSERT_EQ(start_up(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    DeviceType = c.device;
+    ConfigWord = c.config;
+    show_status();
+    // A shorter value never leaves a piece of the longer one behind.
+    EXPECT_EQ(screen_text(49, 1, 78), c.line);
+    EXPECT_EQ(char_at(49, 0), ' ');
+    EXPECT_EQ(char_at(49, 79), ' ');
+  }
+}
+
+TEST_F(ShellTest, PullDownsHangBelowTheirBarItems) {
+  struct Item {
+    const char* text;
+    char hot;
+  };
+  struct Case {
+    char key;
+    int col;
+    int width;
+    std::vector<Item> items;
+  };
+  const std::string sep = "─────────";
+  const std::vector<Case> cases = {
+      {'f', 0, 9, {{" Load    ", 'L'}, {" Save    ", 'S'}, {" Save As ", 'A'}, {sep.c_str(), 0},
+                   {" Chdir   ", 'C'}, {" Chdrive ", 'd'}, {sep.c_str(), 0}, {" Exit    ", 'x'}}},
+      {'e', 7, 16, {{" Program Memory ", 'P'}, {" Configuration  ", 'C'}, {" User Code      ", 'U'}}},
+      {'s', 15, 15, {{" Device Type   ", 'D'}, {" Parallel Port ", 'P'}}},
+      {'p', 24, 13, {{" Blank check ", 'B'}, {" Read device ", 'R'}, {" Program     ", 'P'}, {" Verify      ", 'V'}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    start_screen();
+    reset_menus();
+    ports_close();
+    run_until_keys_end({key_for_char(c.key)});
+    int height = static_cast<int>(c.items.size());
+    EXPECT_EQ(screen_text(1, c.col, 1), "┌") << screen_dump(0, 12);
+    EXPECT_EQ(screen_text(1, c.col + c.width + 1, 1), "┐");
+    EXPECT_EQ(screen_text(height + 2, c.col, 1), "└");
+    EXPECT_EQ(screen_text(height + 2, c.col + c.width + 1, 1), "┘");
+    for (int i = 0; i < height; ++i) {
+      const Item& item = c.items[i];
+      EXPECT_EQ(screen_text(2 + i, c.col + 1, c.width), item.text) << i;
+      if (item.hot == 0) continue;
+      int at = static_cast<int>(std::string(item.text).find(item.hot));
+      // The first item is under the cursor, its hot letter bright on black.
+      EXPECT_EQ(attr_at(2 + i, c.col + 1 + at), i == 0 ? 0x0F : 0x7F) << item.text;
+    }
+  }
+}
+
 TEST_F(ShellTest, ATraceThatCannotBeOpenedIsNamedInTheTitleWindow) {
   setenv("PIC8PROG_TRACE", "/nonexistent-directory/trace.txt", 1);
   ASSERT_EQ(start_up(), 0);
