@@ -84,18 +84,29 @@ TEST(Startup, CtrlCIsAKeyNotASignal) {
   EXPECT_EQ(r.status, 0) << r.stderr_text;
 }
 
-TEST(Startup, TooSmallTerminalEndsWith255BeforeDrawing) {
-  SessionOptions options;
-  options.rows = 24;
-  VtermSession s(options);
-  ExitResult r = s.wait_exit();
-  ASSERT_TRUE(r.exited) << "an 80x24 terminal must end the program:\n" << s.screen_dump();
-  EXPECT_EQ(r.status, 255);
-  EXPECT_NE(r.stderr_text.find("80x50"), std::string::npos) << "stderr: " << r.stderr_text;
-  EXPECT_NE(r.stderr_text.find("80x24"), std::string::npos) << "stderr: " << r.stderr_text;
-  EXPECT_FALSE(s.alt_screen());
-  for (int row = 0; row < 24; row++) {
-    EXPECT_EQ(s.row_text(row), std::string(80, ' ')) << "row " << row << " drawn:\n" << s.screen_dump();
+TEST(Startup, TooSmallTerminalIsAskedFor80x50ThenEndsWith255BeforeDrawing) {
+  struct Size {
+    int rows, cols;
+    const char* text;
+  };
+  // libvterm does not resize itself on request, so each stays too small.
+  for (Size size : {Size{24, 80, "80x24"}, Size{24, 100, "100x24"}, Size{60, 79, "79x60"}}) {
+    SCOPED_TRACE(size.text);
+    SessionOptions options;
+    options.rows = size.rows;
+    options.cols = size.cols;
+    VtermSession s(options);
+    ExitResult r = s.wait_exit();
+    ASSERT_TRUE(r.exited) << "a terminal of " << size.text << " must end the program:\n" << s.screen_dump();
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(s.output().find("\x1b[8;50;80t"), std::string::npos) << "no resize request";
+    EXPECT_NE(r.stderr_text.find("80x50"), std::string::npos) << "stderr: " << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find(size.text), std::string::npos) << "stderr: " << r.stderr_text;
+    EXPECT_FALSE(s.alt_screen());
+    for (int row = 0; row < size.rows; row++) {
+      EXPECT_EQ(s.row_text(row), std::string(static_cast<std::size_t>(size.cols), ' '))
+          << "row " << row << " drawn:\n" << s.screen_dump();
+    }
   }
 }
 

@@ -190,6 +190,7 @@ void VtermSession::pump(int timeout_ms) {
       ssize_t n = read(master_, buffer, sizeof buffer);
       if (n > 0) {
         vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+        output_.append(buffer, static_cast<size_t>(n));
         continue;
       }
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;

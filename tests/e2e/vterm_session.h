@@ -74,6 +74,8 @@ class VtermSession {
   std::string row_text(int row);
   std::string text_at(int row, int col, int len);
   std::string screen_dump();
+  // Every byte the program has written to the terminal so far.
+  const std::string& output() const { return output_; }
   int fg(int row, int col);
   int bg(int row, int col);
   bool alt_screen() const { return alt_screen_; }
@@ -112,6 +114,7 @@ class VtermSession {
   bool alt_screen_ = false;
   std::string stderr_text_;
   std::string start_error_;
+  std::string output_;
 };
 
 // Runs the program without any terminal: no controlling terminal (a session

@@ -67,13 +67,11 @@ static void write_all(int fd, const char* text, std::size_t len) {
   }
 }
 
-// Asks the terminal to grow to 80 x 50 (xterm's window operation; terminals
-// without it ignore the sequence) and gives it a moment. A wider or taller
-// terminal is not shrunk.
+// Asks the terminal to take 80 x 50 (xterm's window operation; terminals
+// without it ignore the sequence) and gives it a moment.
 static bool grow_terminal(int fd, int* rows, int* cols) {
   char request[32];
-  int len = std::snprintf(request, sizeof request, "\x1b[8;%d;%dt", *rows > ScreenRows ? *rows : ScreenRows,
-                          *cols > ScreenCols ? *cols : ScreenCols);
+  int len = std::snprintf(request, sizeof request, "\x1b[8;%d;%dt", ScreenRows, ScreenCols);
   write_all(fd, request, static_cast<std::size_t>(len));
   for (int waited_ms = 0; waited_ms < 300; waited_ms += 20) {
     timespec pause{0, 20 * 1000000L};
