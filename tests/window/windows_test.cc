@@ -296,6 +296,14 @@ TEST_F(WindowTest, FinishBringsBackTheScreenOfStart) {
   EXPECT_FALSE(wn_valid(w));
 }
 
+TEST_F(WindowTest, TheTextCursorIsHiddenFromStartToFinish) {
+  ScreenCursor = ScreenCursorState{3, 4, true};
+  ASSERT_EQ(wn_screen(50, 80), 0);
+  EXPECT_FALSE(ScreenCursor.visible);
+  wn_finish();
+  EXPECT_TRUE(ScreenCursor.visible);
+}
+
 TEST_F(WindowTest, Colour) {
   EXPECT_EQ(wn_colour(1, 7, 0, 8), 0x1F);
   EXPECT_EQ(wn_colour(4, 7, 0, 0), 0x47);

@@ -15,6 +15,9 @@ int wn_screen(int rows, int cols) {
   std::copy(&ScreenCells[0][0], &ScreenCells[0][0] + ScreenRows * ScreenCols, &SavedScreen[0][0]);
   SavedCursor = ScreenCursor;
   ScreenSaved = true;
+  // A text cursor left standing would blink over the menu bar all session;
+  // only line input shows it.
+  ScreenCursor.visible = false;
   return 0;
 }
 
