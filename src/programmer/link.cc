@@ -19,6 +19,7 @@ constexpr std::uint8_t SpeakerData = 0x02;
 
 // A counter that does not move (gate closed) must still end every wait.
 constexpr unsigned MaxPolls = 65535;
+constexpr std::uint16_t FrameGapTicks = 2;
 
 void write_latch() { outb(LptBase, PortLatch); }
 
@@ -68,6 +69,20 @@ void delay_ticks(std::uint16_t n) {
   while (v >= limit) {
     v = latched_count();
     if (++polls >= MaxPolls) break;
+  }
+}
+
+void frame_gap() {
+  // The device needs 1 us between the end of a command and the next frame.
+  // Real port writes take about that long each, a simulated box far less.
+  LinkMinimumTicks += FrameGapTicks;
+  std::uint16_t start = latched_count();
+  for (unsigned polls = 1; polls < MaxPolls; ++polls) {
+    // Down-counting, modulo 16 bits: a wrap through 0 still counts. The
+    // first count was read at an unknown point of its tick, so a fall of n
+    // proves only n - 1 whole ticks: one more is waited for.
+    std::uint16_t passed = static_cast<std::uint16_t>(start - latched_count());
+    if (passed > FrameGapTicks) return;
   }
 }
 

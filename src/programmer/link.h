@@ -25,6 +25,10 @@ extern std::uint64_t LinkMinimumTicks;
 void timer_init();
 void timer_restore();
 void delay_ticks(std::uint16_t n);
+// Waits until at least 2 ticks of timer channel 2 have passed, reading its
+// running count without reloading it, so that a pulse being timed on the same
+// channel goes on undisturbed. Writes nothing to the programmer port.
+void frame_gap();
 void pulse_timer_start();
 void pulse_timer_wait(std::uint16_t n);
 void power_on();

@@ -6,11 +6,6 @@
 
 namespace {
 
-constexpr std::uint16_t TimerCount = 0x42;
-constexpr std::uint16_t TimerControl = 0x43;
-constexpr std::uint8_t TimerLatch2 = 0x80;
-constexpr unsigned MaxPolls = 65535;
-constexpr std::uint16_t FrameGapTicks = 2;
 
 // VDD or VPP off: nothing may be clocked into an unpowered device.
 bool supply_off() { return (PortLatch & (LatchVddOff | LatchVppOff)) != 0; }
@@ -34,13 +29,6 @@ void send_bit(bool bit) {
   write_latch();
 }
 
-std::uint16_t latched_count() {
-  outb(TimerControl, TimerLatch2);
-  std::uint16_t low = inb(TimerCount);
-  std::uint16_t high = inb(TimerCount);
-  return static_cast<std::uint16_t>(low | high << 8);
-}
-
 // The 26 writes of a command frame, with the data pin driven throughout.
 void send_frame(std::uint16_t code) {
   PortLatch = static_cast<std::uint8_t>(PortLatch & ~LatchDataRelease);
@@ -52,20 +40,6 @@ void send_frame(std::uint16_t code) {
 }
 
 }  // namespace
-
-void frame_gap() {
-  // The device needs 1 us between the end of a command and the next frame.
-  // Real port writes take about that long each, a simulated box far less.
-  LinkMinimumTicks += FrameGapTicks;
-  std::uint16_t start = latched_count();
-  for (unsigned polls = 1; polls < MaxPolls; ++polls) {
-    // Down-counting, modulo 16 bits: a wrap through 0 still counts. The
-    // first count was read at an unknown point of its tick, so a fall of n
-    // proves only n - 1 whole ticks: one more is waited for.
-    std::uint16_t passed = static_cast<std::uint16_t>(start - latched_count());
-    if (passed > FrameGapTicks) return;
-  }
-}
 
 void send_command(std::uint16_t code) {
   if (supply_off()) return;

@@ -17,8 +17,3 @@ void program_pulse();
 // are only 83.8 us, so the pulse is timed as 120 ticks (100.6 us), from the
 // end of the Begin Programming frame to the start of End Programming.
 constexpr std::uint16_t ProgramPulseTicks = 120;
-
-// Waits until at least 2 ticks of timer channel 2 have passed, reading its
-// running count without reloading it, so that a pulse being timed on the same
-// channel goes on undisturbed. Writes nothing to the programmer port.
-void frame_gap();
