@@ -20,6 +20,7 @@
 #include "platform/dos/dos.h"
 #include "platform/terminal/terminal.h"
 #include "platform/window/window.h"
+#include "support/program_support.h"
 #include "support/screen_support.h"
 
 // The file commands' world: a scratch tree with drive C: at root/c and D: at
@@ -56,7 +57,7 @@ class DiskTest : public ::testing::Test {
   static void start(const std::vector<KeyCode>& script = {}) {
     start_screen(script);
     MemoryView = NoWindow;
-    StatusLine = wn_make(WindowPlain, 49, 0, 80, 1, 0x47, 0x40);
+    open_status_line();
   }
 
   std::string c(const std::string& rel = "") const { return root_ + "/c" + (rel.empty() ? "" : "/" + rel); }

@@ -16,6 +16,7 @@
 #include "files/stream.h"
 #include "model/device_image.h"
 #include "platform/window/window.h"
+#include "support/program_support.h"
 #include "support/screen_support.h"
 
 namespace fs = std::filesystem;
@@ -42,7 +43,7 @@ class InteropTest : public ::testing::Test {
   void SetUp() override {
     reset_device_image();
     start_screen();
-    StatusLine = wn_make(WindowPlain, 49, 0, 80, 1, 0x47, 0x40);
+    open_status_line();
     std::random_device seed;
     dir_ = fs::temp_directory_path() / ("pic8prog-interop-" + std::to_string(seed()));
     fs::create_directories(dir_);

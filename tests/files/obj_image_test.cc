@@ -10,6 +10,7 @@
 #include "model/device_image.h"
 #include "platform/terminal/terminal.h"
 #include "platform/window/window.h"
+#include "support/program_support.h"
 #include "support/screen_support.h"
 
 namespace {
@@ -19,7 +20,7 @@ class ObjImageTest : public ::testing::Test {
   void SetUp() override {
     reset_device_image();
     start_screen();
-    StatusLine = wn_make(WindowPlain, 49, 0, 80, 1, 0x47, 0x40);
+    open_status_line();
   }
   void TearDown() override { StatusLine = NoWindow; }
 

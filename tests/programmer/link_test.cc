@@ -18,16 +18,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string hex(const Bytes& bytes) {
-  std::string s;
-  char b[4];
-  for (std::uint8_t v : bytes) {
-    std::snprintf(b, sizeof b, "%02X ", v);
-    s += b;
-  }
-  return s;
-}
-
 std::string repeat(const std::string& s, int n) {
   std::string r;
   for (int i = 0; i < n; ++i) r += s;
@@ -130,7 +120,7 @@ TEST_F(LinkTest, WaitsEndOnAStuckCounter) {
 TEST_F(LinkTest, PowerOnEntersProgrammingModeWithTheDataPinLow) {
   ports_test_record(RecordAll);
   power_on();
-  EXPECT_EQ(device_lpt_writes(), (Bytes{0xFE, 0xF6, 0xF2, 0xF3})) << hex(device_lpt_writes());
+  EXPECT_EQ(device_lpt_writes(), (Bytes{0xFE, 0xF6, 0xF2, 0xF3})) << hex_bytes(device_lpt_writes());
   EXPECT_EQ(PortLatch, 0xF3);
   EXPECT_TRUE(device_chip().programming);
   EXPECT_EQ(device_chip().address, SimConfigAddress);
@@ -144,7 +134,7 @@ TEST_F(LinkTest, PowerOffDropsVppThenVdd) {
   power_on();
   ports_test_record(RecordAll);
   power_off();
-  EXPECT_EQ(device_lpt_writes(), (Bytes{0xF7, 0xFF})) << hex(device_lpt_writes());
+  EXPECT_EQ(device_lpt_writes(), (Bytes{0xF7, 0xFF})) << hex_bytes(device_lpt_writes());
   auto t = data_write_times();
   EXPECT_GE(timer_ticks_in(t[1] - t[0]), 101u);
   EXPECT_GE(timer_ticks_in(ports_test_now_ns() - t[1]), 10001u);
@@ -171,7 +161,7 @@ TEST_F(LinkTest, FailedPowerOnShowsTheBoxWithVddOnThenLeavesFE) {
   start_screen(keys(" "));
   ports_test_record(RecordLpt);
   power_on();
-  EXPECT_EQ(device_lpt_writes(), (Bytes{0xFE, 0xF6, 0xFE})) << hex(device_lpt_writes());
+  EXPECT_EQ(device_lpt_writes(), (Bytes{0xFE, 0xF6, 0xFE})) << hex_bytes(device_lpt_writes());
   EXPECT_EQ(PortLatch, 0xFE);
   EXPECT_EQ(term_keys_left(), 0u);
   EXPECT_EQ(screen_text(7, 36, 21), std::string(21, ' '));
@@ -202,7 +192,7 @@ TEST(DetectProgrammerTest, OutcomesAndVddOffAtTheEnd) {
     std::uint64_t start = ports_test_now_ns();
     EXPECT_EQ(detect_programmer(), c.result) << c.name;
     Bytes writes = device_lpt_writes();
-    EXPECT_EQ(writes, (Bytes{0xF7, 0xFF})) << c.name << ": " << hex(writes);
+    EXPECT_EQ(writes, (Bytes{0xF7, 0xFF})) << c.name << ": " << hex_bytes(writes);
     for (std::uint8_t w : writes) EXPECT_TRUE(w & 0x04) << c.name << ": VPP switched on";
     EXPECT_EQ(PortLatch, 0xFF) << c.name;
     std::uint64_t ticks = timer_ticks_in(ports_test_now_ns() - start);

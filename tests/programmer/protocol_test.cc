@@ -17,16 +17,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string hex(const Bytes& bytes) {
-  std::string s;
-  char b[4];
-  for (std::uint8_t v : bytes) {
-    std::snprintf(b, sizeof b, "%02X ", v);
-    s += b;
-  }
-  return s;
-}
-
 // A frame as the protocol must send it from PortLatch *latch (0xF3 in
 // programming mode between commands): drive on, four writes per bit with
 // bit 4 the inverted bit and the clock low for the first two, drive
@@ -69,7 +59,7 @@ TEST_F(ProtocolTest, IncrementAddressIsTheListed26Writes) {
                           0xE0, 0xE0, 0xE2, 0xE2, 0xF0, 0xF0, 0xF2, 0xF2, 0xF0,
                           0xF0, 0xF2, 0xF2, 0xF0, 0xF0, 0xF2, 0xF2, 0xF3};
   send_command(6);
-  EXPECT_EQ(device_lpt_writes(), expected) << hex(device_lpt_writes());
+  EXPECT_EQ(device_lpt_writes(), expected) << hex_bytes(device_lpt_writes());
   EXPECT_EQ(PortLatch, 0xF3);
 }
 
@@ -129,7 +119,7 @@ TEST_F(ProtocolTest, ReadDataClocksSixteenPeriodsAndTakesBit7) {
     EXPECT_EQ(read_data(), c.word) << "status " << int(c.status);
     Bytes expected = frame_bytes(4, 6);
     for (int i = 0; i < 16; ++i) expected.insert(expected.end(), {0xF1, 0xF1, 0xF3, 0xF3});
-    EXPECT_EQ(device_lpt_writes(), expected) << hex(device_lpt_writes());
+    EXPECT_EQ(device_lpt_writes(), expected) << hex_bytes(device_lpt_writes());
   }
 }
 
@@ -173,7 +163,7 @@ TEST_F(ProtocolTest, PulseRunsFromBeginToEndForAtLeastTheProgrammingTime) {
   Bytes expected = frame_bytes(8, 6);
   Bytes end = frame_bytes(14, 6);
   expected.insert(expected.end(), end.begin(), end.end());
-  ASSERT_EQ(w, expected) << hex(w);
+  ASSERT_EQ(w, expected) << hex_bytes(w);
   // The device takes each command on the sixth clock of its frame; the
   // pulse between them must be whole however long the frames take, so it is
   // timed from the end of one frame to the start of the next.

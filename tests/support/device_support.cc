@@ -1,5 +1,7 @@
 #include "support/device_support.h"
 
+#include <cstdio>
+
 #include <stdexcept>
 
 #include "model/device_image.h"
@@ -56,3 +58,13 @@ std::string device_rule_log_text() {
 std::vector<std::uint8_t> device_lpt_writes() { return ports_test_data_writes(LptBase); }
 
 void device_clear_writes() { ports_test_clear_accesses(); }
+
+std::string hex_bytes(const std::vector<std::uint8_t>& bytes) {
+  std::string s;
+  char b[4];
+  for (std::uint8_t v : bytes) {
+    std::snprintf(b, sizeof b, "%02X ", v);
+    s += b;
+  }
+  return s;
+}

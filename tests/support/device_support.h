@@ -40,6 +40,8 @@ std::string device_rule_log_text();
 // device_clear_writes, in order.
 std::vector<std::uint8_t> device_lpt_writes();
 void device_clear_writes();
+// Bytes as upper-case hex pairs ("F2 F0 "), for failure messages.
+std::string hex_bytes(const std::vector<std::uint8_t>& bytes);
 
 // A fixture that calls device_setup() and device_teardown().
 class DeviceTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "model/device_image.h"
 #include "platform/terminal/terminal.h"
 #include "platform/window/window.h"
+#include "support/program_support.h"
 #include "support/screen_support.h"
 
 namespace {
@@ -45,7 +46,7 @@ class DialogsTest : public ::testing::Test {
       menu->open = 0;
     }
     start_screen(script);
-    StatusLine = wn_make(WindowPlain, 49, 0, 80, 1, 0x47, 0x40);
+    open_status_line();
   }
   bool status_shows(const char* text) { return screen_text(49).find(text) != std::string::npos; }
 };
