@@ -12,7 +12,7 @@
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/terminal.h"
 #include "platform/window/window.h"
-#include "app/status.h"
+#include "ui/status.h"
 #include "programmer/device_ops.h"
 #include "programmer/link.h"
 #include "sim/box.h"

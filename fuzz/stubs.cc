@@ -1,6 +1,6 @@
 // Stand-ins for the message box and the status line: the readers call them,
 // and under the fuzzer there is no screen to draw on.
-#include "app/status.h"
+#include "ui/status.h"
 #include "ui/message_box.h"
 
 WindowHandle StatusLine = NoWindow;

@@ -1,8 +1,8 @@
 #include "app/command_loop.h"
 
-#include "app/attributes.h"
+#include "ui/attributes.h"
 #include "app/menus.h"
-#include "files/file_commands.h"
+#include "ui/file_commands.h"
 #include "platform/window/window.h"
 #include "programmer/device_ops.h"
 #include "programmer/link.h"

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/attributes.h"
+#include "ui/attributes.h"
 #include "app/command_loop.h"
 #include "app/critical_error.h"
 #include "app/menus.h"
-#include "app/status.h"
+#include "ui/status.h"
 #include "model/device_image.h"
 #include "platform/dos/dos.h"
 #include "platform/exit/exit_guard.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/status.h"
+#include "ui/status.h"
 #include "files/hex_text.h"
 #include "model/device_image.h"
 #include "ui/message_box.h"

@@ -1,7 +1,7 @@
 #include "programmer/device_ops.h"
 
-#include "app/attributes.h"
-#include "app/status.h"
+#include "ui/attributes.h"
+#include "ui/status.h"
 #include "model/device_image.h"
 #include "programmer/link.h"
 #include "programmer/protocol.h"

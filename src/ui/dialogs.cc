@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/attributes.h"
-#include "app/status.h"
+#include "ui/attributes.h"
+#include "ui/status.h"
 #include "model/device_image.h"
 #include "platform/window/window.h"
 #include "programmer/link.h"

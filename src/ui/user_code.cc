@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/attributes.h"
+#include "ui/attributes.h"
 #include "files/hex_text.h"
 #include "model/device_image.h"
 #include "platform/window/window.h"

@@ -6,7 +6,7 @@
 #include "app/command_loop.h"
 #include "app/menus.h"
 #include "app/startup.h"
-#include "app/status.h"
+#include "ui/status.h"
 #include "model/device_image.h"
 #include "platform/dos/dos.h"
 #include "platform/ports/ports.h"

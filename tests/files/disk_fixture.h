@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/attributes.h"
-#include "app/status.h"
+#include "ui/attributes.h"
+#include "ui/status.h"
 #include "app/critical_error.h"
-#include "files/file_commands.h"
+#include "ui/file_commands.h"
 #include "model/device_image.h"
 #include "platform/dos/dos.h"
 #include "platform/terminal/terminal.h"

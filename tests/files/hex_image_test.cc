@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/status.h"
+#include "ui/status.h"
 #include "files/hex_image.h"
 #include "files/stream.h"
 #include "model/device_image.h"

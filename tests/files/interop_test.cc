@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "app/status.h"
+#include "ui/status.h"
 #include "files/hex_image.h"
 #include "files/stream.h"
 #include "model/device_image.h"

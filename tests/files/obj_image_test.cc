@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/status.h"
+#include "ui/status.h"
 #include "files/obj_image.h"
 #include "files/stream.h"
 #include "model/device_image.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/attributes.h"
-#include "app/status.h"
+#include "ui/attributes.h"
+#include "ui/status.h"
 #include "model/device_image.h"
 #include "platform/terminal/terminal.h"
 #include "platform/window/window.h"

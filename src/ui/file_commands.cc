@@ -1,10 +1,10 @@
-#include "files/file_commands.h"
+#include "ui/file_commands.h"
 
 #include <cerrno>
 #include <cstdio>
 
-#include "app/attributes.h"
-#include "files/browser.h"
+#include "ui/attributes.h"
+#include "ui/browser.h"
 #include "files/dos_stream.h"
 #include "files/hex_image.h"
 #include "files/obj_image.h"

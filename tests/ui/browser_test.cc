@@ -1,8 +1,8 @@
-#include "files/browser.h"
+#include "ui/browser.h"
 
 #include <cstdio>
 
-#include "disk_fixture.h"
+#include "files/disk_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "files/file_commands.h"
+#include "ui/file_commands.h"
 
-#include "disk_fixture.h"
+#include "files/disk_fixture.h"
 #include "files/hex_image.h"
 #include "files/obj_image.h"
 #include "files/stream.h"

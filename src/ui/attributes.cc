@@ -1,4 +1,4 @@
-#include "app/attributes.h"
+#include "ui/attributes.h"
 
 // Start-up composes these once with wn_colour; the initial values are the
 // same, so dialogs drawn by tests before any start-up look the same too.

@@ -1,10 +1,10 @@
-#include "files/browser.h"
+#include "ui/browser.h"
 
 #include <algorithm>
 #include <new>
 #include <vector>
 
-#include "app/attributes.h"
+#include "ui/attributes.h"
 #include "model/device_image.h"
 #include "platform/dos/dos.h"
 #include "platform/window/window.h"
