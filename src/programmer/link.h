@@ -14,6 +14,11 @@ constexpr std::uint8_t LatchDataOutInv = 0x10;   // 0 sends a 1 bit
 constexpr std::uint8_t StatusSense = 0x20;       // follows the switched VDD
 constexpr std::uint8_t StatusDataIn = 0x80;      // data from the device
 
+// Called by power_on when the sense line stays low with VDD switched on (the
+// box lost its supply): the front end tells the user, and VDD is switched off
+// once it returns. The operation then runs on under the supply-off guard.
+extern void (*SupplyMissingReport)();
+
 // The value read from port 0x61 by the latest timer_init.
 extern std::uint8_t SavedPort61;
 
@@ -34,5 +39,5 @@ void pulse_timer_wait(std::uint16_t n);
 void power_on();
 void power_off();
 int read_sense();
+// 0 when the box answers (its sense line follows VDD), -1 when not.
 int detect_programmer();
-int find_programmer();
