@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <random>
+#include <string>
 
+#include "app/command_line.h"
 #include "model/device_image.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
@@ -77,12 +81,42 @@ int main() {
 
   int differ = 0;
   for (int a = 0; a < 1024; ++a) differ += CodeBuffer[a] != image[a];
-  print("program+verify 12c509", program);
-  print("read 12c509", read);
   SimBox* box = ports_test_sim(1);
+  std::size_t broken = box ? box->rule_log().size() : 0;
+  std::string first_broken = broken ? box->rule_log()[0] : "";
+  ports_close();
+
+  // The same image through the command line, on a fresh simulated chip that
+  // the command line attaches from the environment as a user's run would.
+  std::string file = "/tmp/pic8prog-bench-" + std::to_string(random()) + ".obj";
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (std::uint16_t w : image) out << static_cast<char>(w & 0xFF) << static_cast<char>(w >> 8);
+  }
+  setenv("PIC8PROG_LPT1", "sim:chip=12c509", 1);
+  setenv("PIC8PROG_LPT2", "none", 1);
+  unsetenv("PIC8PROG_TRACE");
+  char* args[] = {const_cast<char*>("pic8prog"), const_cast<char*>("-q"),
+                  const_cast<char*>("-d"),       const_cast<char*>("12c509"),
+                  const_cast<char*>("program"),  file.data(),
+                  nullptr};
+  int status = 0;
+  Measured command_line = measure([&] { status = run_command_line(6, args); });
+  std::remove(file.c_str());
+  if (SimBox* cli_box = ports_test_sim(1)) {
+    if (!broken && !cli_box->rule_log().empty()) first_broken = cli_box->rule_log()[0];
+    broken += cli_box->rule_log().size();
+  }
+
+  print("program+verify 12c509", program);
+  print("program+verify 12c509 (command line)", command_line);
+  print("read 12c509", read);
+  std::printf("command line program to screen program: %.3f\n",
+              command_line.seconds / program.seconds);
+  std::printf("command line exit status: %d\n", status);
   std::printf("words read back different from the image: %d\n", differ);
-  std::printf("rules broken: %zu\n", box ? box->rule_log().size() : 0);
-  if (box && !box->rule_log().empty()) std::printf("first: %s\n", box->rule_log()[0].c_str());
+  std::printf("rules broken: %zu\n", broken);
+  if (broken) std::printf("first: %s\n", first_broken.c_str());
   ports_close();
   return 0;
 }

@@ -1,11 +1,13 @@
+#include "app/command_line.h"
 #include "app/startup.h"
 #include "platform/ports/ports.h"
 
-// pic8prog reads no command line and no settings: every run starts from the
-// defaults. What is attached to the parallel ports comes from the
-// environment (PIC8PROG_LPT1, PIC8PROG_LPT2, PIC8PROG_TRACE).
-int main() {
-  int status = run_program();
+// Without arguments, the full-screen program; with them, one command of the
+// command line. Every run starts from the defaults: no settings are kept.
+// What is attached to the parallel ports comes from the environment
+// (PIC8PROG_LPT1, PIC8PROG_LPT2, PIC8PROG_TRACE).
+int main(int argc, char** argv) {
+  int status = argc > 1 ? run_command_line(argc, argv) : run_program();
   ports_close();
   return status;
 }

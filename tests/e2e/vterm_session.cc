@@ -51,6 +51,14 @@ int colour_index(const VTermColor& c, bool foreground) {
 // The child's environment: ours, with the variables that decide how the
 // program sees its terminal and ports fixed, so that a developer's own
 // settings (LINES, LC_ALL, a real parallel port) cannot change a test.
+// The program's name, then args; the pointers live as long as the strings.
+std::vector<char*> argument_vector(std::string& path, std::vector<std::string>& args) {
+  std::vector<char*> argv{path.data()};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
 std::vector<std::string> child_environment(const SessionOptions& options) {
   std::vector<std::pair<std::string, std::string>> set = {
       {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""},           {"LINES", ""},
@@ -118,7 +126,8 @@ VtermSession::VtermSession(const SessionOptions& options) : rows_(options.rows),
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  char* argv[] = {path.data(), nullptr};
+  std::vector<std::string> args = options.args;
+  std::vector<char*> argv = argument_vector(path, args);
 
   int err_pipe[2];
   if (pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -138,7 +147,7 @@ VtermSession::VtermSession(const SessionOptions& options) : rows_(options.rows),
   if (pid_ == 0) {
     dup2(err_pipe[1], 2);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    execve(path.c_str(), argv, envp.data());
+    execve(path.c_str(), argv.data(), envp.data());
     const char msg[] = "exec of PIC8PROG_BINARY failed\n";
     if (write(2, msg, sizeof msg - 1) < 0) {
     }
@@ -370,7 +379,8 @@ ExitResult VtermSession::wait_exit(int timeout_ms) {
   return result;
 }
 
-ExitResult run_without_terminal(int timeout_ms) {
+ExitResult run_without_terminal(int timeout_ms, const SessionOptions& options,
+                                std::string* stdout_text) {
   ExitResult result;
   const char* binary = std::getenv("PIC8PROG_BINARY");
   if (binary == nullptr || *binary == '\0') {
@@ -378,11 +388,12 @@ ExitResult run_without_terminal(int timeout_ms) {
     return result;
   }
   std::string path = binary;
-  std::vector<std::string> env = child_environment(SessionOptions{});
+  std::vector<std::string> env = child_environment(options);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  char* argv[] = {path.data(), nullptr};
+  std::vector<std::string> args = options.args;
+  std::vector<char*> argv = argument_vector(path, args);
   int out_pipe[2];
   int err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0) return result;
@@ -398,7 +409,8 @@ ExitResult run_without_terminal(int timeout_ms) {
     dup2(null_fd, 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
-    execve(path.c_str(), argv, envp.data());
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(out_pipe[1]);
@@ -440,6 +452,10 @@ ExitResult run_without_terminal(int timeout_ms) {
   }
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
-  if (!out_text.empty()) result.stderr_text += "stdout:" + out_text;
+  if (stdout_text) {
+    *stdout_text = out_text;
+  } else if (!out_text.empty()) {
+    result.stderr_text += "stdout:" + out_text;
+  }
   return result;
 }

@@ -32,6 +32,7 @@ struct SessionOptions {
   // removes the variable.
   std::vector<std::pair<std::string, std::string>> env;
   std::string cwd;  // empty: the test's own
+  std::vector<std::string> args;  // the command line after the program's name
 };
 
 struct ExitResult {
@@ -117,8 +118,10 @@ class VtermSession {
   std::string output_;
 };
 
-// Runs the program without any terminal: no controlling terminal (a session
-// of its own), standard input from /dev/null, standard output and error to
-// pipes. Bounded like wait_exit; the output goes into stderr_text after
-// "stdout:" when there was any.
-ExitResult run_without_terminal(int timeout_ms = 10000);
+// Runs the program with the arguments of options without any terminal: no controlling
+// terminal (a session of its own), standard input from /dev/null, standard
+// output and error to pipes, the environment and directory of options.
+// Bounded like wait_exit. Standard output goes to *stdout_text when given,
+// otherwise into stderr_text after "stdout:" when there was any.
+ExitResult run_without_terminal(int timeout_ms = 10000, const SessionOptions& options = {},
+                                std::string* stdout_text = nullptr);

@@ -1,0 +1,210 @@
+// The command line as a script or a production line uses it: the built
+// binary without a terminal, a simulated chip kept in a file between runs,
+// the exit status and standard error checked.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "e2e/vterm_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/pic8prog-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // Runs pic8prog with args on a simulated chip kept in chip.txt (chip
+  // options after "sim:"), in the test's directory.
+  ExitResult run(std::vector<std::string> args, const std::string& chip = "chip=12c508",
+                 std::string* out = nullptr) {
+    SessionOptions o;
+    o.args = std::move(args);
+    o.cwd = dir_.string();
+    o.env = {{"PIC8PROG_LPT1", "sim:" + chip + ",file=" + path("chip.txt")}};
+    if (!lpt1_.empty()) o.env = {{"PIC8PROG_LPT1", lpt1_}};
+    std::string discard;
+    return run_without_terminal(20000, o, out ? out : &discard);
+  }
+
+  // An OBJ file of these words from word 0.
+  void write_obj(const std::string& name, const std::vector<std::uint16_t>& words) {
+    std::ofstream f(path(name), std::ios::binary);
+    for (std::uint16_t w : words) f << static_cast<char>(w & 0xFF) << static_cast<char>(w >> 8);
+  }
+  std::string read_text(const std::string& name) {
+    std::ifstream f(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+
+  fs::path dir_;
+  std::string lpt1_;
+};
+
+std::vector<std::uint16_t> some_words(int n) {
+  std::vector<std::uint16_t> words;
+  for (int a = 0; a < n; ++a) words.push_back(static_cast<std::uint16_t>((a * 37 + 5) & 0xFFE));
+  return words;
+}
+
+TEST_F(CommandLine, HelpAndVersionGoToStandardOutput) {
+  std::string out;
+  ExitResult r = run({"--help"}, "", &out);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(out.find("Usage: pic8prog [OPTIONS] COMMAND [FILE]"), std::string::npos) << out;
+  EXPECT_NE(out.find("Exit status: 0 success; 1 the chip failed"), std::string::npos);
+  r = run({"-V"}, "", &out);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(out, "pic8prog 1.4.0\n");
+}
+
+TEST_F(CommandLine, BadCommandLinesEndWithStatus2AndAHint) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--frobnicate", "blank"}, {"-x", "blank"},          {"erase"},
+      {"program"},               {"-d", "16f84", "blank"}, {"--config", "0x1000", "blank"},
+      {"--id", "12", "blank"},   {"blank", "extra"},       {"-d"},
+      {}};
+  for (const auto& args : cases) {
+    std::string joined;
+    for (const auto& a : args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    std::vector<std::string> argv = args;
+    if (argv.empty()) argv = {"-q"};  // options, but no command
+    ExitResult r = run(argv);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.stderr_text.find("Try 'pic8prog --help'"), std::string::npos) << r.stderr_text;
+  }
+}
+
+TEST_F(CommandLine, BlankProgramVerifyAndReadBackOnOneChip) {
+  ExitResult r = run({"blank"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("PIC12C508 on LPT1 is blank"), std::string::npos) << r.stderr_text;
+
+  std::vector<std::uint16_t> words = some_words(16);
+  write_obj("prog.obj", words);
+  r = run({"--id", "5A3C", "--osc", "xt", "program", "prog.obj"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("programmed and verified 512 words, config 0x009, ID 5A3C, "
+                               "PIC12C508 on LPT1, "),
+            std::string::npos)
+      << r.stderr_text;
+  // A log gets plain lines, never a bar redrawn with escapes or returns.
+  EXPECT_EQ(r.stderr_text.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.stderr_text.find('\r'), std::string::npos);
+  EXPECT_NE(r.stderr_text.find("programming 512 words\n"), std::string::npos) << r.stderr_text;
+
+  r = run({"blank"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.stderr_text.find("the first used word is at 0x000"), std::string::npos)
+      << r.stderr_text;
+
+  r = run({"--id", "5A3C", "--osc", "xt", "-q", "verify", "prog.obj"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_EQ(r.stderr_text, "");
+
+  r = run({"-q", "read", "back.obj"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  std::string back = read_text("back.obj");
+  ASSERT_EQ(back.size(), 1024u);  // every word up to the calibration word
+  std::string image = read_text("prog.obj");
+  EXPECT_EQ(back.substr(0, image.size()), image);
+  EXPECT_EQ(back.substr(1022), std::string("\x80\x0C", 2));  // the chip's own calibration
+
+  r = run({"read", "back.obj"});
+  EXPECT_EQ(r.status, 2) << r.stderr_text;  // exists, and no --force
+  EXPECT_EQ(run({"-q", "--force", "read", "back.obj"}).status, 0);
+}
+
+TEST_F(CommandLine, VerifyAgainstAnotherFileNamesEachDifference) {
+  std::vector<std::uint16_t> words = some_words(30);
+  write_obj("prog.obj", words);
+  ASSERT_EQ(run({"-q", "program", "prog.obj"}).status, 0);
+  words[3] = 0x000;
+  for (int a = 5; a < 30; ++a) words[a] = 0x001;
+  write_obj("other.obj", words);
+  ExitResult r = run({"verify", "other.obj"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.stderr_text.find("verify failed: 26 differences"), std::string::npos)
+      << r.stderr_text;
+  char first[64];
+  std::snprintf(first, sizeof first, "  0x003   chip 0x%03X, file 0x000\n", some_words(4)[3]);
+  EXPECT_NE(r.stderr_text.find(first), std::string::npos) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("  and 6 more\n"), std::string::npos) << r.stderr_text;
+}
+
+TEST_F(CommandLine, A12C509ImageReachesItsSecondPage) {
+  std::vector<std::uint16_t> words(1024, 0x0FFF);
+  words[0x000] = 0x025;
+  words[0x3FE] = 0xA01;
+  write_obj("big.obj", words);
+  ExitResult r = run({"-d", "12c509", "program", "big.obj"}, "chip=12c509");
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("1024 words"), std::string::npos) << r.stderr_text;
+  ASSERT_EQ(run({"-d", "12c509", "-q", "read", "back.obj"}, "chip=12c509").status, 0);
+  std::string back = read_text("back.obj");
+  ASSERT_EQ(back.size(), 2048u);
+  EXPECT_EQ(back.substr(2 * 0x3FE, 2), std::string("\x01\x0A", 2));
+}
+
+TEST_F(CommandLine, MissingOrBadFilesEndWithStatus2AndTheScreensMessage) {
+  std::ofstream(path("bad.hex")) << ":0400000025000A0FFF\r\n";
+  std::ofstream(path("odd.obj")) << "abc";
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {{"none.hex", "none.hex: Can't open file"},
+               {"bad.hex", "bad.hex: HEX file checksum error"},
+               {"odd.obj", "odd.obj: Invalid .OBJ file"},
+               {"prog.txt", "prog.txt: File must be .HEX or .OBJ"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ExitResult r = run({"program", c.file});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.stderr_text.find(c.message), std::string::npos) << r.stderr_text;
+  }
+  // Nothing was burnt.
+  EXPECT_EQ(run({"-q", "blank"}).status, 0);
+}
+
+TEST_F(CommandLine, NoBoxEndsWithStatus3) {
+  lpt1_ = "none";
+  write_obj("prog.obj", some_words(4));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"blank"}, {"program", "prog.obj"}, {"ports"}}) {
+    SCOPED_TRACE(args[0]);
+    std::string out;
+    ExitResult r = run(args, "", &out);
+    EXPECT_EQ(r.status, 3) << r.stderr_text;
+    if (args[0] == "ports") {
+      EXPECT_EQ(out, "LPT1: nothing attached: no programmer box answers\n"
+                     "LPT2: nothing attached: no programmer box answers\n");
+    } else {
+      EXPECT_NE(r.stderr_text.find("no programmer box answers on LPT1"), std::string::npos)
+          << r.stderr_text;
+    }
+  }
+  lpt1_ = "";
+  std::string out;
+  EXPECT_EQ(run({"ports"}, "chip=12c508", &out).status, 0);
+  EXPECT_NE(out.find("LPT1: simulated programmer box (12C508): a programmer box answers\n"),
+            std::string::npos)
+      << out;
+}
+
+}  // namespace
