@@ -3,8 +3,9 @@
 
 #include "programmer/latch.h"
 
-// The programmer box at register level: the output latch, the timer channel 2
-// delays, the supply sequences and the test for the box.
+// The programmer box at register level: the timer channel 2 delays, the
+// supply sequences and the test for the box. The output latch and its bits
+// are in latch.h.
 
 // Status register bits.
 constexpr std::uint8_t StatusSense = 0x20;       // follows the switched VDD
@@ -31,6 +32,7 @@ void pulse_timer_wait(std::uint16_t n);
 // The device needs clock and data held low for 5 us after VPP rises:
 // delay_ticks(VppHoldDelay) lasts 6 ticks (5.03 us).
 constexpr std::uint16_t VppHoldDelay = 5;
+
 void power_on();
 void power_off();
 int read_sense();
