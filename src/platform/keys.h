@@ -26,6 +26,10 @@ constexpr KeyCode KeyCtrlC = 0x2E03;
 constexpr KeyCode KeyCtrlU = 0x1615;
 constexpr KeyCode KeyCtrlX = 0x2D18;
 
+// The character byte of a key code, as the window library compares keys: any
+// key that gives the character counts (Ctrl-M as Enter).
+constexpr char key_char(KeyCode key) { return static_cast<char>(key & 0xFF); }
+
 // The key code of a printable ASCII character (US layout), of Ctrl plus a
 // letter, and 0 for anything else.
 KeyCode key_for_char(char c);

@@ -20,18 +20,6 @@ constexpr std::uint8_t SpeakerData = 0x02;
 constexpr unsigned MaxPolls = 65535;
 constexpr std::uint16_t FrameGapTicks = 2;
 
-void write_latch() { outb(LptBase, PortLatch); }
-
-void set_latch_bits(std::uint8_t mask) {
-  PortLatch = static_cast<std::uint8_t>(PortLatch | mask);
-  write_latch();
-}
-
-void clear_latch_bits(std::uint8_t mask) {
-  PortLatch = static_cast<std::uint8_t>(PortLatch & ~mask);
-  write_latch();
-}
-
 std::uint16_t latched_count() {
   outb(TimerControl, TimerLatch2);
   std::uint16_t low = inb(TimerCount);
@@ -42,6 +30,18 @@ std::uint16_t latched_count() {
 void restart_timer() {
   outb(TimerCount, 0xFF);
   outb(TimerCount, 0xFF);
+}
+
+// Polls channel 2 until its count has fallen at least `ticks` below `from`,
+// modulo 16 bits (a wrap through 0 still counts), or until `polls` reads of a
+// counter that does not move: with the gate closed (after a failed port
+// change, or a bell that reprogrammed the channel) the count never falls, and
+// an unbounded wait would hang with VPP on. A fall of 0x10000 is never seen:
+// that wait always ends on the bound.
+void wait_count_fall(std::uint16_t from, std::uint32_t ticks, unsigned polls) {
+  std::uint32_t fallen = 0;
+  for (unsigned n = 0; fallen < ticks && n < polls; ++n)
+    fallen = static_cast<std::uint16_t>(from - latched_count());
 }
 
 }  // namespace
@@ -57,32 +57,30 @@ void timer_restore() { outb(SystemControl, SavedPort61); }
 
 std::uint64_t LinkMinimumTicks = 0;
 
+// delay_ticks(n) and pulse_timer_wait(n) both watch the count fall from the
+// 0xFFFF it was loaded with. The 8254 takes a new count on the first input
+// clock after it is written and counts down on the following ones, so a fall
+// of k proves k whole ticks since the load. delay_ticks ends once the count
+// has fallen below 0xFFFF - n, a fall of n + 1: more than n ticks, a tick to
+// spare on every delay of the link. pulse_timer_wait ends at or below
+// 0xFFFF - n, a fall of n: at least n ticks since pulse_timer_start, the
+// programming pulse carrying its own margin in ProgramPulseTicks.
 void delay_ticks(std::uint16_t n) {
   LinkMinimumTicks += n;
   // Reloading 0xFFFF restarts channel 2 in the mode last set (mode 0).
   restart_timer();
-  std::uint16_t limit = static_cast<std::uint16_t>(0xFFFF - n);
-  std::uint16_t v = 0xFFFF;
-  unsigned polls = 0;
-  // v falls below 0xFFFF - n only once n + 1 ticks have passed.
-  while (v >= limit) {
-    v = latched_count();
-    if (++polls >= MaxPolls) break;
-  }
+  wait_count_fall(0xFFFF, n + 1u, MaxPolls);
 }
 
 void frame_gap() {
   // The device needs 1 us between the end of a command and the next frame.
   // Real port writes take about that long each, a simulated box far less.
   LinkMinimumTicks += FrameGapTicks;
+  // The first count was read at an unknown point of its tick, so a fall of
+  // n proves only n - 1 whole ticks: one more is waited for. That first read
+  // is one of the MaxPolls.
   std::uint16_t start = latched_count();
-  for (unsigned polls = 1; polls < MaxPolls; ++polls) {
-    // Down-counting, modulo 16 bits: a wrap through 0 still counts. The
-    // first count was read at an unknown point of its tick, so a fall of n
-    // proves only n - 1 whole ticks: one more is waited for.
-    std::uint16_t passed = static_cast<std::uint16_t>(start - latched_count());
-    if (passed > FrameGapTicks) return;
-  }
+  wait_count_fall(start, FrameGapTicks + 1u, MaxPolls - 1);
 }
 
 void pulse_timer_start() {
@@ -92,16 +90,7 @@ void pulse_timer_start() {
 
 void pulse_timer_wait(std::uint16_t n) {
   LinkMinimumTicks += n;
-  std::uint16_t limit = static_cast<std::uint16_t>(0xFFFF - n);
-  std::uint16_t v = 0xFFFF;
-  unsigned polls = 0;
-  // Bounded like delay_ticks: with the gate closed (after a failed port
-  // change, or a bell that reprogrammed the channel) the count never falls,
-  // and an unbounded wait would hang with VPP on.
-  while (v > limit) {
-    v = latched_count();
-    if (++polls >= MaxPolls) break;
-  }
+  wait_count_fall(0xFFFF, n, MaxPolls);
 }
 
 void power_on() {
@@ -118,6 +107,10 @@ void power_on() {
   // VPP rises with the data pin held low and the clock idle: the device
   // enters programming mode pointing at its configuration word.
   clear_latch_bits(LatchVppOff);
+  // The device takes the levels as VPP reaches its high level and wants
+  // them held for 5 us after: no write may change the lines before then.
+  // delay_ticks touches only the timer's ports.
+  delay_ticks(VppHoldDelay);
   set_latch_bits(LatchDataRelease);
   delay_ticks(1000);
 }

@@ -1,15 +1,12 @@
 #pragma once
 #include <cstdint>
 
-// The programmer box at register level: the output latch, the timer channel 2
-// delays, the supply sequences and the test for the box.
+#include "programmer/latch.h"
 
-// PortLatch bits (the byte last stored for the data register).
-constexpr std::uint8_t LatchDataRelease = 0x01;  // 1: data pin released to the device
-constexpr std::uint8_t LatchClock = 0x02;        // lowered only in the value written
-constexpr std::uint8_t LatchVppOff = 0x04;
-constexpr std::uint8_t LatchVddOff = 0x08;
-constexpr std::uint8_t LatchDataOutInv = 0x10;   // 0 sends a 1 bit
+// The programmer box at register level: the timer channel 2 delays, the
+// supply sequences and the test for the box. The output latch and its bits
+// are in latch.h.
+
 // Status register bits.
 constexpr std::uint8_t StatusSense = 0x20;       // follows the switched VDD
 constexpr std::uint8_t StatusDataIn = 0x80;      // data from the device
@@ -36,6 +33,11 @@ void delay_ticks(std::uint16_t n);
 void frame_gap();
 void pulse_timer_start();
 void pulse_timer_wait(std::uint16_t n);
+
+// The device needs clock and data held low for 5 us after VPP rises:
+// delay_ticks(VppHoldDelay) lasts 6 ticks (5.03 us).
+constexpr std::uint16_t VppHoldDelay = 5;
+
 void power_on();
 void power_off();
 int read_sense();

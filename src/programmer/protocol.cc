@@ -6,37 +6,26 @@
 
 namespace {
 
-
 // VDD or VPP off: nothing may be clocked into an unpowered device.
 bool supply_off() { return (PortLatch & (LatchVddOff | LatchVppOff)) != 0; }
-
-void write_latch() { outb(LptBase, PortLatch); }
-
-// The clock bit is lowered only in the value written, never in PortLatch.
-void write_clock_low() { outb(LptBase, static_cast<std::uint8_t>(PortLatch & ~LatchClock)); }
 
 // One clock period with bit on the data pin. Bit 4 changes only in the first
 // write, so it is stable across the rise of bit 1 in the middle of the
 // period, the edge at which the device takes it.
 void send_bit(bool bit) {
-  if (bit)
-    PortLatch = static_cast<std::uint8_t>(PortLatch & ~LatchDataOutInv);
-  else
-    PortLatch = static_cast<std::uint8_t>(PortLatch | LatchDataOutInv);
-  write_clock_low();
-  write_clock_low();
+  set_data_out(bit);
+  write_latch_clock_low();
+  write_latch_clock_low();
   write_latch();
   write_latch();
 }
 
 // The 26 writes of a command frame, with the data pin driven throughout.
 void send_frame(std::uint16_t code) {
-  PortLatch = static_cast<std::uint8_t>(PortLatch & ~LatchDataRelease);
-  write_latch();
+  clear_latch_bits(LatchDataRelease);
   for (std::uint16_t mask = 0x01; mask <= 0x20; mask = static_cast<std::uint16_t>(mask << 1))
     send_bit((code & mask) != 0);
-  PortLatch = static_cast<std::uint8_t>(PortLatch | LatchDataRelease);
-  write_latch();
+  set_latch_bits(LatchDataRelease);
 }
 
 }  // namespace
@@ -51,13 +40,11 @@ void load_data(std::uint16_t word) {
   if (supply_off()) return;
   send_command(CmdLoadData);
   frame_gap();
-  PortLatch = static_cast<std::uint8_t>(PortLatch & ~LatchDataRelease);
-  write_latch();
+  clear_latch_bits(LatchDataRelease);
   // Start bit, the word from bit 0, stop bits: the word shifted left by one.
   std::uint16_t frame = static_cast<std::uint16_t>(word << 1);
   for (std::uint32_t mask = 0x0001; mask <= 0x8000; mask <<= 1) send_bit((frame & mask) != 0);
-  PortLatch = static_cast<std::uint8_t>(PortLatch | LatchDataRelease);
-  write_latch();
+  set_latch_bits(LatchDataRelease);
   delay_ticks(1000);
 }
 
@@ -70,8 +57,8 @@ std::uint16_t read_data() {
   std::uint16_t frame = 0;
   const std::uint16_t status = static_cast<std::uint16_t>(LptBase + 1);
   for (std::uint32_t mask = 0x0001; mask <= 0x8000; mask <<= 1) {
-    write_clock_low();
-    write_clock_low();
+    write_latch_clock_low();
+    write_latch_clock_low();
     write_latch();
     write_latch();
     if (inb(status) & StatusDataIn) frame = static_cast<std::uint16_t>(frame | mask);

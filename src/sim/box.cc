@@ -1,5 +1,7 @@
 #include "sim/box.h"
 
+#include <cstdio>
+
 #include "sim/chip.h"
 #include "sim/chip_file.h"
 #include "sim/options.h"
@@ -23,6 +25,13 @@ bool vpp_on(std::uint8_t data) { return (data & VppOff) == 0; }
 int clock_level(std::uint8_t data) { return (data & ClockInv) ? 0 : 1; }
 bool host_drives(std::uint8_t data) { return (data & DataDriveOff) == 0; }
 
+void log_broken_hold(SimRuleLog* log, const char* what, std::uint64_t since_ns, std::uint64_t t_ns) {
+  char text[120];
+  std::snprintf(text, sizeof text, "%s %s after VPP rose, less than 5 us", what,
+                sim_format_us(since_ns).c_str());
+  sim_log_rule(log, t_ns, text);
+}
+
 }  // namespace
 
 struct SimBox::State {
@@ -34,6 +43,10 @@ struct SimBox::State {
   // (0xFF) confirms, and what every exit leaves behind.
   std::uint8_t data = 0xFF;
   bool contention = false;
+  // The chip entered programming mode at vpp_rise_ns and its clock and data
+  // have been held low since: hold_open until SimVppHoldNs have passed.
+  bool hold_open = false;
+  std::uint64_t vpp_rise_ns = 0;
   std::string open_error;
   std::string write_error;
 
@@ -64,6 +77,21 @@ void SimBox::write_data(std::uint8_t value, std::uint64_t t_ns) {
   s.data = value;
   bool chip_present = !s.options.no_chip;
 
+  // The chip takes clock and data as VPP reaches its high level and needs
+  // them held low for 5 us after; a change sooner is logged once.
+  if (s.hold_open) {
+    std::uint64_t since = t_ns - s.vpp_rise_ns;
+    if (since >= SimVppHoldNs || !s.chip.programming) {
+      s.hold_open = false;
+    } else if (clock_level(old) != clock_level(value)) {
+      log_broken_hold(&s.log, "clock edge", since, t_ns);
+      s.hold_open = false;
+    } else if (old_data_level != s.data_level()) {
+      log_broken_hold(&s.log, host_drives(value) ? "data driven high" : "data released", since, t_ns);
+      s.hold_open = false;
+    }
+  }
+
   if (clock_level(old) != clock_level(value) && !vdd_on(value))
     sim_log_rule(&s.log, t_ns, "clock edge while the chip is unpowered");
 
@@ -82,7 +110,11 @@ void SimBox::write_data(std::uint8_t value, std::uint64_t t_ns) {
       sim_log_rule(&s.log, t_ns, "VPP raised with the data line high");
       good = false;
     }
-    if (good && chip_present) sim_chip_enter_programming(&s.chip);
+    if (good && chip_present) {
+      sim_chip_enter_programming(&s.chip);
+      s.hold_open = true;
+      s.vpp_rise_ns = t_ns;
+    }
   }
 
   if (vdd_on(old) && !vdd_on(value) && vpp_on(old))

@@ -22,6 +22,7 @@ constexpr std::uint16_t SimConfigCodeProtect = 0x008;  // 0: code protected
 constexpr std::uint16_t SimProtectedFrom = 0x040;      // first hidden word
 constexpr std::uint64_t SimMinPulseNs = 100000;        // shorter pulses do nothing
 constexpr std::uint64_t SimCommandGapNs = 1000;        // command end to next frame
+constexpr std::uint64_t SimVppHoldNs = 5000;           // clock and data low after VPP rose
 
 // Commands of programming mode (six bits, least significant first).
 constexpr int SimCmdLoadData = 2;

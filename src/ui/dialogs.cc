@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ui/attributes.h"
+#include "ui/file_commands.h"
 #include "ui/status.h"
 #include "model/device_image.h"
 #include "platform/window/window.h"
@@ -55,6 +56,15 @@ static PopupItem MclrItems[] = {
     {99, 99, "", 99},
 };
 PopupMenu MclrPopup = {NoWindow, 0, 0, 0, 1, MclrItems};
+
+void reset_dialogs() {
+  for (PopupMenu* menu : {&DevicePopup, &PortPopup, &OscillatorPopup, &WatchdogPopup,
+                          &CodeProtectPopup, &MclrPopup, &FileTypePopup, &DrivePopup}) {
+    menu->window = NoWindow;
+    menu->open = 0;
+    menu->current = 0;
+  }
+}
 
 constexpr int CloseOnChoice = 1;
 constexpr int StayOpen = 0;

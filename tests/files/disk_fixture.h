@@ -15,6 +15,7 @@
 #include "ui/attributes.h"
 #include "ui/status.h"
 #include "app/critical_error.h"
+#include "ui/dialogs.h"
 #include "ui/file_commands.h"
 #include "model/device_image.h"
 #include "platform/dos/dos.h"
@@ -42,7 +43,7 @@ class DiskTest : public ::testing::Test {
     DialogAttr = 0x70;
     DialogBorderAttr = 0x70;
     CurrentFile.clear();
-    FileTypePopup.open = 0;
+    reset_dialogs();
     start();
   }
   void TearDown() override {

@@ -127,6 +127,13 @@ TEST_F(LinkTest, PowerOnEntersProgrammingModeWithTheDataPinLow) {
   EXPECT_EQ(device_chip().address, SimConfigAddress);
   auto t = data_write_times();
   EXPECT_GE(timer_ticks_in(t[2] - t[1]), 1001u) << "VDD on to VPP on";
+  // Clock and data held low for 5 us after VPP rose: nothing but the timer
+  // is touched before the data pin is released.
+  EXPECT_GE(timer_ticks_in(t[3] - t[2]), 6u) << "VPP on to data released";
+  for (const PortAccess& a : ports_test_accesses()) {
+    bool between = a.t_ns > t[2] && a.t_ns < t[3];
+    EXPECT_TRUE(!between || a.port == 0x42 || a.port == 0x43) << "port " << a.port;
+  }
   EXPECT_GE(timer_ticks_in(ports_test_now_ns() - t[3]), 1001u) << "after VPP on";
   EXPECT_TRUE(device_rule_log().empty()) << device_rule_log_text();
 }

@@ -89,6 +89,7 @@ TEST(SimRules, VppEntryConditions) {
     host.delay_ticks(1000);
     host.latch &= static_cast<std::uint8_t>(~0x04);
     host.write();
+    host.delay_ticks(5);
     host.set(0x03);  // release data, clock at rest
     host.delay_ticks(1000);
     bool entered = c.rule == nullptr;
@@ -103,6 +104,43 @@ TEST(SimRules, VppEntryConditions) {
       ASSERT_FALSE(box.rule_log().empty()) << c.name;
       EXPECT_NE(box.rule_log()[0].find(c.rule), std::string::npos)
           << c.name << ": " << log_text(box);
+    }
+  }
+}
+
+// After VPP rises the chip needs clock and data held low for 5 us. The
+// first change of either sooner is logged; power_on once released the data
+// pin in the write right after VPP's, 1 us later.
+TEST(SimRules, ClockAndDataHeldLowAfterVppRose) {
+  const struct {
+    const char* name;
+    std::uint64_t wait_ns;  // from the VPP write to the next
+    std::uint8_t set, clear;
+    const char* rule;       // nullptr: none
+  } cases[] = {
+      {"released at once", 1000, 0x01, 0, "data released 1.000 us after VPP rose, less than 5 us"},
+      {"released at 4.999 us", 4999, 0x01, 0, "data released 4.999 us after VPP rose"},
+      {"released at 5 us", 5000, 0x01, 0, nullptr},
+      {"clock raised", 2000, 0, 0x02, "clock edge 2.000 us after VPP rose"},
+      {"data driven high", 1000, 0, 0x10, "data driven high 1.000 us after VPP rose"},
+  };
+  for (const auto& c : cases) {
+    SimOptions options;
+    SimBox box(options);
+    TestHost host(&box);
+    host.clear(0x01);
+    host.clear(0x08);
+    host.delay_ticks(1000);
+    host.clear(0x04);
+    host.t += c.wait_ns - host.step_ns;
+    host.latch = static_cast<std::uint8_t>((host.latch | c.set) & ~c.clear);
+    host.write();
+    EXPECT_TRUE(box.chip().programming) << c.name;
+    if (c.rule == nullptr) {
+      EXPECT_EQ(log_text(box), "") << c.name;
+    } else {
+      ASSERT_EQ(box.rule_log().size(), 1u) << c.name << ": " << log_text(box);
+      EXPECT_NE(box.rule_log()[0].find(c.rule), std::string::npos) << c.name << ": " << log_text(box);
     }
   }
 }

@@ -36,6 +36,7 @@ struct TestHost {
     clear(0x08);
     delay_ticks(1000);
     clear(0x04);
+    delay_ticks(5);  // clock and data held low for 5 us after VPP rose
     set(0x01);
     delay_ticks(1000);
   }

@@ -35,6 +35,14 @@ void device_setup_none(int lpt) {
 }
 
 void device_teardown() {
+  // Every device test keeps the chip's rules, whatever else it looks at.
+  for (int lpt : {1, 2}) {
+    if (SimBox* box = ports_test_sim(lpt)) {
+      std::string text;
+      for (const std::string& line : box->rule_log()) text += line + "\n";
+      EXPECT_EQ(text, "") << "rules broken on LPT" << lpt;
+    }
+  }
   ports_test_reset();
   reset_device_image();
 }

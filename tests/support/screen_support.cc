@@ -5,7 +5,7 @@
 #include "platform/terminal/cells.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/terminal.h"
-#include "platform/window/window.h"
+#include "platform/window/window_test_hooks.h"
 
 void start_screen(const std::vector<KeyCode>& keys) {
   term_use_memory(keys);

@@ -38,13 +38,7 @@ class DialogsTest : public ::testing::Test {
   // The screen with the status line as start-up opens it, not yet drawn, so a
   // test can tell whether show_status ran.
   void start(const std::vector<KeyCode>& script) {
-    // A run that ran out of keys leaves a pop-up open; the next one starts
-    // on a fresh screen, where that window no longer exists.
-    for (PopupMenu* menu : {&DevicePopup, &PortPopup, &OscillatorPopup, &WatchdogPopup, &CodeProtectPopup,
-                            &MclrPopup}) {
-      menu->window = NoWindow;
-      menu->open = 0;
-    }
+    reset_dialogs();
     start_screen(script);
     open_status_line();
   }

@@ -7,7 +7,7 @@
 #include "model/device_image.h"
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/terminal.h"
-#include "platform/window/window.h"
+#include "platform/window/window_test_hooks.h"
 #include "support/device_support.h"
 #include "support/screen_support.h"
 #include "ui/memory_view.h"

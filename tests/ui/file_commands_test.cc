@@ -4,6 +4,7 @@
 #include "files/hex_image.h"
 #include "files/obj_image.h"
 #include "files/stream.h"
+#include "platform/window/window_test_hooks.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/device_image.h"
-#include "platform/window/window.h"
+#include "platform/window/window_test_hooks.h"
 #include "support/screen_support.h"
 
 namespace {

@@ -23,8 +23,7 @@ class PortDialogTest : public ::testing::Test {
   void TearDown() override { device_teardown(); }
   void start(const std::vector<KeyCode>& script) {
     LptBase = Lpt1Base;
-    PortPopup.window = NoWindow;
-    PortPopup.open = 0;
+    reset_dialogs();
     ports_test_set_port61(0x00);
     timer_init();
     device_clear_writes();

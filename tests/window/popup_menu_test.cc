@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/terminal/terminal.h"
-#include "platform/window/window.h"
+#include "platform/window/window_test_hooks.h"
 #include "support/screen_support.h"
 
 namespace {

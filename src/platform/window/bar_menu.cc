@@ -63,12 +63,7 @@ int hot_item(const BarMenu& menu, char c) {
   return -1;
 }
 
-int close_menu(BarMenu* menu, int result) {
-  wn_close(menu->window);
-  menu->window = NoWindow;
-  menu->open = 0;
-  return result;
-}
+int close_bar_menu(BarMenu* menu, int result) { return close_menu(&menu->window, &menu->open, result); }
 
 }  // namespace
 
@@ -110,18 +105,18 @@ int wn_barpick(BarMenu* menu) {
 
   for (;;) {
     KeyCode key = wn_key();
-    char c = static_cast<char>(key & 0xFF);
+    char c = key_char(key);
     int next = menu->current;
     bool choose = false;
-    if (c == 0x1B) {
-      return close_menu(menu, PickEsc);
+    if (c == key_char(KeyEsc)) {
+      return close_bar_menu(menu, PickEsc);
     } else if (bar && (key == KeyLeft || key == KeyRight)) {
       next = step_selectable(*menu, menu->current, key == KeyLeft ? -1 : 1);
     } else if (!bar && (key == KeyLeft || key == KeyRight)) {
-      return close_menu(menu, key == KeyLeft ? PickLeft : PickRight);
+      return close_bar_menu(menu, key == KeyLeft ? PickLeft : PickRight);
     } else if (!bar && (key == KeyUp || key == KeyDown)) {
       next = step_selectable(*menu, menu->current, key == KeyUp ? -1 : 1);
-    } else if (c == '\r' || (bar && key == KeyDown)) {
+    } else if (c == key_char(KeyEnter) || (bar && key == KeyDown)) {
       choose = true;
     } else if (c != '\0') {
       int found = hot_item(*menu, c);
@@ -154,5 +149,5 @@ void wn_barclose(BarMenu* menu) {
     return;
   }
   window_for(menu->window, "wn_barclose");
-  close_menu(menu, 0);
+  close_bar_menu(menu, 0);
 }

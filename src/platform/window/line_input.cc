@@ -48,8 +48,8 @@ int wn_gets(WindowHandle w, char* buffer, int size, int mode, const char* allowe
   for (;;) {
     show_input_cursor(win, row, start + length);
     KeyCode key = wn_key();
-    char c = static_cast<char>(key & 0xFF);
-    if (key == KeyDelete || c == '\b') {
+    char c = key_char(key);
+    if (key == KeyDelete || c == key_char(KeyBackspace)) {
       if (length > 0) {
         --length;
         buffer[length] = '\0';
@@ -57,13 +57,13 @@ int wn_gets(WindowHandle w, char* buffer, int size, int mode, const char* allowe
       }
     } else if (c == '\0') {
       // cursor and function keys have no place in a line
-    } else if (c == 0x18 || c == 0x15 || c == 0x03) {  // Ctrl-X, Ctrl-U, Ctrl-C
+    } else if (c == key_char(KeyCtrlX) || c == key_char(KeyCtrlU) || c == key_char(KeyCtrlC)) {
       clear_inner(win, row, start, length);
       length = 0;
       if (size > 0) {
         buffer[0] = '\0';
       }
-    } else if (c == '\r' || c == 0x1B) {
+    } else if (c == key_char(KeyEnter) || c == key_char(KeyEsc)) {
       break;
     } else if (!accepted(mode, allowed, c) || length >= capacity) {
       term_bell();

@@ -52,7 +52,7 @@ int wn_pick(int kind, int row, int col, int width, int height, int attr, int fra
   const int last = menu->last < first ? first : menu->last;
   for (;;) {
     KeyCode key = wn_key();
-    char c = static_cast<char>(key & 0xFF);
+    char c = key_char(key);
     int next = menu->current;
     if (key == KeyUp || key == KeyLeft) {
       next = menu->current > first ? menu->current - 1 : last;
@@ -63,19 +63,11 @@ int wn_pick(int kind, int row, int col, int width, int height, int attr, int fra
       if (found >= 0) {
         next = found;
       }
-    } else if (c == '\r') {
+    } else if (c == key_char(KeyEnter)) {
       int value = menu->items[menu->current].value;
-      if (close_on_select) {
-        wn_close(menu->window);
-        menu->window = NoWindow;
-        menu->open = 0;
-      }
-      return value;
-    } else if (c == 0x1B) {
-      wn_close(menu->window);
-      menu->window = NoWindow;
-      menu->open = 0;
-      return PickEsc;
+      return close_on_select ? close_menu(&menu->window, &menu->open, value) : value;
+    } else if (c == key_char(KeyEsc)) {
+      return close_menu(&menu->window, &menu->open, PickEsc);
     }
     if (next != menu->current) {
       draw_item(win, menu->items[menu->current], false);

@@ -92,9 +92,3 @@ int wn_barmenu(int kind, int row, int col, int width, int height, int attr, int 
 int wn_barpick(BarMenu* menu);
 void wn_barmark(BarMenu* menu, int mode);  // 3 highlighted, 2 normal
 void wn_barclose(BarMenu* menu);
-
-// --- for tests and the platform ---
-// Forgets every window and menu state and clears the cell screen.
-void wn_reset();
-// True while w is an open window.
-bool wn_valid(WindowHandle w);

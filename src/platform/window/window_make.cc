@@ -109,6 +109,13 @@ void wn_close(WindowHandle w) {
   compose_window_area(win);
 }
 
+int close_menu(WindowHandle* window, std::int16_t* open, int result) {
+  wn_close(*window);
+  *window = NoWindow;
+  *open = 0;
+  return result;
+}
+
 void raise_window(Window& win) {
   int slot = static_cast<int>(&win - Windows);
   int* end = StackOrder + StackSize;

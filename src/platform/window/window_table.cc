@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/terminal/terminal.h"
+#include "platform/window/window_test_hooks.h"
 
 Window Windows[MaxWindows];
 int StackOrder[MaxWindows];

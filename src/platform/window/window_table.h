@@ -77,6 +77,10 @@ inline std::uint8_t reverse_attr(int attr) {
   return static_cast<std::uint8_t>(((attr & 7) << 4) | ((attr >> 4) & 7));
 }
 
+// Closes a menu record's window and marks the record closed (window and open
+// fields of a PopupMenu or BarMenu); returns result.
+int close_menu(WindowHandle* window, std::int16_t* open, int result);
+
 // A free slot, taken round the table so that a closed handle's slot is not
 // reused soon; -1 when the table is full.
 int take_slot();
