@@ -14,6 +14,7 @@
 #include "platform/window/window_test_hooks.h"
 #include "ui/status.h"
 #include "programmer/device_ops.h"
+#include "ui/device_screen.h"
 #include "programmer/link.h"
 #include "sim/box.h"
 #include "ui/memory_view.h"
@@ -59,11 +60,11 @@ int main() {
   }
   DeviceType = Pic12C509;
 
-  // Every word used; the last one is a word the factory calibration value
-  // already holds, so that it programs like the others.
+  // Every word used; the last one is the chip's own calibration word, which
+  // Program leaves as the chip holds it.
   std::mt19937 random(508);
   for (int a = 0; a < 1024; ++a) CodeBuffer[a] = static_cast<std::uint16_t>(random() % 0x0FFF);
-  CodeBuffer[1023] = 0x0C00;
+  CodeBuffer[1023] = 0x0C80;
   for (int k = 0; k < 4; ++k) UserCode[k] = static_cast<std::uint16_t>(k + 1);
   show_memory_view("bench", 0);
   timer_init();

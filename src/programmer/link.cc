@@ -2,10 +2,9 @@
 
 #include "model/device_image.h"
 #include "platform/ports/ports.h"
-#include "platform/window/window.h"
-#include "ui/message_box.h"
 
 std::uint8_t SavedPort61 = 0;
+void (*SupplyMissingReport)() = nullptr;
 
 namespace {
 
@@ -99,9 +98,9 @@ void power_on() {
   clear_latch_bits(LatchVddOff);
   delay_ticks(1000);
   if (read_sense() == 0) {
-    // VDD stays on while the box waits for its key. Bit 0 stays low; the
-    // next power_on clears it first anyway.
-    error_box(6, 35, "Can't find programmer");
+    // VDD stays on while the user is told. Bit 0 stays low; the next
+    // power_on clears it first anyway.
+    if (SupplyMissingReport) SupplyMissingReport();
     set_latch_bits(LatchVddOff);
     return;
   }
@@ -138,21 +137,4 @@ int detect_programmer() {
   delay_ticks(10000);
   if (read_sense() == 1) return -1;
   return 0;
-}
-
-int find_programmer() {
-  int attr = wn_colour(4, 7, 0, 0);
-  if (detect_programmer() == 0) return 0;
-  WindowHandle w = wn_make(WindowFramed, 20, 18, 35, 12, attr, attr);
-  // Without a window (out of memory) a wait for a key would look like a hang.
-  if (w == NoWindow) return 1;
-  wn_locate(w, 2, 2);
-  wn_printf(w, "Can't find Programmer on LPT%d", LptBase == Lpt2Base ? 2 : 1);
-  wn_puts(w, 4, 2, "Check Parallel Port setting");
-  wn_puts(w, 5, 2, "Check that power supply is on");
-  wn_puts(w, 6, 2, "Check that cable is connected");
-  wn_puts(w, 8, 2, "Hit any key to continue");
-  wait_key();
-  wn_close(w);
-  return 1;
 }

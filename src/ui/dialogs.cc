@@ -8,6 +8,7 @@
 #include "model/device_image.h"
 #include "platform/window/window.h"
 #include "programmer/link.h"
+#include "ui/device_screen.h"
 
 // Every item text begins with a blank, so no letter key picks an item.
 static PopupItem DeviceItems[] = {

@@ -1,4 +1,5 @@
 #include "programmer/device_ops.h"
+#include "ui/device_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@ class DeviceOpsTest : public ::testing::Test {
   void start() {
     start_screen();
     open_status_line();
+    use_screen_reports();
   }
   void TearDown() override { device_teardown(); }
 
@@ -68,10 +70,38 @@ TEST_F(DeviceOpsTest, ProgramThenVerifyAFullImageOfEachChip) {
     EXPECT_EQ(verifying_row(1), words == 512 ? "Address      1fe  OK  " : "Address      3fe  OK  ");
     EXPECT_EQ(programming_row(0), "Config word        3 cycles");
     SimChip& c = device_chip();
-    for (int a = 0; a < words; ++a) ASSERT_EQ(c.program[a], CodeBuffer[a]) << a;
+    for (int a = 0; a < words - 1; ++a) ASSERT_EQ(c.program[a], CodeBuffer[a]) << a;
+    EXPECT_EQ(c.program[words - 1], 0xC80);  // the chip's own calibration word
     EXPECT_EQ(c.config & 0x1F, 0x01D);
     EXPECT_EQ(c.config, 0x01D);  // bits 5-11 are loaded as 0
     for (int k = 0; k < 4; ++k) EXPECT_EQ(c.ids[k], UserCode[k]);
+    expect_clean_log();
+    device_teardown();
+  }
+}
+
+// The last program word is the chip's factory oscillator calibration: an
+// image read from another chip must not be burnt over it.
+TEST_F(DeviceOpsTest, ProgramKeepsTheChipsCalibrationWordAndFillsAnErasedOne) {
+  const struct {
+    const char* options;
+    std::uint16_t chip_word;  // the chip's last word afterwards
+    const char* line;         // the PROGRAMMING window's address line
+  } cases[] = {{"", 0xC80, "Verifying    1ff   0 cycles"},
+               {"cal=C00", 0xC00, "Verifying    1ff   0 cycles"},
+               {"cal=FFF", 0xC24, "Verifying    1ff   3 cycles"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    start();
+    chip(c.options);
+    CodeBuffer[0] = 0x025;
+    CodeBuffer[511] = 0xC24;
+    show_memory_view("test", 0);
+    run_until_key(3);
+    EXPECT_EQ(device_chip().program[511], c.chip_word);
+    EXPECT_EQ(device_chip().program[0], 0x025);
+    EXPECT_EQ(programming_row(1), c.line);
+    EXPECT_EQ(verifying_row(3), "Done, Hit any key     ") << screen_dump(5, 15);
     expect_clean_log();
     device_teardown();
   }

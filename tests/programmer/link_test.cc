@@ -1,6 +1,7 @@
 // The programmer link at register level: timer set-up and delays on the
 // virtual clock, the supply sequences and the test for the box.
 #include "programmer/link.h"
+#include "ui/device_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,7 @@ TEST_F(LinkTest, FailedPowerOnShowsTheBoxWithVddOnThenLeavesFE) {
   timer_init();
   // No key: the box is on the screen, waiting, with VDD still on.
   start_screen();
+  use_screen_reports();
   ports_test_record(RecordLpt);
   EXPECT_THROW(power_on(), KeysExhausted);
   EXPECT_EQ(screen_text(7, 36, 21), "Can't find programmer") << screen_dump(5, 4);
