@@ -29,7 +29,7 @@ class NoneBackend : public LptBackend {
 std::unique_ptr<LptBackend> direct_io_named(int index, const std::string& choice) {
   std::uint16_t base = LptBases[index];
   std::string why;
-  if (choice.size() > 3 && direct_io_parse_base(choice.substr(3), &base, &why) != 0)
+  if (choice != "io" && direct_io_parse_base(choice.substr(3), &base, &why) != 0)
     return lpt_none_backend(why);
   return direct_io_backend(base);
 }
