@@ -19,7 +19,9 @@ void append_word(std::string* text, unsigned word) {
 }
 
 // Every word of the file has exactly three digits.
-int parse_file_word(std::string_view token) { return token.size() == 3 ? sim_parse_hex_word(token) : -1; }
+int parse_file_word(std::string_view token) {
+  return token.size() == 3 ? sim_parse_hex_word(token) : -1;
+}
 
 std::vector<std::string_view> split_words(std::string_view line) {
   std::vector<std::string_view> tokens;

@@ -5,7 +5,9 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
+#include <string_view>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -110,21 +112,13 @@ const DirectIoCalls RealDirectIoCalls = {real_ioperm, real_write_port, real_read
 const DirectIoCalls* ActiveDirectIoCalls = &RealDirectIoCalls;
 
 int direct_io_parse_base(const std::string& text, std::uint16_t* base, std::string* why) {
-  std::size_t start = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') ? 2 : 0;
-  unsigned long value = 0;
-  bool hex = text.size() > start && text.size() - start <= 4;
-  for (std::size_t i = start; hex && i < text.size(); ++i) {
-    char c = text[i];
-    int digit = c >= '0' && c <= '9' ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
-    if (digit < 0) {
-      hex = false;
-      break;
-    }
-    value = value * 16 + static_cast<unsigned long>(digit);
-  }
+  std::string_view digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+    digits.remove_prefix(2);
+  unsigned value = 0;
+  const char* end = digits.data() + digits.size();
+  auto [stop, error] = std::from_chars(digits.data(), end, value, 16);
+  bool hex = !digits.empty() && digits.size() <= 4 && error == std::errc() && stop == end;
   if (!hex) {
     *why = "io:" + text + ": the base must be a hex port address, e.g. io:0xd010";
     return -1;
@@ -138,6 +132,7 @@ int direct_io_parse_base(const std::string& text, std::uint16_t* base, std::stri
 }
 
 std::unique_ptr<LptBackend> direct_io_backend(std::uint16_t base) {
-  if (ActiveDirectIoCalls->ioperm(base, LptSpan, 1) != 0) return lpt_none_backend(refusal(base, errno));
+  if (ActiveDirectIoCalls->ioperm(base, LptSpan, 1) != 0)
+    return lpt_none_backend(refusal(base, errno));
   return std::make_unique<DirectIoBackend>(base);
 }

@@ -22,11 +22,15 @@ std::string usb_refusal(const std::string& node) {
          "use a mainboard port or a PCI/PCIe parallel card";
 }
 
+std::string permission_refusal(const std::string& node) {
+  return node + ": permission denied (add yourself to group lp)";
+}
+
 std::string open_refusal(const std::string& node, int err) {
   switch (err) {
     case EACCES:
     case EPERM:
-      return node + ": permission denied (add yourself to group lp)";
+      return permission_refusal(node);
     case ENOENT:
       return node + ": no such device";
     case ENXIO:
@@ -50,7 +54,7 @@ std::string claim_refusal(const std::string& node, int err) {
       return node + " is busy: another driver (lp) holds it";
     case EACCES:
     case EPERM:
-      return node + ": permission denied (add yourself to group lp)";
+      return permission_refusal(node);
     default:
       return node + ": cannot claim the port: " + strerror(err);
   }
