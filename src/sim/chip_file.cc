@@ -6,14 +6,11 @@
 #include <vector>
 
 #include "sim/chip.h"
+#include "sim/options.h"
 
 namespace {
 
 constexpr int RowWords = 16;
-
-const char* device_name(SimDevice device) {
-  return device == SimDevice::pic12c508 ? "12c508" : "12c509";
-}
 
 void append_word(std::string* text, unsigned word) {
   char digits[8];
@@ -21,23 +18,9 @@ void append_word(std::string* text, unsigned word) {
   *text += digits;
 }
 
-// Three hex digits, either case.
-int parse_word(std::string_view token) {
-  if (token.size() != 3) return -1;
-  int value = 0;
-  for (char c : token) {
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else
-      return -1;
-    value = value * 16 + digit;
-  }
-  return value;
+// Every word of the file has exactly three digits.
+int parse_file_word(std::string_view token) {
+  return token.size() == 3 ? sim_parse_hex_word(token) : -1;
 }
 
 std::vector<std::string_view> split_words(std::string_view line) {
@@ -57,7 +40,7 @@ int parse_words(const std::vector<std::string_view>& tokens, std::size_t count,
                 std::uint16_t* out) {
   if (tokens.size() != count + 1) return -1;
   for (std::size_t i = 0; i < count; i++) {
-    int word = parse_word(tokens[i + 1]);
+    int word = parse_file_word(tokens[i + 1]);
     if (word < 0) return -1;
     out[i] = static_cast<std::uint16_t>(word);
   }
@@ -69,7 +52,7 @@ int parse_words(const std::vector<std::string_view>& tokens, std::size_t count,
 std::string sim_chip_text(const SimChip& chip) {
   std::string text = "# pic8prog simulated chip\n";
   text += "device ";
-  text += device_name(chip.device);
+  text += sim_device_name(chip.device, SimNameCase::lower);
   text += "\nconfig";
   append_word(&text, chip.config);
   text += "\nids";
@@ -106,9 +89,9 @@ int sim_chip_parse(std::string_view text, SimChip* chip, std::string* error) {
     if (item == 0) {
       if (tokens[0] != "device" || tokens.size() != 2) return fail("expected \"device 12c508\" or \"device 12c509\"");
       if (tokens[1] != "12c508" && tokens[1] != "12c509") return fail("unknown device");
-      if (tokens[1] != device_name(read.device))
+      if (tokens[1] != sim_device_name(read.device, SimNameCase::lower))
         return fail("the file holds a " + std::string(tokens[1]) + ", the box is set for a " +
-                    device_name(read.device));
+                    sim_device_name(read.device, SimNameCase::lower));
     } else if (item == 1) {
       if (tokens[0] != "config" || parse_words(tokens, 1, &read.config) != 0)
         return fail("expected \"config\" and one word");
@@ -117,7 +100,7 @@ int sim_chip_parse(std::string_view text, SimChip* chip, std::string* error) {
         return fail("expected \"ids\" and four words");
     } else if (item - 3 < rows) {
       int row = item - 3;
-      if (parse_word(tokens[0]) != row * RowWords) {
+      if (parse_file_word(tokens[0]) != row * RowWords) {
         char expected[48];
         std::snprintf(expected, sizeof expected, "expected the row at %03X", row * RowWords);
         return fail(expected);

@@ -3,26 +3,36 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+const char* sim_device_name(SimDevice device, SimNameCase name_case) {
+  bool upper = name_case == SimNameCase::upper;
+  if (device == SimDevice::pic12c508) return upper ? "12C508" : "12c508";
+  return upper ? "12C509" : "12c509";
 }
 
-// Hex with an optional 0x, at most 0xFFF.
-int parse_word(std::string_view text) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
-  if (text.empty() || text.size() > 3) return -1;
+int sim_parse_hex_word(std::string_view digits) {
+  if (digits.empty() || digits.size() > 3) return -1;
   int value = 0;
-  for (char c : text) {
-    int digit = hex_value(c);
-    if (digit < 0) return -1;
+  for (char c : digits) {
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return -1;
     value = value * 16 + digit;
   }
   return value;
+}
+
+namespace {
+
+// Hex with an optional 0x, at most 0xFFF.
+int parse_option_word(std::string_view text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+  return sim_parse_hex_word(text);
 }
 
 int parse_count(std::string_view text) {
@@ -40,10 +50,6 @@ bool is_location(const SimOptions& options, int address) {
   return address < words + 4 || address == 0xFFF;
 }
 
-const char* device_name(SimDevice device) {
-  return device == SimDevice::pic12c508 ? "12C508" : "12C509";
-}
-
 // Each slow or stuck location is named once, so a test cannot ask for two
 // contradictory behaviours of the same cell.
 int check_locations(const SimOptions& options, std::string* error) {
@@ -52,7 +58,7 @@ int check_locations(const SimOptions& options, std::string* error) {
     char text[80];
     if (!is_location(options, address)) {
       std::snprintf(text, sizeof text, "sim option %s: the %s has no location 0x%03X", key,
-                    device_name(options.device), address);
+                    sim_device_name(options.device, SimNameCase::upper), address);
       *error = text;
       return -1;
     }
@@ -101,13 +107,14 @@ int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>*
     return bad("unknown option (chip, file, nochip, sense, pulses, stuck, cal)");
   }
   if (key == "chip") {
-    if (value == "12c508" || value == "12C508")
-      out->device = SimDevice::pic12c508;
-    else if (value == "12c509" || value == "12C509")
-      out->device = SimDevice::pic12c509;
-    else
-      return bad("expected 12c508 or 12c509");
-    return 0;
+    for (SimDevice device : {SimDevice::pic12c508, SimDevice::pic12c509}) {
+      if (value == sim_device_name(device, SimNameCase::lower) ||
+          value == sim_device_name(device, SimNameCase::upper)) {
+        out->device = device;
+        return 0;
+      }
+    }
+    return bad("expected 12c508 or 12c509");
   }
   if (key == "file") {
     if (value.empty()) return bad("needs a path");
@@ -128,7 +135,7 @@ int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>*
   if (key == "pulses") {
     std::size_t colon = value.find(':');
     if (colon == std::string_view::npos) return bad("expected ADDRESS:COUNT, e.g. 0x10:5");
-    int address = parse_word(value.substr(0, colon));
+    int address = parse_option_word(value.substr(0, colon));
     int count = parse_count(value.substr(colon + 1));
     if (address < 0) return bad("the address must be hex, 0 to FFF");
     if (count < 1 || count > SimMaxPulses) return bad("the count must be 1 to 1000");
@@ -136,13 +143,13 @@ int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>*
     return 0;
   }
   if (key == "stuck") {
-    int address = parse_word(value);
+    int address = parse_option_word(value);
     if (address < 0) return bad("the address must be hex, 0 to FFF");
     out->stuck.push_back(static_cast<std::uint16_t>(address));
     return 0;
   }
   if (key == "cal") {
-    int word = parse_word(value);
+    int word = parse_option_word(value);
     if (word < 0) return bad("expected a 12-bit hex word, e.g. 0xC80");
     out->calibration = static_cast<std::uint16_t>(word);
     return 0;

@@ -13,6 +13,14 @@
 
 enum class SimDevice { pic12c508, pic12c509 };
 
+// The device's part number: as it is printed on the chip ("12C508") or as the
+// chip= option and the chip file spell it ("12c508").
+enum class SimNameCase { lower, upper };
+const char* sim_device_name(SimDevice device, SimNameCase name_case);
+
+// One to three hex digits of either case, nothing else: the value, or -1.
+int sim_parse_hex_word(std::string_view digits);
+
 enum class SimSense { follows_vdd, stuck_high, stuck_low };
 
 // A location that takes its word only after this many good pulses.

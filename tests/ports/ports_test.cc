@@ -7,7 +7,9 @@
 
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
+#include "support/port_recorder.h"
 #include "sim/box.h"
+#include "support/fake_box.h"
 
 namespace {
 
@@ -116,7 +118,7 @@ TEST_F(PortsTest, EnvironmentChoosesTheBackendAndTheNotice) {
       {"/dev/no-such-parport", "none", "LPT1: /dev/no-such-parport: no such device",
        "LPT2: nothing attached"},
       {"printer", "none",
-       "LPT1: PIC8PROG_LPT1=printer is not understood (use /dev/parportN, io, sim or none)",
+       "LPT1: PIC8PROG_LPT1=printer is not understood (use /dev/parportN, io, io:BASE, sim or none)",
        "LPT2: nothing attached"},
   };
   for (const Case& c : cases) {
@@ -138,7 +140,8 @@ TEST_F(PortsTest, RefusedSimOptionsLeaveNothingAttachedAndSayWhy) {
 }
 
 TEST_F(PortsTest, ANodeThatIsNoParallelPortFailsAtFirstUse) {
-  // A regular file opens like a node but refuses the ppdev calls.
+  // A regular file opens like a node but refuses the ppdev calls (ENOTTY),
+  // through the real system calls.
   std::string path = ::testing::TempDir() + "ports_test_not_a_port";
   std::ofstream(path) << "x";
   setenv("PIC8PROG_LPT1", ("/dev/../" + path).c_str(), 1);
@@ -146,7 +149,7 @@ TEST_F(PortsTest, ANodeThatIsNoParallelPortFailsAtFirstUse) {
   ports_open_from_environment();
   EXPECT_NE(ports_lpt_notice(1).find("parallel port /dev/"), std::string::npos);
   EXPECT_EQ(inb(0x379), 0xFF);
-  EXPECT_NE(ports_lpt_notice(1).find("cannot claim the port"), std::string::npos)
+  EXPECT_NE(ports_lpt_notice(1).find("is not a ppdev parallel port"), std::string::npos)
       << ports_lpt_notice(1);
   outb(0x378, 0x00);  // harmless now
   ports_close();

@@ -8,6 +8,8 @@
 #include "model/device_image.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
+#include "support/fake_box.h"
+#include "support/port_recorder.h"
 #include "platform/ports/timer.h"
 #include "platform/terminal/terminal.h"
 #include "sim/box.h"

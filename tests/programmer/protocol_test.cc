@@ -7,6 +7,8 @@
 #include "model/device_image.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
+#include "support/fake_box.h"
+#include "support/port_recorder.h"
 #include "platform/ports/timer.h"
 #include "programmer/link.h"
 #include "sim/box.h"

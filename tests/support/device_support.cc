@@ -6,6 +6,7 @@
 
 #include "model/device_image.h"
 #include "platform/ports/ports_test_hooks.h"
+#include "support/port_recorder.h"
 #include "sim/box.h"
 
 namespace {

@@ -10,16 +10,19 @@ std::uint8_t inb(std::uint16_t port);
 void outb(std::uint16_t port, std::uint8_t value);
 
 // Attaches the backends that PIC8PROG_LPT1 and PIC8PROG_LPT2 name (a ppdev
-// node, io, sim[:OPTIONS] or none, with the defaults /dev/parport0 or sim, and
-// /dev/parport1 or none) and opens PIC8PROG_TRACE if set.
+// node, io[:BASE], sim[:OPTIONS] or none, with the defaults /dev/parport0 or
+// sim, and /dev/parport1 or none) and opens PIC8PROG_TRACE if set. A ppdev
+// node is opened and claimed only when its port is first used.
 void ports_open_from_environment();
 // What is attached to LPT n (1 or 2), in words a user can act on, for example
 // "LPT1: simulated programmer box" or "LPT1: /dev/parport0: permission denied".
 std::string ports_lpt_notice(int lpt);
 // Why PIC8PROG_TRACE could not be opened, or empty.
 std::string ports_trace_problem();
-// Switches every box off (0xFF to each data register), releases the ports,
-// writes back a simulated chip's file and closes the trace. Idempotent.
+// Switches every box off (0xFF to the data register of each port in use),
+// releases the ports, writes back a simulated chip's file and closes the
+// trace. A ppdev port that was never used is not touched. Idempotent.
 void ports_close();
-// Writes 0xFF to each data register with async-signal-safe calls only.
+// Writes 0xFF to the data register of each port in use (a claimed ppdev
+// port, an io port), with async-signal-safe calls only.
 void ports_emergency_off();

@@ -1,14 +1,17 @@
 #pragma once
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
-#include <vector>
+
+#include "platform/ports/lpt_backend.h"
 
 class SimBox;
+struct PpdevCalls;     // platform/ports/ppdev.h
+struct DirectIoCalls;  // platform/ports/direct_io.h
 
-// Test access to the port layer: the clock, what is attached to each LPT,
-// a recorder of every port access, and the emulated system control port.
-// lpt is 1 or 2 throughout.
+// Test access to the port layer: the clock, what is attached to each LPT, a
+// watch on every port access, the system calls of the real backends and the
+// emulated system control port. lpt is 1 or 2 throughout.
 
 // Virtual clock: time moves access_ns (1 us unless told) per port access and
 // starts at 0; a shorter access stands for a faster port. Both calls also put
@@ -23,9 +26,15 @@ int ports_test_attach_sim(int lpt, const std::string& options);
 // The box on that port, or null when none is attached.
 SimBox* ports_test_sim(int lpt);
 void ports_test_attach_none(int lpt);
-// A box whose status register is status(last byte written to the data
-// register); for sense lines that do not follow VDD.
-void ports_test_attach_fake(int lpt, std::function<std::uint8_t(std::uint8_t)> status);
+// A backend of the test's own (a box whose status register the test makes).
+void ports_test_attach(int lpt, std::unique_ptr<LptBackend> backend);
+// What PIC8PROG_LPTn=choice attaches (/dev/..., io[:BASE], sim[:...], none).
+void ports_test_attach_named(int lpt, const std::string& choice);
+
+// The system calls of the ppdev and io backends; null puts the real ones back.
+// A backend keeps the calls in force when it was attached.
+void ports_test_use_ppdev_calls(const PpdevCalls* calls);
+void ports_test_use_direct_io_calls(const DirectIoCalls* calls);
 
 struct PortAccess {
   std::uint16_t port;
@@ -36,12 +45,10 @@ struct PortAccess {
 constexpr unsigned RecordLpt = 1;    // data and status registers of LPT1, LPT2
 constexpr unsigned RecordTimer = 2;  // 0x42, 0x43, 0x61
 constexpr unsigned RecordAll = RecordLpt | RecordTimer;
-// Starts recording the given kinds of access (0 stops), clearing the record.
-void ports_test_record(unsigned what);
-const std::vector<PortAccess>& ports_test_accesses();
-void ports_test_clear_accesses();
-// The values written to a data register, in order, from the record.
-std::vector<std::uint8_t> ports_test_data_writes(std::uint16_t data_port);
+// Called with every port access and its kind (RecordLpt or RecordTimer);
+// null stops. The recorder of tests/support/port_recorder.h is one.
+using PortObserver = void (*)(const PortAccess& access, unsigned kind);
+void ports_test_observe(PortObserver observer);
 
 // The emulated port 0x61 and a timer gate stuck closed.
 std::uint8_t ports_test_port61();
@@ -51,5 +58,6 @@ void ports_test_freeze_timer(bool frozen);
 // Opens the access trace as PIC8PROG_TRACE would; 0 or -1.
 int ports_test_open_trace(const std::string& path);
 
-// Nothing attached, no trace, no recording, monotonic clock, timer reset.
+// Nothing attached, no trace, no observer, the real system calls, monotonic
+// clock, timer reset.
 void ports_test_reset();

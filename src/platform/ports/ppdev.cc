@@ -4,64 +4,157 @@
 #include <fcntl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-int ppdev_open(const std::string& node, std::string* why) {
-  int fd = open(node.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd >= 0) return fd;
-  switch (errno) {
+#include <atomic>
+
+namespace {
+
+int real_ioctl(int fd, unsigned long request, void* arg) { return ioctl(fd, request, arg); }
+int real_open(const char* path, int flags) { return open(path, flags); }
+
+std::string usb_refusal(const std::string& node) {
+  return node +
+         " is not a ppdev parallel port: a USB printer adapter cannot drive a programmer box; "
+         "use a mainboard port or a PCI/PCIe parallel card";
+}
+
+std::string permission_refusal(const std::string& node) {
+  return node + ": permission denied (add yourself to group lp)";
+}
+
+std::string open_refusal(const std::string& node, int err) {
+  switch (err) {
     case EACCES:
     case EPERM:
-      *why = node + ": permission denied (add yourself to group lp)";
-      break;
+      return permission_refusal(node);
     case ENOENT:
-      *why = node + ": no such device";
-      break;
+      return node + ": no such device";
     case ENXIO:
     case ENODEV:
-      *why = node + ": no parallel port behind it (load parport_pc)";
-      break;
+      return node + ": no parallel port behind it (load parport_pc)";
     default:
-      *why = node + ": " + strerror(errno);
-      break;
+      return node + ": " + strerror(err);
   }
-  return -1;
 }
 
-int ppdev_claim(int fd, const std::string& node, std::string* why) {
-  // Exclusive access: without it PPCLAIM would block for as long as another
-  // driver (lp) holds the port, and the program would hang in a port write.
-  if (ioctl(fd, PPEXCL) < 0 || ioctl(fd, PPCLAIM) < 0) {
-    if (errno == EBUSY) {
-      *why = node + " is busy: another driver (lp) holds it";
-    } else {
-      *why = node + ": cannot claim the port: " + strerror(errno);
+std::string claim_refusal(const std::string& node, int err) {
+  switch (err) {
+    case ENXIO:
+      // The kernel grants an exclusive claim only to the port's sole driver.
+      return node +
+             " is held by another driver, most often the printer driver lp: "
+             "sudo rmmod lp (or blacklist lp)";
+    case ENOTTY:
+      return usb_refusal(node);
+    case EBUSY:
+      return node + " is busy: another driver (lp) holds it";
+    case EACCES:
+    case EPERM:
+      return permission_refusal(node);
+    default:
+      return node + ": cannot claim the port: " + strerror(err);
+  }
+}
+
+bool under_usb(const std::string& node) { return node.rfind("/dev/usb/", 0) == 0; }
+
+class PpdevBackend : public LptBackend {
+ public:
+  // The backend keeps the calls it was made with, so that a node is closed
+  // by the same kernel (or test double) that opened it.
+  explicit PpdevBackend(std::string node) : calls_(ActivePpdevCalls), node_(std::move(node)) {}
+
+  ~PpdevBackend() override {
+    if (fd_ < 0) return;
+    // The program's own rule: a claimed port is released before its node is
+    // closed, so the port goes back to the kernel in a known state.
+    if (claimed_) {
+      claimed_ = 0;
+      calls_->ioctl(fd_, PPRELEASE, nullptr);
     }
-    return -1;
+    calls_->close(fd_);
   }
-  return 0;
+
+  std::string notice() const override {
+    return refusal_.empty() ? "parallel port " + node_ : refusal_;
+  }
+
+  void write_data(std::uint8_t value, std::uint64_t) override {
+    if (ready()) write_data_register(value);
+  }
+
+  std::uint8_t read_status(std::uint64_t) override {
+    unsigned char v = 0xFF;
+    if (!ready() || calls_->ioctl(fd_, PPRSTATUS, &v) < 0) return 0xFF;
+    return v;
+  }
+
+  bool in_use() const override { return claimed_; }
+
+  bool emergency_off() noexcept override {
+    if (!claimed_) return false;
+    write_data_register(0xFF);
+    return true;
+  }
+
+ private:
+  // The one write of the data register, for the normal path and the signal
+  // handler alike: a single ioctl, async-signal-safe.
+  void write_data_register(std::uint8_t value) {
+    unsigned char v = value;
+    calls_->ioctl(fd_, PPWDATA, &v);
+  }
+
+  // Opens and claims the node at the port's first use.
+  bool ready() {
+    if (claimed_) return true;
+    if (!refusal_.empty()) return false;
+    int fd = calls_->open(node_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+      refusal_ = open_refusal(node_, errno);
+      return false;
+    }
+    // Exclusive access: without it PPCLAIM would block for as long as another
+    // driver (lp) holds the port, and the program would hang in a port write.
+    // PPEXCL counts only before the first PPCLAIM, which registers the device.
+    if (calls_->ioctl(fd, PPEXCL, nullptr) < 0 ||
+        calls_->ioctl(fd, PPCLAIM, nullptr) < 0) {
+      refusal_ = claim_refusal(node_, errno);
+      calls_->close(fd);
+      return false;
+    }
+    // fd first: a signal handler that sees claimed_ uses fd_.
+    fd_ = fd;
+    std::atomic_signal_fence(std::memory_order_release);
+    claimed_ = 1;
+    return true;
+  }
+
+  const PpdevCalls* calls_;
+  std::string node_;
+  std::string refusal_;  // why the port could not be had; empty until then
+  int fd_ = -1;
+  volatile sig_atomic_t claimed_ = 0;
+};
+
+}  // namespace
+
+const PpdevCalls RealPpdevCalls = {access, real_open, real_ioctl, close};
+const PpdevCalls* ActivePpdevCalls = &RealPpdevCalls;
+
+bool ppdev_node_exists(const std::string& node) {
+  return ActivePpdevCalls->access(node.c_str(), F_OK) == 0;
 }
 
-void ppdev_write_data(int fd, std::uint8_t value) {
-  unsigned char v = value;
-  ioctl(fd, PPWDATA, &v);
-}
-
-std::uint8_t ppdev_read_status(int fd) {
-  unsigned char v = 0xFF;
-  if (ioctl(fd, PPRSTATUS, &v) < 0) return 0xFF;
-  return v;
-}
-
-void ppdev_close(int fd, bool claimed) {
-  if (fd < 0) return;
-  if (claimed) ioctl(fd, PPRELEASE);
-  close(fd);
-}
-
-void ppdev_emergency_write(int fd, std::uint8_t value) {
-  unsigned char v = value;
-  ioctl(fd, PPWDATA, &v);
+std::unique_ptr<LptBackend> ppdev_backend(const std::string& node) {
+  if (under_usb(node)) return lpt_none_backend(usb_refusal(node));
+  // Only a node that is plainly not there is refused before its first use;
+  // every other trouble shows when it is opened.
+  if (ActivePpdevCalls->access(node.c_str(), F_OK) != 0 && errno == ENOENT)
+    return lpt_none_backend(open_refusal(node, ENOENT));
+  return std::make_unique<PpdevBackend>(node);
 }

@@ -1,16 +1,31 @@
 #pragma once
-#include <cstdint>
+#include <memory>
 #include <string>
 
-// A parallel port through the Linux ppdev driver (/dev/parportN).
+#include "platform/ports/lpt_backend.h"
 
-// Opens the node; the fd, or -1 with a reason a user can act on in *why.
-int ppdev_open(const std::string& node, std::string* why);
-// Claims the port for this program alone; 0, or -1 with the reason in *why.
-int ppdev_claim(int fd, const std::string& node, std::string* why);
-void ppdev_write_data(int fd, std::uint8_t value);
-std::uint8_t ppdev_read_status(int fd);
-// Releases a claimed port and closes the node.
-void ppdev_close(int fd, bool claimed);
-// The data register from a signal handler.
-void ppdev_emergency_write(int fd, std::uint8_t value);
+// A parallel port through the Linux ppdev driver (/dev/parportN).
+//
+// The node is opened and claimed, exclusively, the first time the port is
+// used, not when it is attached: merely starting the program must not take a
+// port that it never uses from the printer driver. A port whose open or claim
+// failed stays with nothing attached for the run, and its notice says why.
+
+// The system calls the backend makes; tests put a double of the kernel here.
+struct PpdevCalls {
+  int (*access)(const char* path, int mode);
+  int (*open)(const char* path, int flags);
+  int (*ioctl)(int fd, unsigned long request, void* arg);
+  int (*close)(int fd);
+};
+extern const PpdevCalls RealPpdevCalls;
+// The calls in use: RealPpdevCalls unless a test chose others.
+extern const PpdevCalls* ActivePpdevCalls;
+
+// Whether the node exists (the default LPT1 and LPT2 are chosen by it).
+bool ppdev_node_exists(const std::string& node);
+
+// The backend for node. A node that does not exist, or one under /dev/usb/
+// (a USB printer adapter), is refused at once, without opening it: the result
+// is then a backend with nothing attached that says why.
+std::unique_ptr<LptBackend> ppdev_backend(const std::string& node);

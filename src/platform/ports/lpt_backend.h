@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// What is attached to one parallel port: a ppdev node, direct port I/O, the
+// simulated box or nothing. The port router hands every access of the data and
+// status registers to the port's backend and never asks which kind it is.
+class LptBackend {
+ public:
+  virtual ~LptBackend() = default;  // releases the port; writes nothing
+  // What is attached, in words a user can act on, after "LPTn: ":
+  // "parallel port /dev/parport0", "/dev/parport0: permission denied (...)".
+  virtual std::string notice() const = 0;
+  virtual void write_data(std::uint8_t value, std::uint64_t t_ns) = 0;
+  virtual std::uint8_t read_status(std::uint64_t t_ns) = 0;
+  // Whether the port is taken, so that it gets the last 0xFF at exit. A ppdev
+  // port that was never used is not: it is never opened, written or claimed.
+  virtual bool in_use() const = 0;
+  // From a signal handler, with async-signal-safe calls only: 0xFF to the data
+  // register of a port in use. True when the port counts as switched off by
+  // it, so that the trace shows the write.
+  virtual bool emergency_off() noexcept = 0;
+  // At exit, after the last 0xFF: writes back what the backend keeps. Returns
+  // what went wrong, or an empty text.
+  virtual std::string close() { return ""; }
+};
+
+// Nothing attached: writes are dropped and the status register floats high.
+// why is the notice ("nothing attached" when empty).
+std::unique_ptr<LptBackend> lpt_none_backend(const std::string& why = "");

@@ -1,0 +1,69 @@
+#include "platform/ports/ports_test_hooks.h"
+
+#include "platform/ports/clock.h"
+#include "platform/ports/direct_io.h"
+#include "platform/ports/lpt.h"
+#include "platform/ports/ppdev.h"
+#include "platform/ports/sim_backend.h"
+#include "platform/ports/timer.h"
+#include "platform/ports/trace.h"
+
+extern PortObserver ActivePortObserver;  // ports.cc
+
+void ports_test_use_virtual_clock(std::uint64_t access_ns) {
+  clock_use_virtual(access_ns);
+  timer_reset();
+}
+
+void ports_test_use_monotonic_clock() {
+  clock_use_monotonic();
+  timer_reset();
+}
+
+std::uint64_t ports_test_now_ns() { return clock_now_ns(); }
+
+int ports_test_attach_sim(int lpt, const std::string& options) {
+  lpt_attach_named(lpt - 1, "sim:" + options);
+  return ports_test_sim(lpt) ? 0 : -1;
+}
+
+SimBox* ports_test_sim(int lpt) { return sim_backend_box(*LptPorts[lpt - 1].backend); }
+
+void ports_test_attach_none(int lpt) { lpt_detach(lpt - 1); }
+
+void ports_test_attach(int lpt, std::unique_ptr<LptBackend> backend) {
+  lpt_detach(lpt - 1);
+  lpt_attach(lpt - 1, std::move(backend));
+}
+
+void ports_test_attach_named(int lpt, const std::string& choice) { lpt_attach_named(lpt - 1, choice); }
+
+void ports_test_use_ppdev_calls(const PpdevCalls* calls) {
+  ActivePpdevCalls = calls ? calls : &RealPpdevCalls;
+}
+
+void ports_test_use_direct_io_calls(const DirectIoCalls* calls) {
+  ActiveDirectIoCalls = calls ? calls : &RealDirectIoCalls;
+}
+
+void ports_test_observe(PortObserver observer) { ActivePortObserver = observer; }
+
+std::uint8_t ports_test_port61() { return timer_port61(); }
+
+void ports_test_set_port61(std::uint8_t value) { timer_set_port61(value); }
+
+void ports_test_freeze_timer(bool frozen) { timer_freeze(frozen); }
+
+int ports_test_open_trace(const std::string& path) { return trace_open(path, nullptr); }
+
+void ports_test_reset() {
+  // The backends go while their own calls are still in force.
+  lpt_detach(0);
+  lpt_detach(1);
+  trace_close();
+  ActivePortObserver = nullptr;
+  ActivePpdevCalls = &RealPpdevCalls;
+  ActiveDirectIoCalls = &RealDirectIoCalls;
+  clock_use_monotonic();
+  timer_reset();
+}

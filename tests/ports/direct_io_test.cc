@@ -1,0 +1,159 @@
+// Direct port I/O against a double of ioperm and the port instructions: the
+// base address written, the port given back, and what each refusal tells the
+// user to do.
+#include <errno.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/ports/direct_io.h"
+#include "platform/ports/ports.h"
+#include "platform/ports/ports_test_hooks.h"
+
+namespace {
+
+// What the program asked of the kernel and the ports, one line each:
+// "ioperm D010 3 on", "out D010 F3", "in D011".
+std::vector<std::string> Calls;
+int IopermErrno = 0;
+bool Root = true;
+std::string Lockdown;
+
+void log(const char* format, unsigned a, unsigned b = 0) {
+  char text[48];
+  std::snprintf(text, sizeof text, format, a, b);
+  Calls.push_back(text);
+}
+
+int double_ioperm(unsigned long from, unsigned long count, int on) {
+  char text[48];
+  std::snprintf(text, sizeof text, "ioperm %lX %lu %s", from, count, on ? "on" : "off");
+  Calls.push_back(text);
+  if (on && IopermErrno) {
+    errno = IopermErrno;
+    return -1;
+  }
+  return 0;
+}
+void double_write(std::uint16_t port, std::uint8_t value) { log("out %X %02X", port, value); }
+std::uint8_t double_read(std::uint16_t port) {
+  log("in %X", port);
+  return 0x5A;
+}
+bool double_is_root() { return Root; }
+std::string double_lockdown() { return Lockdown; }
+
+const DirectIoCalls Double = {double_ioperm, double_write, double_read, double_is_root,
+                              double_lockdown};
+
+class DirectIoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ports_test_reset();
+    ports_test_use_virtual_clock();
+    Calls.clear();
+    IopermErrno = 0;
+    Root = true;
+    Lockdown.clear();
+    ports_test_use_direct_io_calls(&Double);
+  }
+  void TearDown() override { ports_test_reset(); }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(DirectIoTest, TheBackendUsesTheRealBaseWhileTheProgramKeepsItsOwn) {
+  struct Case {
+    int lpt;
+    const char* choice;
+    const char* base;
+    const char* status;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {1, "io", "378", "379", "LPT1: parallel port at 0x378 (direct I/O)"},
+      {2, "io", "278", "279", "LPT2: parallel port at 0x278 (direct I/O)"},
+      {1, "io:0xd010", "D010", "D011", "LPT1: parallel port at 0xD010 (direct I/O)"},
+      {2, "io:E000", "E000", "E001", "LPT2: parallel port at 0xE000 (direct I/O)"},
+  };
+  for (const Case& c : cases) {
+    Calls.clear();
+    ports_test_attach_named(c.lpt, c.choice);
+    EXPECT_EQ(ports_lpt_notice(c.lpt), c.notice) << c.choice;
+    std::uint16_t data = c.lpt == 1 ? 0x378 : 0x278;
+    outb(data, 0xF3);
+    EXPECT_EQ(inb(static_cast<std::uint16_t>(data + 1)), 0x5A) << c.choice;
+    ports_emergency_off();
+    ports_close();
+    std::string b = c.base;
+    EXPECT_EQ(Calls, (Lines{"ioperm " + b + " 3 on", "out " + b + " F3", std::string("in ") + c.status,
+                            "out " + b + " FF", "out " + b + " FF", "ioperm " + b + " 3 off"}))
+        << c.choice;
+  }
+}
+
+TEST_F(DirectIoTest, EachRefusalSaysWhatToDo) {
+  struct Case {
+    const char* name;
+    int err;
+    bool root;
+    const char* lockdown;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {"not root", EPERM, false, "",
+       "LPT1: io at 0x378: direct port access needs root; run as root, or use /dev/parportN (ppdev)"},
+      {"root, kernel locked down", EPERM, true, "none [integrity] confidentiality\n",
+       "LPT1: io at 0x378: the kernel is locked down (Secure Boot) and refuses direct port access; "
+       "use /dev/parportN (ppdev)"},
+      {"root, lockdown file unreadable", EPERM, true, "",
+       "LPT1: io at 0x378: refused even to root (a locked-down kernel, or no CAP_SYS_RAWIO); "
+       "use /dev/parportN (ppdev)"},
+      {"root, not locked down", EPERM, true, "[none] integrity confidentiality\n",
+       "LPT1: io at 0x378: refused even to root (a locked-down kernel, or no CAP_SYS_RAWIO); "
+       "use /dev/parportN (ppdev)"},
+      {"no ioperm in the kernel", ENOSYS, true, "",
+       "LPT1: io at 0x378: this kernel or machine has no direct port access; "
+       "use /dev/parportN (ppdev)"},
+  };
+  for (const Case& c : cases) {
+    Calls.clear();
+    IopermErrno = c.err;
+    Root = c.root;
+    Lockdown = c.lockdown;
+    ports_test_attach_named(1, "io");
+    EXPECT_EQ(ports_lpt_notice(1), c.notice) << c.name;
+    outb(0x378, 0xF3);
+    EXPECT_EQ(inb(0x379), 0xFF) << c.name;
+    ports_emergency_off();
+    ports_close();
+    EXPECT_EQ(Calls, (Lines{"ioperm 378 3 on"})) << c.name << ": a refused port is never touched";
+  }
+}
+
+TEST_F(DirectIoTest, ABaseThatCannotBeAParallelPortIsRefused) {
+  struct Case {
+    const char* choice;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"io:", "the base must be a hex port address"},
+      {"io:0x", "the base must be a hex port address"},
+      {"io:xyz", "the base must be a hex port address"},
+      {"io:-378", "the base must be a hex port address"},
+      {"io:0x10000", "the base must be a hex port address"},
+      {"io:0x61", "no parallel port can be there"},  // the mainboard's own ports
+      {"io:FFFE", "no parallel port can be there"},  // the registers would pass 0xFFFF
+  };
+  for (const Case& c : cases) {
+    ports_test_attach_named(1, c.choice);
+    EXPECT_NE(ports_lpt_notice(1).find(c.why), std::string::npos) << c.choice << ": " << ports_lpt_notice(1);
+    EXPECT_EQ(ports_lpt_notice(1).rfind(std::string("LPT1: ") + c.choice + ": ", 0), 0u) << ports_lpt_notice(1);
+  }
+  EXPECT_TRUE(Calls.empty()) << Calls[0];
+  ports_test_attach_named(1, "io:0x100");
+  ports_test_attach_named(1, "io:fffd");
+  EXPECT_EQ(Calls, (Lines{"ioperm 100 3 on", "ioperm 100 3 off", "ioperm FFFD 3 on"}));
+}
+
+}  // namespace

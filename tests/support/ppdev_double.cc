@@ -1,0 +1,166 @@
+#include "support/ppdev_double.h"
+
+#include <errno.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <deque>
+#include <map>
+
+#include "platform/ports/ppdev.h"
+#include "platform/ports/ports_test_hooks.h"
+
+namespace {
+
+struct OpenFile {
+  PpdevNode* node;
+  bool exclusive = false;   // PPEXCL before registration
+  bool registered = false;  // the first PPCLAIM registers the device
+  bool claimed = false;
+};
+
+std::deque<PpdevNode> Nodes;  // stable addresses
+std::map<int, OpenFile> Files;
+std::vector<std::string> Broken;
+int NextFd = 100;
+
+PpdevNode* find_node(const char* path) {
+  for (PpdevNode& node : Nodes)
+    if (node.path == path) return &node;
+  return nullptr;
+}
+
+int fail(int err) {
+  errno = err;
+  return -1;
+}
+
+int double_access(const char* path, int) { return find_node(path) ? 0 : fail(ENOENT); }
+
+int double_open(const char* path, int) {
+  PpdevNode* node = find_node(path);
+  if (!node) return fail(ENOENT);
+  if (node->open_errno) {
+    node->events.push_back("open " + std::string(node->open_errno == EACCES ? "EACCES" : "error"));
+    return fail(node->open_errno);
+  }
+  node->events.push_back("open");
+  Files[NextFd] = OpenFile{node};
+  return NextFd++;
+}
+
+const char* request_name(unsigned long request) {
+  switch (request) {
+    case PPEXCL: return "PPEXCL";
+    case PPCLAIM: return "PPCLAIM";
+    case PPRELEASE: return "PPRELEASE";
+    case PPWDATA: return "PPWDATA";
+    case PPRSTATUS: return "PPRSTATUS";
+    default: return "other ioctl";
+  }
+}
+
+const char* errno_name(int err) {
+  switch (err) {
+    case EINVAL: return "EINVAL";
+    case ENXIO: return "ENXIO";
+    case EBUSY: return "EBUSY";
+    case ENOTTY: return "ENOTTY";
+    default: return "error";
+  }
+}
+
+int double_ioctl(int fd, unsigned long request, void* arg) {
+  auto it = Files.find(fd);
+  if (it == Files.end()) {
+    Broken.push_back(std::string(request_name(request)) + " on a file that is not open");
+    return fail(EBADF);
+  }
+  OpenFile& file = it->second;
+  PpdevNode& node = *file.node;
+  std::string name = request_name(request);
+  auto refuse = [&](int err, const char* rule) {
+    node.events.push_back(name + " " + errno_name(err));
+    if (rule) Broken.push_back(node.path + ": " + name + " " + rule);
+    return fail(err);
+  };
+  if (!node.ppdev) return refuse(ENOTTY, nullptr);
+  switch (request) {
+    case PPEXCL:
+      if (file.registered && !file.exclusive) return refuse(EINVAL, "after the device was registered");
+      file.exclusive = true;
+      break;
+    case PPCLAIM:
+      if (file.claimed) return refuse(EINVAL, "while claimed already");
+      if (!file.registered) {
+        if (node.lp_holds_port && file.exclusive) return refuse(ENXIO, nullptr);
+        // Shared with lp, PPCLAIM would wait for as long as lp holds the port.
+        if (node.lp_holds_port) return refuse(EINTR, "without PPEXCL: it blocks while lp holds the port");
+        file.registered = true;
+      }
+      if (node.claim_errno) return refuse(node.claim_errno, nullptr);
+      file.claimed = true;
+      break;
+    case PPRELEASE:
+      if (!file.claimed) return refuse(EINVAL, "while not claimed");
+      file.claimed = false;
+      break;
+    case PPWDATA: {
+      if (!file.claimed) return refuse(EINVAL, "while not claimed");
+      node.last_data = *static_cast<unsigned char*>(arg);
+      char text[16];
+      std::snprintf(text, sizeof text, "PPWDATA %02X", node.last_data);
+      node.events.push_back(text);
+      return 0;
+    }
+    case PPRSTATUS: {
+      if (!file.claimed) return refuse(EINVAL, "while not claimed");
+      std::uint8_t sense = (node.last_data & 0x08) ? 0x00 : 0x20;
+      *static_cast<unsigned char*>(arg) = node.status ? node.status(node.last_data) : sense;
+      break;
+    }
+    default:
+      return refuse(EINVAL, "is not a call the program makes");
+  }
+  node.events.push_back(name);
+  return 0;
+}
+
+int double_close(int fd) {
+  auto it = Files.find(fd);
+  if (it == Files.end()) {
+    Broken.push_back("close of a file that is not open");
+    return fail(EBADF);
+  }
+  PpdevNode& node = *it->second.node;
+  // The kernel releases a port left claimed, but the program should not rely on it.
+  if (it->second.claimed) Broken.push_back(node.path + ": closed while claimed (PPRELEASE first)");
+  node.events.push_back("close");
+  Files.erase(it);
+  return 0;
+}
+
+const PpdevCalls DoubleCalls = {double_access, double_open, double_ioctl, double_close};
+
+}  // namespace
+
+PpdevNode& ppdev_double_add(const std::string& path) {
+  Nodes.push_back(PpdevNode{});
+  Nodes.back().path = path;
+  return Nodes.back();
+}
+
+void ppdev_double_clear() {
+  Nodes.clear();
+  Files.clear();
+  Broken.clear();
+  NextFd = 100;
+}
+
+void ppdev_double_install() { ports_test_use_ppdev_calls(&DoubleCalls); }
+
+const std::vector<std::string>& ppdev_double_broken_rules() { return Broken; }
+
+int ppdev_double_open_files() { return static_cast<int>(Files.size()); }

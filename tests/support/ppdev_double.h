@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct PpdevCalls;
+
+// A double of the kernel's ppdev driver behind the system calls the ppdev
+// backend makes (access, open, ioctl, close). It keeps the kernel's rules:
+// PPEXCL counts only before the first PPCLAIM registers the device (after it,
+// EINVAL unless the registration was exclusive); PPWDATA, PPRSTATUS and
+// PPRELEASE need the port claimed (EINVAL otherwise); and the program's own
+// rule that a claimed port is released before its node is closed. Every
+// broken rule is logged; tests expect the log empty.
+//
+//   PpdevNode& node = ppdev_double_add("/dev/parport0");
+//   node.lp_holds_port = true;          // PPCLAIM after PPEXCL: ENXIO
+//   ppdev_double_install();             // the ppdev backend uses the double
+//   ...
+//   EXPECT_EQ(node.events, (Events{"open", "PPEXCL", "PPCLAIM", "close"}));
+struct PpdevNode {
+  std::string path;
+  bool ppdev = true;           // false: another driver's node, every ioctl ENOTTY
+  int open_errno = 0;          // EACCES: no permission
+  bool lp_holds_port = false;  // the exclusive registration fails with ENXIO
+  int claim_errno = 0;         // EBUSY
+  // The box on the port: status register from the last data byte. The
+  // default box's sense line (bit 5) follows VDD (data bit 3 low).
+  std::function<std::uint8_t(std::uint8_t)> status;
+  // What the program did to this node, in order: "open", "PPEXCL",
+  // "PPCLAIM", "PPWDATA F3", "PPRSTATUS", "PPRELEASE", "close" (a call that
+  // failed is logged with its error: "PPCLAIM ENXIO").
+  std::vector<std::string> events;
+  std::uint8_t last_data = 0xFF;
+};
+
+// A node at path, kept until ppdev_double_clear, which forgets every node,
+// open file and broken rule.
+PpdevNode& ppdev_double_add(const std::string& path);
+void ppdev_double_clear();
+// The backend's calls go to the double (ports_test_reset puts the real ones
+// back).
+void ppdev_double_install();
+// Rules the program broke, one line each.
+const std::vector<std::string>& ppdev_double_broken_rules();
+// Nodes open now.
+int ppdev_double_open_files();
