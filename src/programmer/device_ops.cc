@@ -5,6 +5,7 @@
 #include "model/device_image.h"
 #include "programmer/link.h"
 #include "programmer/protocol.h"
+#include "platform/ports/realtime.h"
 #include "ui/memory_view.h"
 #include "ui/message_box.h"
 
@@ -212,6 +213,7 @@ static void program_device() {
 }
 
 void run_program_item(int item) {
+  realtime_begin();
   switch (item) {
     case 1:
       if (blank_check() == -1) {
@@ -232,4 +234,5 @@ void run_program_item(int item) {
       verify_device();
       break;
   }
+  realtime_end();
 }
