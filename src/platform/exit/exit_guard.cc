@@ -74,6 +74,12 @@ void exit_guard_install() {
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sa.sa_mask = guarded_signals();
-  for (int sig = 1; sig <= SIGRTMAX; ++sig)
-    if (sigismember(&sa.sa_mask, sig) == 1) sigaction(sig, &sa, nullptr);
+  for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+    if (sigismember(&sa.sa_mask, sig) != 1) continue;
+    // A signal the program was started with ignored (nohup, a background
+    // job of a shell without job control) cannot end it; it stays ignored.
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
 }
