@@ -22,6 +22,9 @@ constexpr std::size_t BufferSize = 1 << 16;
 // trace: the program must not wait on a reader that stopped reading, least of
 // all with the programming voltage on.
 constexpr int StalledReaderMs = 2000;
+// The signal handler waits less: the process is ending, and a second box may
+// still be waiting for its 0xFF.
+constexpr int StalledReaderEmergencyMs = 200;
 // Stands for "the reader does not keep up"; no write sets it.
 constexpr int StalledReader = ETIMEDOUT;
 
@@ -44,15 +47,15 @@ volatile sig_atomic_t BufferedBytes = 0;
 
 // Waits, bounded, until a pipe or terminal can take PIPE_BUF bytes without
 // blocking. Async-signal-safe.
-bool wait_writable() {
+bool wait_writable(int timeout_ms) {
   pollfd p = {TraceFd, POLLOUT, 0};
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    long long left = StalledReaderMs - ((now.tv_sec - start.tv_sec) * 1000LL +
-                                        (now.tv_nsec - start.tv_nsec) / 1000000);
+    long long left = timeout_ms - ((now.tv_sec - start.tv_sec) * 1000LL +
+                                   (now.tv_nsec - start.tv_nsec) / 1000000);
     if (left <= 0) return false;
     int n = poll(&p, 1, static_cast<int>(left));
     if (n > 0) return true;  // writable, or an error that the write will report
@@ -63,13 +66,13 @@ bool wait_writable() {
 // Writes n bytes, all of them whole lines; 0, or the errno of the write that
 // failed, with the file cut back to its last whole line (a pipe cannot be
 // cut, and its reader is gone or stalled anyway). Async-signal-safe.
-int write_lines(const char* p, std::size_t n) {
+int write_lines(const char* p, std::size_t n, int timeout_ms = StalledReaderMs) {
   std::size_t done = 0;
   int err = 0;
   while (done < n) {
     std::size_t chunk = n - done;
     if (!TraceIsFile) {
-      if (!wait_writable()) {
+      if (!wait_writable(timeout_ms)) {
         err = StalledReader;
         break;
       }
@@ -196,12 +199,12 @@ void trace_access(std::uint64_t t_ns, bool out, std::uint16_t port, std::uint8_t
   BufferedBytes = BufferedBytes + n;
 }
 
+// A closed trace has nothing more to tell.
 void trace_close() {
-  if (TraceFd < 0) return;
   flush_buffer();
-  if (TraceFd < 0) return;
-  close(TraceFd);
+  if (TraceFd >= 0) close(TraceFd);
   TraceFd = -1;
+  StopErrno = 0;
 }
 
 std::string trace_take_notice() {
@@ -214,12 +217,12 @@ std::string trace_take_notice() {
 
 void trace_emergency(std::uint64_t t_ns, bool out, std::uint16_t port, std::uint8_t value) {
   if (TraceFd < 0 || StopErrno != 0) return;
-  int err = write_lines(Buffer, static_cast<std::size_t>(BufferedBytes));
+  int err = write_lines(Buffer, static_cast<std::size_t>(BufferedBytes), StalledReaderEmergencyMs);
   BufferedBytes = 0;
   if (err == 0) {
     char line[LineMax];
     int n = format_line(line, t_ns, out, port, value);
-    err = write_lines(line, static_cast<std::size_t>(n));
+    err = write_lines(line, static_cast<std::size_t>(n), StalledReaderEmergencyMs);
   }
   // The fd stays open: closing it here could race with the program's own
   // use of it, and the process is about to end.
