@@ -134,9 +134,10 @@ static void combine_staged_bytes(std::uint16_t* words) {
   for (int i = HexWordLimit; i < CodeBufferSize; ++i) words[i] = ErasedWord;
 }
 
-// What the second digit of a record's type says, for the types of the
-// 32-bit form of the format; every other type is told by the second digit
-// alone, as the 8-bit form has only 00 and 01.
+// A record's kind by its type. Types 02 to 05 are the address records of the
+// 32-bit form of the format; for every other type only the second digit
+// counts, as it always has: 0 (00, 10, 20 ...) is data, anything else ends
+// the reading.
 enum class RecordKind { Data, End, ExtendedAddress, StartAddress };
 
 static RecordKind record_kind(const HexLine& line) {
