@@ -185,8 +185,9 @@ class ToolFileTest : public InteropTest {
 };
 
 // The programs assembled here, in gpasm's default form, with -a inhx8m, and
-// through srec_cat -obs=64: the reader takes from each the words, the
-// configuration and the IDs that srec_cat reads, and the same for all three.
+// through srec_cat -obs=64, each also with a BOM and blanks: the reader takes
+// from every one the words, the configuration and the IDs that srec_cat
+// reads from the default form.
 TEST_F(ToolFileTest, ReaderLoadsWhatSrecCatReadsFromGpasmFiles) {
   if (!have_tool("gpasm")) GTEST_SKIP() << "gpasm (gputils) is not installed";
   if (!have_tool("srec_cat")) GTEST_SKIP() << "srec_cat (srecord) is not installed";
@@ -201,22 +202,32 @@ TEST_F(ToolFileTest, ReaderLoadsWhatSrecCatReadsFromGpasmFiles) {
     FileImage expected;
     srec_cat_image("a32.hex", p.device, &expected);
     for (const char* file : {"a32.hex", "a8m.hex", "a64.hex"}) {
-      std::string context = std::string(p.name) + " " + file;
-      FileImage image;
-      FileProblem problem;
-      std::string text = read_all(dir_ / file);
-      MemoryInStream in(text);
-      ASSERT_EQ(read_hex_image(in, p.device, &image, &problem), 0) << context << ": " << problem.text;
-      EXPECT_TRUE(image.has_config) << context;
-      EXPECT_EQ(image.config, expected.config) << context;
-      EXPECT_EQ(image.has_user_code, expected.has_user_code) << context;
-      for (int k = 0; k < 4; ++k) EXPECT_EQ(image.user_code[k], expected.user_code[k]) << context;
-      for (int i = 0; i < CodeBufferSize; ++i) ASSERT_EQ(image.words[i], expected.words[i]) << context << " word " << i;
-      // And what the tools make is the program the checked-in files hold.
-      EXPECT_EQ(image.config, p.config) << context;
-      std::vector<std::uint16_t> listed(CodeBufferSize, ErasedWord);
-      for (auto [i, w] : p.words) listed[static_cast<std::size_t>(i)] = w;
-      for (int i = 0; i < CodeBufferSize; ++i) ASSERT_EQ(image.words[i], listed[static_cast<std::size_t>(i)]) << context << " word " << i;
+      for (const Variant& v : Variants) {
+        std::string context = std::string(p.name) + " " + file + " " + v.name;
+        std::string text = v.make(read_all(dir_ / file));
+        FileImage image;
+        FileProblem problem;
+        MemoryInStream in(text);
+        ASSERT_EQ(read_hex_image(in, p.device, &image, &problem), 0) << context << ": " << problem.text;
+        EXPECT_TRUE(image.has_config) << context;
+        EXPECT_EQ(image.config, expected.config) << context;
+        EXPECT_EQ(image.has_user_code, expected.has_user_code) << context;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(image.user_code[k], expected.user_code[k]) << context;
+        for (int i = 0; i < CodeBufferSize; ++i) {
+          ASSERT_EQ(image.words[i], expected.words[i]) << context << " word " << i;
+        }
+      }
+    }
+    // And what the tools make is the program the checked-in files hold.
+    EXPECT_EQ(expected.config, p.config) << p.name;
+    EXPECT_EQ(expected.has_user_code, !p.user_code.empty()) << p.name;
+    for (std::size_t k = 0; k < p.user_code.size(); ++k) {
+      EXPECT_EQ(expected.user_code[k], p.user_code[k]) << p.name << " ID " << k;
+    }
+    std::vector<std::uint16_t> listed(CodeBufferSize, ErasedWord);
+    for (auto [i, w] : p.words) listed[static_cast<std::size_t>(i)] = w;
+    for (int i = 0; i < CodeBufferSize; ++i) {
+      ASSERT_EQ(expected.words[i], listed[static_cast<std::size_t>(i)]) << p.name << " word " << i;
     }
   }
 }
