@@ -135,7 +135,7 @@ void verify_device() {
 }
 
 void run_program_item(int item) {
-  realtime_begin();
+  RealtimeScope realtime;
   switch (item) {
     case 1:
       if (blank_check() == -1) {
@@ -156,5 +156,4 @@ void run_program_item(int item) {
       verify_device();
       break;
   }
-  realtime_end();
 }

@@ -12,3 +12,11 @@
 // The calls nest: only the outermost pair changes anything.
 void realtime_begin();
 void realtime_end();
+
+// For one operation: begun here, ended on every way out, an exception too.
+struct RealtimeScope {
+  RealtimeScope() { realtime_begin(); }
+  ~RealtimeScope() { realtime_end(); }
+  RealtimeScope(const RealtimeScope&) = delete;
+  RealtimeScope& operator=(const RealtimeScope&) = delete;
+};
