@@ -1,11 +1,12 @@
 // Feeds arbitrary bytes to the HEX reader, and the same bytes taken as raw
-// program words to the writer, and checks what a load and a save promise.
+// program words to the writer, and checks what Load and Save rely on.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "files/file_image.h"
 #include "files/hex_image.h"
 #include "model/device_image.h"
 
@@ -13,58 +14,88 @@ static void check(bool condition) {
   if (!condition) std::abort();
 }
 
-static int highest_used_word(int limit) {
+static int highest_used_word(const std::uint16_t* words, int limit) {
   for (int i = limit - 1; i >= 0; --i) {
-    if (CodeBuffer[i] != ErasedWord) return i;
+    if (words[i] != ErasedWord) return i;
   }
   return 0;
 }
 
-// Whatever the writer made, its own reader must take back unchanged.
-static void check_round_trip(int last) {
-  std::uint16_t before[CodeBufferSize];
-  std::memcpy(before, CodeBuffer, sizeof before);
-  std::uint16_t config = ConfigWord;
+// Whatever the writer made of the live image, the reader takes back unchanged.
+static void check_round_trip(int device, int last) {
   MemoryOutStream out;
   write_hex_image(out, last);
   MemoryInStream in(out.data);
-  check(read_hex_image(in) == 0);
-  check(ConfigWord == config);
-  for (int i = 0; i <= last; ++i) check(CodeBuffer[i] == before[i]);
+  static FileImage image;
+  FileProblem problem;
+  check(read_hex_image(in, device, &image, &problem) == 0);
+  check(image.has_config && image.config == ConfigWord);
+  for (int i = 0; i <= last; ++i) check(image.words[i] == CodeBuffer[i]);
 }
 
-static void fuzz_reader(std::string_view text) {
+// A live image that a reader must leave alone: no word of it erased.
+static void fill_live_image() {
   reset_device_image();
+  for (int i = 0; i < CodeBufferSize; ++i) CodeBuffer[i] = static_cast<std::uint16_t>(i % 0x0FFF);
+  ConfigWord = 0x15;
+  for (int k = 0; k < 4; ++k) UserCode[k] = static_cast<std::uint16_t>(k);
+}
+
+static bool live_image_untouched() {
+  for (int i = 0; i < CodeBufferSize; ++i) {
+    if (CodeBuffer[i] != i % 0x0FFF) return false;
+  }
+  for (int k = 0; k < 4; ++k) {
+    if (UserCode[k] != k) return false;
+  }
+  return ConfigWord == 0x15;
+}
+
+static void fuzz_reader(std::string_view text, int device) {
+  fill_live_image();
+  static FileImage image;
+  FileProblem problem;
   MemoryInStream in(text);
-  if (read_hex_image(in) != 0) {
-    // A refused file leaves no staged bytes behind.
-    for (auto word : CodeBuffer) check(word == ErasedWord);
+  int result = read_hex_image(in, device, &image, &problem);
+  // Accepted or refused, the reader leaves the live image to the caller.
+  check(live_image_untouched());
+  if (result != 0) {
+    check(problem.text != nullptr && problem.text[0] != '\0');
     return;
   }
-  check(ConfigWord <= 0x1F);
-  for (int i = 1024; i < CodeBufferSize; ++i) check(CodeBuffer[i] == ErasedWord);
-  for (int i = 0; i < 1024; ++i) check(CodeBuffer[i] != 0x0EFF);
-  check_round_trip(highest_used_word(1024));
+  check(image.config <= 0x1F);
+  for (auto nibble : image.user_code) check(nibble <= 0xF);
+  for (int i = 1024; i < CodeBufferSize; ++i) check(image.words[i] == ErasedWord);
+  // The 12C508's ID words are never program words.
+  if (device == Pic12C508) {
+    for (int i = 0x200; i < 0x204; ++i) check(image.words[i] == ErasedWord);
+  }
+  // Loaded, then saved, the file reads back the same.
+  use_file_image(image);
+  check_round_trip(device, highest_used_word(CodeBuffer, 1024));
 }
 
 // Words of any value, as the editors, a device read or a HEX load leave them;
-// only 0x0EFF is not restored by design, it reads back erased.
+// only 0x0EFF with a byte of the pair not given is erased by the reader, and
+// the writer always gives both, so every word comes back.
 static void fuzz_writer(const std::uint8_t* data, std::size_t size) {
   reset_device_image();
   if (size < 2) return;
   int words = static_cast<int>(size / 2) - 1;
   if (words > CodeBufferSize) words = CodeBufferSize;
   for (int i = 0; i < words; ++i) {
-    auto word = static_cast<std::uint16_t>(data[2 + 2 * i] | data[3 + 2 * i] << 8);
-    CodeBuffer[i] = word == 0x0EFF ? ErasedWord : word;
+    CodeBuffer[i] = static_cast<std::uint16_t>(data[2 + 2 * i] | data[3 + 2 * i] << 8);
   }
   ConfigWord = data[0] & 0x1F;
-  int device_words = data[1] & 1 ? 1024 : 512;
-  check_round_trip(highest_used_word(device_words));
+  int device = data[1] & 1 ? Pic12C509 : Pic12C508;
+  int device_words = device == Pic12C509 ? 1024 : 512;
+  check_round_trip(device, highest_used_word(CodeBuffer, device_words));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz_reader(std::string_view(reinterpret_cast<const char*>(data), size));
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  fuzz_reader(text, Pic12C508);
+  fuzz_reader(text, Pic12C509);
   fuzz_writer(data, size);
   return 0;
 }

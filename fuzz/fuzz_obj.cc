@@ -1,10 +1,11 @@
 // Feeds arbitrary bytes to the OBJ reader, and the same bytes taken as raw
-// program words to the writer, and checks what a load and a save promise.
+// program words to the writer, and checks what Load and Save rely on.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "files/file_image.h"
 #include "files/obj_image.h"
 #include "model/device_image.h"
 
@@ -14,16 +15,23 @@ static void check(bool condition) {
 
 static void fuzz_reader(std::string_view bytes) {
   reset_device_image();
+  for (auto& word : CodeBuffer) word = 0x0123;
   ConfigWord = 0x15;
+  static FileImage image;
+  FileProblem problem;
   MemoryInStream in(bytes);
-  int result = read_obj_image(in);
+  int result = read_obj_image(in, &image, &problem);
+  // Accepted or refused, the reader leaves the live image to the caller.
+  for (auto word : CodeBuffer) check(word == 0x0123);
   check(ConfigWord == 0x15);
-  for (auto word : CodeBuffer) check(word <= 0x0FFF);
   if (result != 0) return;
+  check(!image.has_config && !image.has_user_code);
+  for (auto word : image.words) check(word <= 0x0FFF);
   // A loaded file saved again gives back its own bytes, up to 4096.
   std::size_t kept = bytes.size() < 4096 ? bytes.size() : 4096;
   check(kept % 2 == 0);
-  for (std::size_t i = kept / 2; i < CodeBufferSize; ++i) check(CodeBuffer[i] == ErasedWord);
+  for (std::size_t i = kept / 2; i < CodeBufferSize; ++i) check(image.words[i] == ErasedWord);
+  use_file_image(image);
   MemoryOutStream out;
   write_obj_image(out, static_cast<int>(kept / 2) - 1);
   check(out.data == bytes.substr(0, kept));
@@ -38,14 +46,14 @@ static void fuzz_writer(const std::uint8_t* data, std::size_t size) {
   for (int i = 0; i < words; ++i) {
     CodeBuffer[i] = static_cast<std::uint16_t>(data[2 * i] | data[2 * i + 1] << 8);
   }
-  std::uint16_t expected[CodeBufferSize];
-  for (int i = 0; i < CodeBufferSize; ++i) expected[i] = CodeBuffer[i] & 0x0FFF;
   MemoryOutStream out;
   write_obj_image(out, words - 1);
   check(out.data.size() == 2 * static_cast<std::size_t>(words));
   MemoryInStream in(out.data);
-  check(read_obj_image(in) == 0);
-  for (int i = 0; i < words; ++i) check(CodeBuffer[i] == expected[i]);
+  static FileImage image;
+  FileProblem problem;
+  check(read_obj_image(in, &image, &problem) == 0);
+  for (int i = 0; i < words; ++i) check(image.words[i] == (CodeBuffer[i] & 0x0FFF));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,13 +1,17 @@
 #include "app/command_loop.h"
 
+#include <string>
+
 #include "ui/attributes.h"
 #include "app/menus.h"
 #include "ui/file_commands.h"
+#include "platform/ports/trace.h"
 #include "platform/window/window.h"
 #include "programmer/link.h"
 #include "ui/device_screen.h"
 #include "ui/dialogs.h"
 #include "ui/memory_view.h"
+#include "ui/message_box.h"
 #include "ui/user_code.h"
 
 constexpr int FileExit = 6;
@@ -35,6 +39,13 @@ static void carry_out(int menu, int r) {
       if (find_programmer() == 0) run_program_item(r);
       break;
   }
+}
+
+// A trace that had to stop (a full disk, a pipe whose reader quit) is told
+// once, after the command during which it stopped; programming went on.
+static void show_trace_notice() {
+  std::string notice = trace_take_notice();
+  if (!notice.empty()) error_box(10, 10, notice.c_str());
 }
 
 // Steps the bar's current item one place (-1 left, +1 right), wrapping, over
@@ -84,6 +95,7 @@ int command_loop() {
         wn_barclose(&FileMenu);
         return 1;
       }
+      show_trace_notice();
     }
     wn_barclose(p.menu);
     if (r == PickLeft || r == PickRight) {

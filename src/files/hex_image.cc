@@ -3,22 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ui/status.h"
 #include "files/hex_text.h"
 #include "model/device_image.h"
-#include "ui/message_box.h"
 
-// A line is taken in pieces of at most this many characters. A record of up
-// to 34 data bytes (79 characters) arrives whole, which covers the 16 of the
-// writer and the 16 or 32 of the assemblers; the rest of a longer line begins
-// the next piece, and both pieces are refused for their length.
-constexpr std::size_t HexLinePiece = 80;
-
-// While a file is read, CodeBuffer holds one cell per byte address below
-// 0x0800 (word addresses 0 to 1023); a cell still at ErasedWord was not given.
+// While a file is read, the image's words hold one cell per byte address
+// below 0x0800 (word addresses 0 to 1023); a cell still at ErasedWord was not
+// given.
 constexpr int StagingCells = 0x0800;
 constexpr int HexWordLimit = StagingCells / 2;
 constexpr int ConfigByteAddress = 0x1FFE;
+constexpr int UserIdBytes = 8;  // four words
 
 // The upper seven bits of the 12-bit configuration word are unused in the
 // device and are written as 1, as the assemblers do.
@@ -36,109 +30,220 @@ constexpr std::size_t AddressAt = 3;
 constexpr std::size_t TypeDigitAt = 8;
 constexpr std::size_t DataAt = 9;
 constexpr std::size_t RecordOverhead = 11;  // colon, LL, AAAA, TT, CC
+// The longest record there is: 255 data bytes. Anything longer is damaged,
+// so no more of a line is kept than this.
+constexpr std::size_t LongestRecord = RecordOverhead + 2 * 255;
 
-// Takes characters up to CR, LF or HexLinePiece of them; the line end is not
-// kept. Sets *at_end when the file ended on the way.
-static std::size_t read_line_piece(InStream& in, char* line, bool* at_end) {
-  std::size_t length = 0;
-  while (length < HexLinePiece) {
+static const char* const ChecksumErrorText = "HEX file checksum error";
+static const char* const LoadAddressText = "Invalid .HEX file. Load address > 800h";
+static const char* const NoDataText = "Invalid .HEX file. No data records";
+
+// The file's bytes with a UTF-8 byte order mark taken off its front, as
+// editors on other systems write one.
+class HexSource {
+ public:
+  explicit HexSource(InStream& in) : in_(in) {
+    static const int Bom[3] = {0xEF, 0xBB, 0xBF};
+    while (count_ < 3) {
+      int c = in_.get();
+      if (c < 0) break;
+      held_[count_++] = c;
+      if (c != Bom[count_ - 1]) return;
+    }
+    if (count_ == 3) count_ = 0;
+  }
+  int get() { return next_ < count_ ? held_[next_++] : in_.get(); }
+
+ private:
+  InStream& in_;
+  int held_[3] = {};
+  int count_ = 0;
+  int next_ = 0;
+};
+
+struct HexLine {
+  char text[LongestRecord];
+  std::size_t length;
+  bool overlong;  // more than LongestRecord characters: damaged
+};
+
+static bool is_blank(int c) { return c == ' ' || c == '\t'; }
+
+// Takes characters up to CR, LF or the end of the file, whatever the line's
+// length; the line end is not kept, nor are blanks and tabs at either end of
+// the line. Sets *at_end when the file ended on the way.
+static void read_line(HexSource& in, HexLine* line, bool* at_end) {
+  line->length = 0;
+  line->overlong = false;
+  std::size_t blanks = 0;  // blanks after the last other character, kept
+                           // only if another character follows them
+  for (;;) {
     int c = in.get();
     if (c < 0) {
       *at_end = true;
-      break;
+      return;
     }
-    if (c == '\r' || c == '\n') break;
-    line[length++] = static_cast<char>(c);
+    if (c == '\r' || c == '\n') return;
+    if (is_blank(c)) {
+      if (line->length > 0 || line->overlong) ++blanks;
+      continue;
+    }
+    for (; blanks > 0; --blanks) {
+      if (line->length < LongestRecord) {
+        line->text[line->length++] = ' ';
+      } else {
+        line->overlong = true;
+      }
+    }
+    if (line->length < LongestRecord) {
+      line->text[line->length++] = static_cast<char>(c);
+    } else {
+      line->overlong = true;
+    }
   }
-  return length;
 }
 
 // A record whose LL does not match its length would make the data or the
 // checksum come from outside the line; it is damaged as surely as a record
 // with a bad sum, and is refused the same way.
-static bool record_is_whole(const char* line, std::size_t length) {
-  if (length < RecordOverhead) return false;
-  return length == RecordOverhead + 2 * static_cast<std::size_t>(hex_byte_at(line + CountAt));
+static bool record_is_sound(const HexLine& line) {
+  if (line.overlong || line.length < RecordOverhead) return false;
+  std::size_t count = static_cast<std::size_t>(hex_byte_at(line.text + CountAt));
+  return line.length == RecordOverhead + 2 * count && hex_line_sum(line.text, line.length) == 0;
 }
 
-static void erase_code_buffer() {
-  for (auto& entry : CodeBuffer) entry = ErasedWord;
-}
-
-// The staged cells are bytes, not program words: a failed load must not leave
-// them where Program or Save would take them for a program.
-static int refuse_hex_file(int row, int col, const char* text) {
-  erase_code_buffer();
-  error_box(row, col, text);
+static int refuse(FileProblem* problem, int row, int col, const char* text) {
+  *problem = FileProblem{};
+  problem->text = text;
+  problem->row = row;
+  problem->col = col;
+  problem->kind = FileProblemKind::Content;
   return -1;
 }
 
 // The cells of word i are 2i and 2i+1, at or above i, so the words can be
 // built in place from the bottom up.
-static void combine_staged_bytes() {
+static void combine_staged_bytes(std::uint16_t* words) {
   for (int i = 0; i < HexWordLimit; ++i) {
-    unsigned low = CodeBuffer[2 * i];
-    unsigned high = CodeBuffer[2 * i + 1];
+    unsigned low = words[2 * i];
+    unsigned high = words[2 * i + 1];
     auto word = static_cast<std::uint16_t>(low + 256 * high);
     bool given_in_full = low <= 0xFF && high <= 0xFF;
-    CodeBuffer[i] = word == UnstagedWord && !given_in_full ? ErasedWord : word;
+    words[i] = word == UnstagedWord && !given_in_full ? ErasedWord : word;
   }
-  for (int i = HexWordLimit; i < CodeBufferSize; ++i) CodeBuffer[i] = ErasedWord;
+  for (int i = HexWordLimit; i < CodeBufferSize; ++i) words[i] = ErasedWord;
 }
 
-int read_hex_image(InStream& in) {
-  erase_code_buffer();
-  char line[HexLinePiece];
+// A record's kind by its type. Types 02 to 05 are the address records of the
+// 32-bit form of the format; for every other type only the second digit
+// counts, as it always has: 0 (00, 10, 20 ...) is data, anything else ends
+// the reading.
+enum class RecordKind { Data, End, ExtendedAddress, StartAddress };
+
+static RecordKind record_kind(const HexLine& line) {
+  if (line.length <= TypeDigitAt || line.text[TypeDigitAt] == '0') return RecordKind::Data;
+  if (line.text[TypeDigitAt - 1] == '0') {
+    switch (line.text[TypeDigitAt]) {
+      case '2':  // extended segment address
+      case '4':  // extended linear address
+        return RecordKind::ExtendedAddress;
+      case '3':  // start segment address
+      case '5':  // start linear address
+        return RecordKind::StartAddress;
+      default:
+        break;
+    }
+  }
+  return RecordKind::End;
+}
+
+int read_hex_image(InStream& stream, int device_type, FileImage* image, FileProblem* problem) {
+  clear_file_image(image);
+  std::uint16_t* cells = image->words;
+  std::uint16_t id_cells[UserIdBytes];
+  for (auto& cell : id_cells) cell = ErasedWord;
+  const int id_at = 2 * (device_type == Pic12C509 ? 1024 : 512);
+  bool had_record = false;
+
+  HexSource in(stream);
+  HexLine line;
   bool at_end = false;
   while (!at_end) {
-    std::size_t length = read_line_piece(in, line, &at_end);
-    // The LF of a CR LF pair, and the end of the file.
-    if (length == 0) continue;
-    // Only the second digit of the type is looked at: 00, 10, 20 ... are data,
-    // and the end record ends the reading like every other type, the
-    // extended-address records of 32-bit files among them.
-    if (length > TypeDigitAt && line[TypeDigitAt] != '0') break;
-    if (!record_is_whole(line, length) || hex_line_sum(line, length) != 0) {
-      return refuse_hex_file(20, 20, "HEX file checksum error");
+    read_line(in, &line, &at_end);
+    // The LF of a CR LF pair, a blank line, and the end of the file.
+    if (line.length == 0) continue;
+    RecordKind kind = record_kind(line);
+    // The end record ends the reading, and so does every type but data and
+    // the address records, as it always has.
+    if (kind == RecordKind::End) break;
+    if (!record_is_sound(line)) return refuse(problem, 20, 20, ChecksumErrorText);
+    int count = hex_byte_at(line.text + CountAt);
+    if (kind == RecordKind::StartAddress) continue;
+    if (kind == RecordKind::ExtendedAddress) {
+      // Upper address bits of 0, as gpasm writes first in its default
+      // format, leave the data where it is; any other value puts it beyond
+      // the chip.
+      if (count != 2) return refuse(problem, 20, 20, ChecksumErrorText);
+      int upper = 256 * hex_byte_at(line.text + DataAt) + hex_byte_at(line.text + DataAt + 2);
+      if (upper != 0) return refuse(problem, 10, 10, LoadAddressText);
+      continue;
     }
-    int count = hex_byte_at(line + CountAt);
-    int address = 256 * hex_byte_at(line + AddressAt) + hex_byte_at(line + AddressAt + 2);
+    had_record = true;
+    int address = 256 * hex_byte_at(line.text + AddressAt) + hex_byte_at(line.text + AddressAt + 2);
     if (address == ConfigByteAddress) {
       // An empty record here has no configuration byte to take.
       if (count > 0) {
-        ConfigWord = static_cast<std::uint16_t>(hex_byte_at(line + DataAt) & 0x1F);
-        show_status();
+        image->config = static_cast<std::uint16_t>(hex_byte_at(line.text + DataAt) & 0x1F);
+        image->has_config = true;
       }
       continue;
     }
-    // The staging cells end at 0x0800; a record that would reach past them
-    // holds words the device cannot have.
-    if (address >= StagingCells || address + count > StagingCells) {
-      return refuse_hex_file(10, 10, "Invalid .HEX file. Load address > 800h");
+    auto is_user_id = [id_at](int a) { return a >= id_at && a < id_at + UserIdBytes; };
+    // The staging cells end at 0x0800; data beyond them, but for the user
+    // IDs, holds words the device cannot have.
+    bool in_range = address < StagingCells || is_user_id(address);
+    for (int k = 0; k < count && in_range; ++k) {
+      in_range = address + k < StagingCells || is_user_id(address + k);
     }
+    if (!in_range) return refuse(problem, 10, 10, LoadAddressText);
     for (int k = 0; k < count; ++k) {
-      CodeBuffer[address + k] = static_cast<std::uint16_t>(hex_byte_at(line + DataAt + 2 * k));
+      auto byte = static_cast<std::uint16_t>(hex_byte_at(line.text + DataAt + 2 * k));
+      int a = address + k;
+      if (is_user_id(a)) {
+        id_cells[a - id_at] = byte;
+        image->has_user_code = true;
+      } else {
+        cells[a] = byte;
+      }
     }
   }
-  combine_staged_bytes();
+  // A text file, a file of NUL bytes, or one with only an end record: not a
+  // program file, however little the reader found wrong with it.
+  if (!had_record) return refuse(problem, 10, 10, NoDataText);
+  combine_staged_bytes(cells);
+  // Only the low nibble of an ID word is used; an ID word the file leaves out
+  // is erased, like a program word.
+  if (image->has_user_code) {
+    for (int k = 0; k < 4; ++k) image->user_code[k] = id_cells[2 * k] & 0xF;
+  }
   return 0;
 }
 
 // One record line being built; the longest is a configuration or 8-word
 // data record, 43 characters before the CR LF.
-struct HexLine {
+struct OutRecord {
   char text[64];
   std::size_t length;
 };
 
-static void append_hex(HexLine& line, unsigned value, int digits) {
+static void append_hex(OutRecord& line, unsigned value, int digits) {
   static const char Digits[] = "0123456789ABCDEF";
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
     line.text[line.length++] = Digits[(value >> shift) & 0xF];
   }
 }
 
-static void start_record(HexLine& line, int byte_count, int address) {
+static void start_record(OutRecord& line, int byte_count, int address) {
   line.length = 0;
   line.text[line.length++] = ':';
   append_hex(line, static_cast<unsigned>(byte_count), 2);
@@ -146,12 +251,12 @@ static void start_record(HexLine& line, int byte_count, int address) {
   append_hex(line, 0, 2);
 }
 
-static void append_word(HexLine& line, unsigned word) {
+static void append_word(OutRecord& line, unsigned word) {
   append_hex(line, word & 0xFF, 2);
   append_hex(line, (word & 0xFF00) >> 8, 2);
 }
 
-static void finish_record(OutStream& out, HexLine& line) {
+static void finish_record(OutStream& out, OutRecord& line) {
   append_hex(line, static_cast<unsigned>((256 - hex_line_sum(line.text, line.length)) % 256), 2);
   line.text[line.length++] = '\r';
   line.text[line.length++] = '\n';
@@ -162,7 +267,7 @@ void write_hex_image(OutStream& out, int last) {
   // A HEX file holds words 0 to 1023 only (the reader refuses byte addresses
   // from 0x0800 on), so a run is never carried past word 1023 either.
   if (last >= HexWordLimit) last = HexWordLimit - 1;
-  HexLine line;
+  OutRecord line;
   int j = 0;
   while (j <= last) {
     // A run of used words may go on past last: the words after it up to the

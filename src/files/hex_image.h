@@ -1,15 +1,19 @@
 #pragma once
+#include "files/file_image.h"
 #include "files/stream.h"
 
 // Intel HEX program files: 8-bit data records with 16-bit byte addresses, each
 // 12-bit word as two bytes (low byte first) at byte address 2 x word address,
 // and the configuration word in one extra record at byte address 0x1FFE.
+// The four user ID words follow the device's program memory, as assemblers
+// place them (gpasm's __IDLOCS): byte addresses 0x400-0x407 for the
+// PIC12C508, 0x800-0x807 for the PIC12C509.
 
-// Reads a HEX file into CodeBuffer and ConfigWord. Returns 0, or -1 after its
-// message box; a refused file leaves every CodeBuffer entry erased, while a
-// configuration record read before the bad line has already set ConfigWord.
-int read_hex_image(InStream& in);
+// Reads a HEX file into image for device_type (Pic12C508 or Pic12C509, which
+// places the user IDs). Returns 0, or -1 with problem set to the message and
+// the place of its box. Neither touches the live image or the screen.
+int read_hex_image(InStream& in, int device_type, FileImage* image, FileProblem* problem);
 
-// Writes the records for words 0 to last, the configuration record and the
-// end record.
+// Writes the records for CodeBuffer's words 0 to last, the configuration
+// record for ConfigWord and the end record. The user IDs are not written.
 void write_hex_image(OutStream& out, int last);

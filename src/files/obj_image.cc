@@ -3,23 +3,25 @@
 #include <cstdint>
 
 #include "model/device_image.h"
-#include "ui/message_box.h"
 
 // The device takes 12 bits of each word; the format keeps the other four 0.
 constexpr std::uint16_t ProgramWordMask = 0x0FFF;
 
-int read_obj_image(InStream& in) {
-  for (auto& entry : CodeBuffer) entry = ErasedWord;
+int read_obj_image(InStream& in, FileImage* image, FileProblem* problem) {
+  clear_file_image(image);
   for (int i = 0; i < CodeBufferSize; ++i) {
     int low = in.get();
     if (low < 0) return 0;
     int high = in.get();
     // A file of odd length has lost the high byte of its last word.
     if (high < 0 || (high & 0xF0) != 0) {
-      error_box(10, 10, "Invalid .OBJ file");
+      *problem = FileProblem{};
+      problem->text = "Invalid .OBJ file";
+      problem->row = 10;
+      problem->col = 10;
       return -1;
     }
-    CodeBuffer[i] = static_cast<std::uint16_t>(low + 256 * high);
+    image->words[i] = static_cast<std::uint16_t>(low + 256 * high);
   }
   return 0;
 }

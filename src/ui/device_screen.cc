@@ -1,6 +1,7 @@
 #include "ui/device_screen.h"
 
 #include "model/device_image.h"
+#include "platform/ports/realtime.h"
 #include "platform/window/window.h"
 #include "programmer/device_ops.h"
 #include "programmer/link.h"
@@ -134,6 +135,7 @@ void verify_device() {
 }
 
 void run_program_item(int item) {
+  RealtimeScope realtime;
   switch (item) {
     case 1:
       if (blank_check() == -1) {

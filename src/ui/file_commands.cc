@@ -7,11 +7,13 @@
 #include "ui/browser.h"
 #include "files/dos_stream.h"
 #include "files/hex_image.h"
+#include "files/load_file.h"
 #include "files/obj_image.h"
 #include "model/device_image.h"
 #include "platform/dos/dos.h"
 #include "ui/memory_view.h"
 #include "ui/message_box.h"
+#include "ui/status.h"
 
 std::string CurrentFile;
 
@@ -65,6 +67,22 @@ const char* choose_file_type() {
   return FilePatterns[value];
 }
 
+// The problem's own box; a read that failed shows the DOS critical error
+// behind it first, when there is one.
+static void show_file_problem(const FileProblem& problem) {
+  switch (problem.kind) {
+    case FileProblemKind::Open:
+      discard_critical_error();
+      break;
+    case FileProblemKind::Read:
+      if (disk_error_box(10, 10) != 0) return;
+      break;
+    case FileProblemKind::Content:
+      break;
+  }
+  error_box(problem.row, problem.col, problem.text);
+}
+
 int load_image(std::string* name) {
   const char* pattern = choose_file_type();
   if (pattern == nullptr) return -1;
@@ -75,23 +93,21 @@ int load_image(std::string* name) {
   }
   std::string chosen;
   if (browse_directory(pattern, &chosen, BrowseFiles) != 0) return -1;
-  int handle = dos_open_read(in_current_directory(chosen).c_str());
-  if (handle < 0) {
-    discard_critical_error();
-    error_box(10, 10, "Can't open file");
+  // The file is read into an image of its own: a refused file leaves the
+  // image, the view, the status line and CurrentFile as they were.
+  FileImage image;
+  FileProblem problem;
+  ImageFormat format = pattern == FilePatterns[0] ? ImageFormat::Hex : ImageFormat::Obj;
+  if (read_image_file_as(in_current_directory(chosen).c_str(), format, DeviceType, &image,
+                         &problem) != 0) {
+    show_file_problem(problem);
     return -1;
   }
-  DosInStream in(handle);
-  int result = pattern == FilePatterns[0] ? read_hex_image(in) : read_obj_image(in);
-  if (dos_close(handle) != 0) discard_critical_error();
-  if (in.failed()) {
-    // The reader saw the file end early; what it took is not the file, so
-    // the image goes back to erased, as for a file the reader refuses.
-    for (auto& word : CodeBuffer) word = ErasedWord;
-    if (disk_error_box(10, 10) == 0 && result == 0) error_box(10, 10, "Can't read file");
-    return -1;
-  }
-  if (result != 0) return -1;
+  // Only the close can have met a device fault here, after every byte was
+  // read; it must not surface later under an unrelated failure.
+  discard_critical_error();
+  use_file_image(image);
+  if (image.has_config) show_status();
   *name = chosen;
   return 0;
 }

@@ -48,15 +48,6 @@ SessionOptions on_chip(const ChipFile& chip) {
   return o;
 }
 
-void exit_from_program_menu(VtermSession& s) {
-  s.send(vt_keys::Right);  // from the Program pull-down straight to File
-  ASSERT_TRUE(s.wait_for_text(" Load    ", 2));
-  s.send("x");
-  ExitResult r = s.wait_exit();
-  ASSERT_TRUE(r.exited) << s.screen_dump();
-  EXPECT_EQ(r.status, 0) << r.stderr_text;
-}
-
 TEST(DeviceFlow, AnEditedWordIsProgrammedVerifiedAndReadBackInTheNextRun) {
   ChipFile chip;
   {
@@ -75,7 +66,7 @@ TEST(DeviceFlow, AnEditedWordIsProgrammedVerifiedAndReadBackInTheNextRun) {
     EXPECT_EQ(s.screen_dump().find("bad locations"), std::string::npos) << s.screen_dump();
     s.send(vt_keys::Enter);
     ASSERT_TRUE(s.wait_for_no_text("VERIFYING"));
-    exit_from_program_menu(s);
+    exit_by_file_exit(s, vt_keys::Right);  // from the Program pull-down straight to File
   }
   EXPECT_NE(chip.text().find("000 A5C FFF"), std::string::npos) << chip.text();
   {
@@ -88,8 +79,7 @@ TEST(DeviceFlow, AnEditedWordIsProgrammedVerifiedAndReadBackInTheNextRun) {
     EXPECT_EQ(s.text_at(7, 4, 10), "000   a5c ") << s.screen_dump();
     send_esc(s);  // the pull-down stays over the new view until it closes
     ASSERT_TRUE(s.wait_for_text("READ 12c508", 5));
-    s.send("fx");
-    EXPECT_EQ(s.wait_exit().status, 0);
+    exit_by_file_exit(s);
   }
 }
 
@@ -108,10 +98,7 @@ TEST(DeviceFlow, APastedTextArrivesWhole) {
   s.send(paste);
   ASSERT_TRUE(s.wait_for_text("000   123 fff", 7)) << "pasted keys were lost";
   send_esc(s);
-  s.send(vt_keys::Left);  // from the Edit pull-down to File
-  ASSERT_TRUE(s.wait_for_text(" Load    ", 2));
-  s.send("x");
-  EXPECT_EQ(s.wait_exit().status, 0);
+  exit_by_file_exit(s, vt_keys::Left);  // from the Edit pull-down to File
 }
 
 TEST(DeviceFlow, AConfigurationChangeShowsOnTheStatusLine) {
@@ -128,8 +115,7 @@ TEST(DeviceFlow, AConfigurationChangeShowsOnTheStatusLine) {
   send_esc(s);
   send_esc(s);
   send_esc(s);
-  s.send("fx");
-  EXPECT_EQ(s.wait_exit().status, 0);
+  exit_by_file_exit(s);
 }
 
 TEST(DeviceFlow, ATypedUserCodeIsProgrammedAndReadBack) {
@@ -160,8 +146,7 @@ TEST(DeviceFlow, ATypedUserCodeIsProgrammedAndReadBack) {
   ASSERT_TRUE(s.wait_for_text("User Code is currently 12AB. Overwrite?")) << s.screen_dump();
   s.send("n");
   send_esc(s);
-  s.send("fx");
-  EXPECT_EQ(s.wait_exit().status, 0);
+  exit_by_file_exit(s);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "e2e/vterm_session.h"
 
@@ -12,26 +13,29 @@ namespace {
 
 const char StatusText[] = "Device:12C508  Osc:Internal RC   WDT:Disabled  Code Protect:OFF  MCLR:Internal";
 
-// The byte of the last write to the data register in a trace, and whether
-// any write before it had VPP on.
-struct TraceEnd {
-  int last_data = -1;
-  bool vpp_was_on = false;
-};
-
-TraceEnd read_trace(const std::string& path) {
-  TraceEnd t;
+// The writes to the data register in a trace, in order.
+std::vector<int> data_writes(const std::string& path) {
+  std::vector<int> writes;
   std::ifstream in(path);
   std::string us, dir, port, byte;
-  while (in >> us >> dir >> port >> byte) {
-    if (dir != "out" || port != "378") continue;
-    t.last_data = std::stoi(byte, nullptr, 16);
-    if ((t.last_data & 0x04) == 0) t.vpp_was_on = true;
-  }
-  return t;
+  while (in >> us >> dir >> port >> byte)
+    if (dir == "out" && port == "378") writes.push_back(std::stoi(byte, nullptr, 16));
+  return writes;
 }
 
-TEST(Signals, SigtermWhileProgrammingSwitchesTheBoxOffAndGivesTheTerminalBack) {
+struct Ending {
+  const char* name;
+  int sig;
+};
+void PrintTo(const Ending& e, std::ostream* os) { *os << "SIG" << e.name; }
+
+class SignalWhileProgramming : public ::testing::TestWithParam<Ending> {};
+
+// Whatever catchable signal ends the program while it programs, the box is
+// switched off (0xFF written last, over a latch that had VDD on) and the
+// terminal is given back, and the program ends by that very signal.
+TEST_P(SignalWhileProgramming, SwitchesTheBoxOffAndGivesTheTerminalBack) {
+  const int sig = GetParam().sig;
   char dir[] = "/tmp/pic8prog-signal-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string trace = std::string(dir) + "/trace.txt";
@@ -54,18 +58,29 @@ TEST(Signals, SigtermWhileProgrammingSwitchesTheBoxOffAndGivesTheTerminalBack) {
   ASSERT_TRUE(s.wait_for_text(" Blank check ", 2));
   s.send("p");
   ASSERT_TRUE(s.wait_for_text("PROGRAMMING"));
-  s.settle(100);
-  s.send_signal(SIGTERM);
+  s.settle(30);  // well inside the sixteen words' attempts
+  s.send_signal(sig);
   ExitResult r = s.wait_exit();
   ASSERT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 128 + SIGTERM);
-  EXPECT_FALSE(s.alt_screen());
-  EXPECT_TRUE(s.line_mode());
-  TraceEnd t = read_trace(trace);
-  EXPECT_TRUE(t.vpp_was_on) << "the signal came before programming started";
-  EXPECT_EQ(t.last_data & 0x0C, 0x0C) << std::hex << t.last_data;
+  EXPECT_EQ(r.status, 128 + sig);
+  EXPECT_FALSE(s.alt_screen()) << "left on the alternate screen";
+  EXPECT_TRUE(s.line_mode()) << "left in raw mode";
+  EXPECT_TRUE(s.cursor_visible()) << "left with the cursor hidden";
+  std::vector<int> writes = data_writes(trace);
+  ASSERT_GE(writes.size(), 2u);
+  EXPECT_EQ(writes.back(), 0xFF) << std::hex << writes.back();
+  bool vpp_was_on = false;
+  for (int w : writes) vpp_was_on = vpp_was_on || (w & 0x04) == 0;
+  EXPECT_TRUE(vpp_was_on) << "the signal came before programming started";
+  EXPECT_EQ(writes[writes.size() - 2] & 0x08, 0) << "the signal came while the box was off";
   unlink(trace.c_str());
   rmdir(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileProgramming,
+                         ::testing::Values(Ending{"USR1", SIGUSR1}, Ending{"ALRM", SIGALRM},
+                                           Ending{"PIPE", SIGPIPE}, Ending{"XFSZ", SIGXFSZ},
+                                           Ending{"RTMIN_3", SIGRTMIN + 3}, Ending{"TERM", SIGTERM}),
+                         [](const ::testing::TestParamInfo<Ending>& p) { return p.param.name; });
 
 }  // namespace

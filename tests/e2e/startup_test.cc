@@ -47,24 +47,13 @@ TEST(Startup, FileMenuOpensWithFAndExitEndsTheProgram) {
   ASSERT_TRUE(s.wait_for_text(" Load    ", 2));
   EXPECT_EQ(s.text_at(2, 1, 9), " Load    ") << s.screen_dump();
   EXPECT_TRUE(s.wait_for_text(" Exit    ", 9));
-  s.send("x");
-  ExitResult r = s.wait_exit();
-  ASSERT_TRUE(r.exited) << "still running after File, Exit:\n" << s.screen_dump();
-  EXPECT_EQ(r.status, 0) << r.stderr_text;
-  EXPECT_FALSE(s.alt_screen()) << "the shell's screen must come back";
-  EXPECT_TRUE(s.line_mode()) << "the terminal modes must be restored";
-  EXPECT_EQ(r.stderr_text, "");
+  exit_by_file_exit(s, "");
 }
 
 TEST(Startup, EnterOpensTheFileMenuToo) {
   VtermSession s;
   ASSERT_TRUE(main_screen_shown(s));
-  s.send(vt_keys::Enter);
-  ASSERT_TRUE(s.wait_for_text(" Load    ", 2));
-  s.send("X");
-  ExitResult r = s.wait_exit();
-  ASSERT_TRUE(r.exited) << s.screen_dump();
-  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  exit_by_file_exit(s, vt_keys::Enter, "X");
 }
 
 TEST(Startup, CtrlCIsAKeyNotASignal) {
@@ -76,12 +65,7 @@ TEST(Startup, CtrlCIsAKeyNotASignal) {
   s.send("\x1a");  // Ctrl-Z, SIGTSTP in a cooked terminal
   s.settle(200);
   ASSERT_TRUE(s.running()) << "Ctrl-C ended the program:\n" << s.screen_dump();
-  s.send("F");
-  ASSERT_TRUE(s.wait_for_text(" Load    ", 2));
-  s.send("x");
-  ExitResult r = s.wait_exit();
-  ASSERT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  exit_by_file_exit(s, "F");
 }
 
 TEST(Startup, TooSmallTerminalIsAskedFor80x50ThenEndsWith255BeforeDrawing) {
@@ -123,12 +107,7 @@ TEST(Startup, BiggerTerminalShowsTheScreenTopLeft) {
   for (int row = 50; row < 60; row++) {
     EXPECT_EQ(s.row_text(row), std::string(100, ' ')) << "row " << row << ":\n" << s.screen_dump();
   }
-  s.send("F");
-  ASSERT_TRUE(s.wait_for_text(" Load    ", 2));
-  s.send("x");
-  ExitResult r = s.wait_exit();
-  ASSERT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  exit_by_file_exit(s, "F");
 }
 
 TEST(Startup, ResizeRepaintsTheWholeScreen) {
@@ -165,12 +144,7 @@ TEST(Startup, EscClosesThePullDownAndNeverEndsTheProgram) {
   s.send(vt_keys::Esc);  // on the bar: closes it and opens it again
   s.settle(100);
   ASSERT_TRUE(s.running());
-  s.send(vt_keys::Down);
-  ASSERT_TRUE(s.wait_for_text(" Load    ", 2));
-  s.send("x");
-  ExitResult r = s.wait_exit();
-  ASSERT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  exit_by_file_exit(s, vt_keys::Down);
 }
 
 TEST(Startup, WithoutATerminalEndsWith255AndSaysWhy) {

@@ -91,7 +91,9 @@ std::vector<std::string> child_environment(const SessionOptions& options) {
 }  // namespace
 
 int VtermSession::on_settermprop(VTermProp prop, VTermValue* value, void* user) {
-  if (prop == VTERM_PROP_ALTSCREEN) static_cast<VtermSession*>(user)->alt_screen_ = value->boolean != 0;
+  auto* self = static_cast<VtermSession*>(user);
+  if (prop == VTERM_PROP_ALTSCREEN) self->alt_screen_ = value->boolean != 0;
+  if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean != 0;
   return 1;
 }
 
@@ -146,6 +148,12 @@ VtermSession::VtermSession(const SessionOptions& options) : rows_(options.rows),
   }
   if (pid_ == 0) {
     dup2(err_pipe[1], 2);
+    // The program starts with every signal at its default, whatever the
+    // test runner ignores or blocks.
+    for (int sig = 1; sig < NSIG; sig++) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     execve(path.c_str(), argv.data(), envp.data());
     const char msg[] = "exec of PIC8PROG_BINARY failed\n";
@@ -458,4 +466,16 @@ ExitResult run_without_terminal(int timeout_ms, const SessionOptions& options,
     result.stderr_text += "stdout:" + out_text;
   }
   return result;
+}
+
+void exit_by_file_exit(VtermSession& s, std::string_view to_file_menu, std::string_view exit_key) {
+  s.send(to_file_menu);
+  ASSERT_TRUE(s.wait_for_text(" Load    ", 2));
+  s.send(exit_key);
+  ExitResult r = s.wait_exit();
+  ASSERT_TRUE(r.exited) << "still running after File, Exit:\n" << s.screen_dump();
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_EQ(r.stderr_text, "");
+  EXPECT_FALSE(s.alt_screen()) << "the shell's screen must come back";
+  EXPECT_TRUE(s.line_mode()) << "the terminal modes must be restored";
 }

@@ -80,6 +80,7 @@ class VtermSession {
   int fg(int row, int col);
   int bg(int row, int col);
   bool alt_screen() const { return alt_screen_; }
+  bool cursor_visible() const { return cursor_visible_; }
   bool running();
   // Whether the terminal is back in the shell's line mode (canonical input,
   // echo, signal keys), as it was when the program started.
@@ -113,6 +114,7 @@ class VtermSession {
   bool reaped_ = false;
   int wait_status_ = 0;
   bool alt_screen_ = false;
+  bool cursor_visible_ = true;
   std::string stderr_text_;
   std::string start_error_;
   std::string output_;
@@ -125,3 +127,10 @@ class VtermSession {
 // otherwise into stderr_text after "stdout:" when there was any.
 ExitResult run_without_terminal(int timeout_ms = 10000, const SessionOptions& options = {},
                                 std::string* stdout_text = nullptr);
+
+// The ending of most sessions, as a user ends the program: the keys
+// `to_file_menu` open the File pull-down from where the test stands ("f" from
+// the menu bar, nothing when it is open already), then `exit_key` chooses
+// Exit. The program must end with status 0, nothing on standard error, and
+// the terminal given back.
+void exit_by_file_exit(VtermSession& s, std::string_view to_file_menu = "f", std::string_view exit_key = "x");

@@ -2,62 +2,22 @@
 
 #include <cctype>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "ui/status.h"
 #include "files/hex_image.h"
 #include "files/stream.h"
 #include "model/device_image.h"
-#include "platform/terminal/terminal.h"
-#include "platform/window/window.h"
-#include "support/program_support.h"
-#include "support/screen_support.h"
+#include "reader_fixture.h"
 
 namespace {
 
-using Words = std::vector<std::pair<int, std::uint16_t>>;
+const char* const ChecksumError = "HEX file checksum error";
+const char* const LoadAddress = "Invalid .HEX file. Load address > 800h";
+const char* const NoData = "Invalid .HEX file. No data records";
 
-// A record line with its checksum, built here independently of the program.
-std::string record(int address, const std::vector<int>& bytes, int type = 0) {
-  char field[16];
-  std::snprintf(field, sizeof field, ":%02X%04X%02X", static_cast<unsigned>(bytes.size()),
-                static_cast<unsigned>(address), static_cast<unsigned>(type));
-  std::string line = field;
-  int sum = static_cast<int>(bytes.size()) + (address >> 8) + (address & 0xFF) + type;
-  for (int b : bytes) {
-    std::snprintf(field, sizeof field, "%02X", static_cast<unsigned>(b));
-    line += field;
-    sum += b;
-  }
-  std::snprintf(field, sizeof field, "%02X", static_cast<unsigned>(-sum & 0xFF));
-  return line + field;
-}
-
-std::string lines(const std::vector<std::string>& records) {
-  std::string text;
-  for (const auto& r : records) text += r + "\r\n";
-  return text;
-}
-
-// Every test starts on a fresh image and the headless screen with the status
-// line open, as after start-up; a message box with no key to answer it throws
-// KeysExhausted.
-class HexImageTest : public ::testing::Test {
+class HexImageTest : public ReaderTest {
  protected:
-  void SetUp() override {
-    reset_device_image();
-    start_screen();
-    open_status_line();
-  }
-  void TearDown() override { StatusLine = NoWindow; }
-
-  static int load(const std::string& text) {
-    MemoryInStream in(text);
-    return read_hex_image(in);
-  }
   static std::string save(int last) {
     MemoryOutStream out;
     write_hex_image(out, last);
@@ -66,18 +26,11 @@ class HexImageTest : public ::testing::Test {
   static void set_words(const Words& words) {
     for (auto [i, w] : words) CodeBuffer[i] = w;
   }
-  // The load must show one box and fail; the key answers it.
-  static void expect_refused(const std::string& text) {
-    term_push_keys({0x1C0D});
-    EXPECT_EQ(load(text), -1) << text;
-    EXPECT_EQ(term_keys_left(), 0u) << text;
-  }
-  // The whole buffer must hold these words and erased words elsewhere.
-  static void expect_buffer(const Words& words, const std::string& context) {
-    std::vector<std::uint16_t> expected(CodeBufferSize, ErasedWord);
-    for (auto [i, w] : words) expected[i] = w;
-    for (int i = 0; i < CodeBufferSize; ++i) {
-      ASSERT_EQ(CodeBuffer[i], expected[i]) << "word " << i << " of " << context;
+  // A load that succeeds and brings this configuration word, or none.
+  void expect_config(int config, const std::string& context) const {
+    EXPECT_EQ(image_.has_config, config >= 0) << context;
+    if (config >= 0) {
+      EXPECT_EQ(image_.config, config) << context;
     }
   }
 };
@@ -93,24 +46,24 @@ struct WorkedCase {
 const std::vector<WorkedCase>& worked_cases() {
   static const std::vector<WorkedCase> cases = {
       {"four used words", {{0, 0x025}, {1, 0xA00}, {2, 0xC07}, {5, 0x123}}, 0x00A, 5,
-       lines({":060000002500000A070CB8", ":02000A002301D0", ":021FFE00EA0FE8", ":00000001FF"})},
+       hex_lines({":060000002500000A070CB8", ":02000A002301D0", ":021FFE00EA0FE8", ":00000001FF"})},
       {"word 0 erased", {{1, 0xA00}, {2, 0xC07}, {5, 0x123}}, 0x00A, 5,
-       lines({":0000000000", ":04000200000A070CDD", ":02000A002301D0", ":021FFE00EA0FE8",
-              ":00000001FF"})},
+       hex_lines({":0000000000", ":04000200000A070CDD", ":02000A002301D0", ":021FFE00EA0FE8",
+                  ":00000001FF"})},
       {"config 0x000", {{0, 0x025}}, 0x000, 0,
-       lines({":020000002500D9", ":021FFE00E00FF2", ":00000001FF"})},
+       hex_lines({":020000002500D9", ":021FFE00E00FF2", ":00000001FF"})},
       {"config 0x01F", {{0, 0x025}}, 0x01F, 0,
-       lines({":020000002500D9", ":021FFE00FF0FD3", ":00000001FF"})},
+       hex_lines({":020000002500D9", ":021FFE00FF0FD3", ":00000001FF"})},
       // A HEX file may bring words above 0x0FFF; they are saved as they are.
       {"word above 12 bits", {{0, 0x3FFF}}, 0x00A, 0,
-       lines({":02000000FF3FC0", ":021FFE00EA0FE8", ":00000001FF"})},
+       hex_lines({":02000000FF3FC0", ":021FFE00EA0FE8", ":00000001FF"})},
   };
   return cases;
 }
 
 TEST_F(HexImageTest, WorkedLinesAreWritten) {
   for (const WorkedCase& c : worked_cases()) {
-    reset_device_image();
+    for (auto& w : CodeBuffer) w = ErasedWord;
     set_words(c.words);
     ConfigWord = c.config;
     EXPECT_EQ(save(c.last), c.text) << c.name;
@@ -119,40 +72,42 @@ TEST_F(HexImageTest, WorkedLinesAreWritten) {
 
 TEST_F(HexImageTest, WorkedLinesAreRead) {
   for (const WorkedCase& c : worked_cases()) {
-    reset_device_image();
-    for (auto& w : CodeBuffer) w = 0x0123;  // a load starts from an erased image
-    ConfigWord = c.config ^ 0x1F;
-    ASSERT_EQ(load(c.text), 0) << c.name;
-    EXPECT_EQ(ConfigWord, c.config) << c.name;
-    expect_buffer(c.words, c.name);
+    ASSERT_EQ(read_hex(c.text), 0) << c.name;
+    expect_config(c.config, c.name);
+    EXPECT_FALSE(image_.has_user_code) << c.name;
+    expect_words(c.words, c.name);
   }
 }
 
-// LF alone, CR alone, blank lines and a last line without its line end all
-// read as the CR LF file does.
-TEST_F(HexImageTest, LineEndsOfEveryKind) {
-  const std::string records[] = {":060000002500000A070CB8", ":02000A002301D0", ":021FFE00EA0FE8"};
+// Line ends of every kind, and the file as other tools and editors leave
+// it: lines of any length, a byte order mark, blanks and tabs at a line's
+// ends. Each reads as the plain CR LF file does.
+TEST_F(HexImageTest, LinesAsToolsAndEditorsWriteThem) {
+  const std::string r[] = {":060000002500000A070CB8", ":02000A002301D0", ":021FFE00EA0FE8"};
+  const std::string bom = "\xEF\xBB\xBF";
   const std::vector<std::string> texts = {
-      records[0] + "\n" + records[1] + "\n" + records[2] + "\n",
-      records[0] + "\r" + records[1] + "\r" + records[2] + "\r",
-      "\r\n\n" + records[0] + "\n\n\r\r" + records[1] + "\r\n" + records[2],
+      r[0] + "\n" + r[1] + "\n" + r[2] + "\n",
+      r[0] + "\r" + r[1] + "\r" + r[2] + "\r",
+      "\r\n\n" + r[0] + "\n\n\r\r" + r[1] + "\r\n" + r[2],
+      bom + hex_lines({r[0], r[1], r[2]}),
+      bom + r[0] + "\n" + r[1] + "\n" + r[2],
+      r[0] + " \r\n" + r[1] + "\t\r\n" + r[2] + " \t \r\r\n",
+      "  " + r[0] + "\r\n\t" + r[1] + "\r\n \t " + r[2] + "\r\n",
+      " \t \r\n" + r[0] + "\r\n   \r\n" + r[1] + "\r\n" + r[2] + std::string(2000, ' '),
   };
   for (const std::string& text : texts) {
-    reset_device_image();
-    ConfigWord = 0;
-    ASSERT_EQ(load(text), 0) << text;
-    EXPECT_EQ(ConfigWord, 0x00A) << text;
-    expect_buffer({{0, 0x025}, {1, 0xA00}, {2, 0xC07}, {5, 0x123}}, text);
+    ASSERT_EQ(read_hex(text), 0) << text;
+    expect_config(0x00A, text);
+    expect_words({{0, 0x025}, {1, 0xA00}, {2, 0xC07}, {5, 0x123}}, text);
   }
 }
 
 TEST_F(HexImageTest, LowerCaseDigits) {
   std::string text = worked_cases()[0].text;
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  ConfigWord = 0;
-  ASSERT_EQ(load(text), 0);
-  EXPECT_EQ(ConfigWord, 0x00A);
-  expect_buffer(worked_cases()[0].words, "lower case");
+  ASSERT_EQ(read_hex(text), 0);
+  expect_config(0x00A, "lower case");
+  expect_words(worked_cases()[0].words, "lower case");
 }
 
 // A word is low byte + 256 x high byte of its cells, not cut to 12 bits; a
@@ -169,48 +124,86 @@ TEST_F(HexImageTest, SingleRecordFiles) {
       {":010001000AF4", 0x19FF},   // high byte only
       {":01000100FFFF", 0x0FFF},   // high byte 0xFF only: 0x0EFF, erased
       {":02000000FF0EF1", 0x0EFF},
-      {":0000000000", 0x0FFF},
+      {":0000000000", 0x0FFF},     // an empty data record is still one
   };
   for (const Case& c : cases) {
-    reset_device_image();
-    ASSERT_EQ(load(std::string(c.line) + "\r\n"), 0) << c.line;
-    expect_buffer({{0, c.word0}}, c.line);
+    ASSERT_EQ(read_hex(std::string(c.line) + "\r\n"), 0) << c.line;
+    expect_words({{0, c.word0}}, c.line);
+    expect_config(-1, c.line);
   }
 }
 
-TEST_F(HexImageTest, ExtendedAddressFirstRecordLoadsNothing) {
-  for (auto& w : CodeBuffer) w = 0;
-  ASSERT_EQ(load(lines({":020000040000FA", ":02000000FF3FC0", ":00000001FF"})), 0);
-  expect_buffer({}, "extended address first");
+// The records of the 32-bit form: extended address records that keep the
+// data in the first 64 KB are read on, others name data beyond the chip;
+// start address records are skipped; the end record still ends the file.
+TEST_F(HexImageTest, AddressRecordsOfThe32BitForm) {
+  const std::string data = hex_record(0, {0xFF, 0x3F});
+  const std::string more = hex_record(2, {0x25, 0x00});
+  struct Case {
+    const char* name;
+    std::vector<std::string> records;
+    const char* refused;  // nullptr: loads
+    Words words;
+  };
+  const Case cases[] = {
+      {"linear 0 first", {":020000040000FA", data, more, ":00000001FF"}, nullptr, {{0, 0x3FFF}, {1, 0x025}}},
+      {"segment 0 between", {data, ":020000020000FC", more}, nullptr, {{0, 0x3FFF}, {1, 0x025}}},
+      {"start linear skipped", {data, hex_record(0, {0, 0, 0, 0}, 5), more}, nullptr, {{0, 0x3FFF}, {1, 0x025}}},
+      {"start segment skipped", {data, hex_record(0, {0, 0, 0, 0}, 3), more}, nullptr, {{0, 0x3FFF}, {1, 0x025}}},
+      {"end record ends", {data, ":00000001FF", more}, nullptr, {{0, 0x3FFF}}},
+      {"other types end", {data, hex_record(2, {0x25, 0x00}, 6), more}, nullptr, {{0, 0x3FFF}}},
+      {"linear 1", {data, ":020000040001F9", more}, LoadAddress, {}},
+      {"linear 1 first", {":020000040001F9", ":00000001FF"}, LoadAddress, {}},
+      {"segment 0x1000", {data, hex_record(0, {0x10, 0x00}, 2)}, LoadAddress, {}},
+      {"segment 1", {hex_record(0, {0x00, 0x01}, 2), data}, LoadAddress, {}},
+      {"linear, bad sum", {":020000040000FB", data}, ChecksumError, {}},
+      {"linear, one byte", {hex_record(0, {0x00}, 4), data}, ChecksumError, {}},
+      {"start, bad sum", {data, ":0400000500000000F8"}, ChecksumError, {}},
+  };
+  for (const Case& c : cases) {
+    std::string text = hex_lines(c.records);
+    if (c.refused == nullptr) {
+      ASSERT_EQ(read_hex(text), 0) << c.name;
+      expect_words(c.words, c.name);
+    } else {
+      bool checksum = c.refused == ChecksumError;
+      expect_hex_refused(text, c.refused, checksum ? 20 : 10, checksum ? 20 : 10);
+    }
+  }
 }
 
-// Every type whose second digit is not 0 ends the reading; 10, 20 ... are
-// read as data.
-TEST_F(HexImageTest, OnlyTheSecondTypeDigitDecides) {
-  std::string text = lines({record(0, {0x25, 0x00}, 0x10), record(2, {0x00, 0x0A}, 0x20),
-                            record(4, {0x07, 0x0C}, 0x05), record(6, {0x23, 0x01})});
-  ASSERT_EQ(load(text), 0);
-  expect_buffer({{0, 0x025}, {1, 0xA00}}, "types");
+// Types whose second digit is 0 (10, 20 ...) are read as data, as the 8-bit
+// form has always been read.
+TEST_F(HexImageTest, OnlyTheSecondTypeDigitMakesData) {
+  std::string text = hex_lines({hex_record(0, {0x25, 0x00}, 0x10), hex_record(2, {0x00, 0x0A}, 0x20),
+                                hex_record(4, {0x07, 0x0C}, 0x11), hex_record(6, {0x23, 0x01})});
+  ASSERT_EQ(read_hex(text), 0);
+  expect_words({{0, 0x025}, {1, 0xA00}}, "types");
 }
 
 TEST_F(HexImageTest, NoEndRecordNeeded) {
-  ASSERT_EQ(load(lines({record(0, {0x25, 0x00, 0x00, 0x0A}), record(0x20, {0x07, 0x0C})})), 0);
-  expect_buffer({{0, 0x025}, {1, 0xA00}, {16, 0xC07}}, "no end record");
+  ASSERT_EQ(read_hex(hex_lines({hex_record(0, {0x25, 0x00, 0x00, 0x0A}), hex_record(0x20, {0x07, 0x0C})})), 0);
+  expect_words({{0, 0x025}, {1, 0xA00}, {16, 0xC07}}, "no end record");
 }
 
-TEST_F(HexImageTest, RecordOf34BytesIsReadWhole) {
-  std::vector<int> bytes;
-  Words words;
-  for (int i = 0; i < 17; ++i) {
-    bytes.push_back(i + 1);
-    bytes.push_back(i % 16);
-    words.push_back({8 + i, static_cast<std::uint16_t>((i % 16) << 8 | (i + 1))});
+// Records of any length are read whole: 34 bytes (79 characters), srec_cat's
+// 64 (139 characters) and the longest, 255.
+TEST_F(HexImageTest, LongRecordsAreReadWhole) {
+  for (int bytes_in_record : {34, 35, 64, 255}) {
+    std::vector<int> bytes;
+    Words words;
+    for (int i = 0; i < bytes_in_record; i += 2) {
+      bytes.push_back((i / 2 + 1) & 0xFF);
+      if (i + 1 < bytes_in_record) bytes.push_back((i / 2) % 16);
+      auto high = static_cast<std::uint16_t>(i + 1 < bytes_in_record ? (i / 2) % 16 : 0x0FFF);
+      words.push_back({8 + i / 2, static_cast<std::uint16_t>(high << 8 | ((i / 2 + 1) & 0xFF))});
+    }
+    std::string line = hex_record(16, bytes);
+    ASSERT_EQ(line.size(), 11u + 2u * static_cast<unsigned>(bytes_in_record));
+    ASSERT_EQ(read_hex(line + "\r\n" + hex_record(0, {0x25, 0x00}) + "\r\n"), 0) << line;
+    words.push_back({0, 0x025});
+    expect_words(words, line);
   }
-  std::string line = record(16, bytes);
-  ASSERT_EQ(line.size(), 79u);
-  ASSERT_EQ(load(line + "\r\n" + record(0, {0x25, 0x00}) + "\r\n"), 0);
-  words.push_back({0, 0x025});
-  expect_buffer(words, "34-byte record");
 }
 
 TEST_F(HexImageTest, LoadAddressLimit) {
@@ -230,22 +223,66 @@ TEST_F(HexImageTest, LoadAddressLimit) {
       {"at 0x1FFC", 0x1FFC, 2, false},
   };
   for (const Case& c : cases) {
-    reset_device_image();
     std::vector<int> bytes(static_cast<std::size_t>(c.count), 0x05);
-    std::string text = lines({record(c.address, bytes)});
+    std::string text = hex_lines({hex_record(c.address, bytes)});
     if (c.accepted) {
-      ASSERT_EQ(load(text), 0) << c.name;
-      EXPECT_EQ(CodeBuffer[1023], 0x0505) << c.name;
+      ASSERT_EQ(read_hex(text), 0) << c.name;
+      EXPECT_EQ(image_.words[1023], 0x0505) << c.name;
     } else {
-      expect_refused(text);
-      expect_buffer({}, c.name);
+      expect_hex_refused(text, LoadAddress, 10, 10);
     }
   }
 }
 
+// The user ID words as assemblers place them, right after the device's
+// program memory (gpasm's __IDLOCS): their low nibbles are the user code,
+// and they are not program words. On the other device the same addresses
+// are program words, or beyond the chip.
+TEST_F(HexImageTest, UserIdWordsFollowTheDevicesProgramMemory) {
+  const std::vector<int> ids = {0x05, 0x00, 0x0A, 0x00, 0x03, 0x00, 0x0C, 0x00};
+  struct Case {
+    const char* name;
+    int device;
+    std::vector<std::string> records;
+    const char* refused;
+    std::vector<std::uint16_t> user_code;  // empty: the file has none
+    Words words;
+  };
+  const Case cases[] = {
+      {"12C508 IDs", Pic12C508, {hex_record(0x400, ids)}, nullptr, {0x5, 0xA, 0x3, 0xC}, {}},
+      {"12C509 IDs", Pic12C509, {hex_record(0x800, ids)}, nullptr, {0x5, 0xA, 0x3, 0xC}, {}},
+      {"12C509 words 0x200-0x203", Pic12C509, {hex_record(0x400, ids)}, nullptr, {},
+       {{0x200, 0x005}, {0x201, 0x00A}, {0x202, 0x003}, {0x203, 0x00C}}},
+      {"12C508, the 12C509's IDs", Pic12C508, {hex_record(0x800, ids)}, LoadAddress, {}, {}},
+      {"12C509, past the IDs", Pic12C509, {hex_record(0x808, {0x01, 0x00})}, LoadAddress, {}, {}},
+      {"12C509, IDs and one more", Pic12C509, {hex_record(0x800, std::vector<int>(10, 0x01))}, LoadAddress, {}, {}},
+      // Only the low nibble counts, whatever the rest of the word holds.
+      {"high bits", Pic12C508, {hex_record(0x400, {0xF7, 0x0F, 0x26, 0x0C, 0x10, 0xFF, 0x0E, 0x00})}, nullptr,
+       {0x7, 0x6, 0x0, 0xE}, {}},
+      // An ID word left out is erased, as a program word is.
+      {"two IDs", Pic12C508, {hex_record(0x402, {0x01, 0x00, 0x02, 0x00})}, nullptr, {0xF, 0x1, 0x2, 0xF}, {}},
+      // srec_cat joins the last program word and the IDs in one record.
+      {"one record", Pic12C508, {hex_record(0x3FE, {0x70, 0x0C, 0x05, 0x00, 0x0A, 0x00, 0x03, 0x00, 0x0C, 0x00})},
+       nullptr, {0x5, 0xA, 0x3, 0xC}, {{0x1FF, 0xC70}}},
+      {"one record, 12C509", Pic12C509,
+       {hex_record(0x7FE, {0x70, 0x0C, 0x05, 0x00, 0x0A, 0x00, 0x03, 0x00, 0x0C, 0x00})}, nullptr,
+       {0x5, 0xA, 0x3, 0xC}, {{0x3FF, 0xC70}}},
+  };
+  for (const Case& c : cases) {
+    std::string text = hex_lines(c.records);
+    if (c.refused != nullptr) {
+      expect_hex_refused(text, c.refused, 10, 10, c.device);
+      continue;
+    }
+    ASSERT_EQ(read_hex(text, c.device), 0) << c.name;
+    expect_words(c.words, c.name);
+    EXPECT_EQ(image_.has_user_code, !c.user_code.empty()) << c.name;
+    for (std::size_t k = 0; k < c.user_code.size(); ++k) EXPECT_EQ(image_.user_code[k], c.user_code[k]) << c.name;
+  }
+}
+
 TEST_F(HexImageTest, DamagedLinesAreChecksumErrors) {
-  const std::string good = record(0, {0x25, 0x00});
-  const std::string long_line = record(0, std::vector<int>(35, 0x01));  // 81 characters
+  const std::string good = hex_record(0, {0x25, 0x00});
   const std::vector<std::string> damaged = {
       ":020000002500D8",        // wrong sum
       ":020000002500",          // checksum missing
@@ -256,56 +293,69 @@ TEST_F(HexImageTest, DamagedLinesAreChecksumErrors) {
       "0",
       ":0200000",
       ":000000000",             // odd count after the colon
-      long_line,
       ":0G0000000000",
+      ":020000 002500D9",       // a blank inside the line
+      hex_record(0, std::vector<int>(255, 0x01)) + "00",  // longer than any record
+      ":00000000" + std::string(600, '0'),
   };
   for (const std::string& line : damaged) {
-    reset_device_image();
-    ConfigWord = 0;
-    // A configuration record before the bad line has already taken effect;
-    // the staged bytes do not survive.
-    expect_refused(lines({good, ":021FFE00EA0FE8", line, ":00000001FF"}));
-    EXPECT_EQ(ConfigWord, 0x00A) << line;
-    expect_buffer({}, line);
+    // A configuration record before the bad line changes nothing either.
+    expect_hex_refused(hex_lines({good, ":021FFE00EA0FE8", line, ":00000001FF"}), ChecksumError, 20, 20);
   }
 }
 
-TEST_F(HexImageTest, ConfigurationRecordRedrawsStatusLine) {
-  ConfigWord = 0;
-  show_status();
-  ASSERT_NE(screen_text(49).find("Low Power"), std::string::npos) << screen_line(49);
-  ASSERT_EQ(load(lines({":021FFE00EA0FE8"})), 0);
-  EXPECT_EQ(ConfigWord, 0x00A);
-  EXPECT_NE(screen_text(49).find("Internal RC"), std::string::npos) << screen_line(49);
+// A file that brings neither a data record nor a configuration record is no
+// program file: a text file, NUL bytes, nothing but an end record.
+TEST_F(HexImageTest, FilesWithoutRecordsAreRefused) {
+  const std::vector<std::string> texts = {
+      "",
+      "\xEF\xBB\xBF",
+      " \t\r\n\r\n",
+      "Hello, world.\nThis is not a program.\n",
+      std::string(300, '\0'),
+      ":00000001FF\r\n",
+      hex_lines({":020000040000FA", ":00000001FF"}),
+      hex_lines({":00000001FF", ":02000000FF3FC0"}),
+  };
+  for (const std::string& text : texts) expect_hex_refused(text, NoData, 10, 10);
+}
+
+TEST_F(HexImageTest, ConfigurationRecord) {
+  ASSERT_EQ(read_hex(hex_lines({":021FFE00EA0FE8"})), 0);
+  expect_config(0x00A, "0x00A");
+  expect_words({}, "configuration only");
   // Only the low five bits are taken; the second byte plays no part.
-  ASSERT_EQ(load(lines({record(0x1FFE, {0xF5, 0x3C})})), 0);
-  EXPECT_EQ(ConfigWord, 0x015);
-  // An empty record there holds no configuration byte.
-  ASSERT_EQ(load(lines({record(0x1FFE, {})})), 0);
-  EXPECT_EQ(ConfigWord, 0x015);
+  ASSERT_EQ(read_hex(hex_lines({hex_record(0x1FFE, {0xF5, 0x3C})})), 0);
+  expect_config(0x015, "0xF5");
+  // An empty record there holds no configuration byte, but is a record.
+  ASSERT_EQ(read_hex(hex_lines({hex_record(0x1FFE, {})})), 0);
+  expect_config(-1, "empty");
 }
 
 TEST_F(HexImageTest, NineUsedWordsGiveTwoRecords) {
+  for (auto& w : CodeBuffer) w = ErasedWord;
   for (int i = 0; i < 9; ++i) CodeBuffer[i] = static_cast<std::uint16_t>(0x100 + i);
   std::string text = save(8);
   EXPECT_EQ(text.substr(0, 9), ":10000000") << text;
   std::size_t second = text.find("\r\n") + 2;
-  EXPECT_EQ(text.substr(second, 17), record(16, {0x08, 0x01}) + "\r\n") << text;
+  EXPECT_EQ(text.substr(second, 17), hex_record(16, {0x08, 0x01}) + "\r\n") << text;
 }
 
 // With the 12C508's L = 511 the run from word 508 carries on to word 515,
 // beyond the device, and the next record is the configuration record.
 TEST_F(HexImageTest, RunPassesLastWord) {
+  for (auto& w : CodeBuffer) w = ErasedWord;
   for (int i = 508; i < 516; ++i) CodeBuffer[i] = static_cast<std::uint16_t>(0xC00 + i - 508);
   CodeBuffer[500] = 0x003;
+  ConfigWord = 0x00A;
   std::string text = save(511);
   std::vector<int> bytes;
   for (int i = 0; i < 8; ++i) {
     bytes.push_back(i);
     bytes.push_back(0x0C);
   }
-  EXPECT_EQ(text, lines({":0000000000", record(1000, {0x03, 0x00}), record(1016, bytes),
-                         ":021FFE00EA0FE8", ":00000001FF"}));
+  EXPECT_EQ(text, hex_lines({":0000000000", hex_record(1000, {0x03, 0x00}), hex_record(1016, bytes),
+                             ":021FFE00EA0FE8", ":00000001FF"}));
 }
 
 // An OBJ load can fill all 2048 words; a run is still never carried past word
@@ -314,11 +364,10 @@ TEST_F(HexImageTest, RunStopsAtLastWordOfTheFormat) {
   for (int i = 0; i < CodeBufferSize; ++i) CodeBuffer[i] = static_cast<std::uint16_t>(i & 0x0FFF);
   CodeBuffer[1019] = ErasedWord;
   std::string text = save(1023);
-  EXPECT_NE(text.find(record(2040, {0xFC, 0x03, 0xFD, 0x03, 0xFE, 0x03, 0xFF, 0x03})),
-            std::string::npos);
-  ASSERT_EQ(load(text), 0);
-  for (int i = 0; i < 1024; ++i) ASSERT_EQ(CodeBuffer[i], i == 1019 ? ErasedWord : i) << i;
-  EXPECT_EQ(CodeBuffer[1024], ErasedWord);
+  EXPECT_NE(text.find(hex_record(2040, {0xFC, 0x03, 0xFD, 0x03, 0xFE, 0x03, 0xFF, 0x03})), std::string::npos);
+  ASSERT_EQ(read_hex(text, Pic12C509), 0);
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(image_.words[i], i == 1019 ? ErasedWord : i) << i;
+  EXPECT_EQ(image_.words[1024], ErasedWord);
 }
 
 TEST_F(HexImageTest, RoundTripRestoresWordsAndConfiguration) {
@@ -337,24 +386,10 @@ TEST_F(HexImageTest, RoundTripRestoresWordsAndConfiguration) {
   for (int i = 0; i < CodeBufferSize; ++i) CodeBuffer[i] = image[i];
   ConfigWord = 0x013;
   std::string text = save(last);
-  for (auto& w : CodeBuffer) w = 0;
-  ConfigWord = 0;
-  ASSERT_EQ(load(text), 0);
-  EXPECT_EQ(ConfigWord, 0x013);
-  for (int i = 0; i <= last; ++i) ASSERT_EQ(CodeBuffer[i], image[i]) << i;
-}
-
-TEST_F(HexImageTest, ChecksumErrorBox) {
-  EXPECT_THROW(load(lines({":020000002500D8"})), KeysExhausted);
-  EXPECT_EQ(screen_text(20, 20, 25), "┌───────────────────────┐");
-  EXPECT_EQ(screen_text(21, 20, 25), "│HEX file checksum error│");
-  EXPECT_EQ(attr_at(21, 21), 0x47);
-}
-
-TEST_F(HexImageTest, LoadAddressBox) {
-  EXPECT_THROW(load(lines({record(0x0800, {0x25, 0x00})})), KeysExhausted);
-  EXPECT_EQ(screen_text(11, 10, 40), "│Invalid .HEX file. Load address > 800h│");
-  EXPECT_EQ(attr_at(11, 11), 0x47);
+  ASSERT_EQ(read_hex(text, Pic12C509), 0);
+  expect_config(0x013, "round trip");
+  EXPECT_FALSE(image_.has_user_code);
+  for (int i = 0; i <= last; ++i) ASSERT_EQ(image_.words[i], image[i]) << i;
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "model/device_image.h"
 #include "platform/ports/ports.h"
@@ -90,18 +92,42 @@ unsigned last_byte(const std::vector<std::string>& writes) {
   return static_cast<unsigned>(std::stoul(writes.back().substr(8), nullptr, 16));
 }
 
+// Every signal whose default action ends the process and that can be caught.
 TEST(ExitGuardTest, SignalsSwitchTheBoxOffAndEndWithTheSignal) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT}) {
+  std::vector<int> signals = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,
+                              SIGILL,  SIGABRT, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                              SIGPIPE, SIGXFSZ, SIGXCPU,   SIGSYS,  SIGTRAP, SIGSTKFLT, SIGPWR,
+                              SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+  for (int sig : signals) {
+    SCOPED_TRACE(strsignal(sig));
     Outcome out = run_child(Ending::Signal, sig);
-    ASSERT_TRUE(WIFSIGNALED(out.status)) << "signal " << sig << ", status " << out.status;
+    ASSERT_TRUE(WIFSIGNALED(out.status)) << "status " << out.status;
     EXPECT_EQ(WTERMSIG(out.status), sig);
-    ASSERT_GT(out.data_writes.size(), 30u) << "signal " << sig;
+    ASSERT_GT(out.data_writes.size(), 30u);
     // The trace shows programming mode reached, then the box switched off.
     EXPECT_NE(std::find(out.data_writes.begin(), out.data_writes.end(), "out 378 F3"),
               out.data_writes.end());
-    EXPECT_EQ(last_byte(out.data_writes) & 0x0C, 0x0Cu)
-        << "signal " << sig << ": last write " << out.data_writes.back();
+    EXPECT_EQ(out.data_writes.back(), "out 378 FF");
+    EXPECT_EQ(last_byte(out.data_writes), 0xFFu);
   }
+}
+
+// Signals that do not end the process keep their default: the terminal code
+// owns SIGWINCH, and a stopped or continued program still holds the box.
+TEST(ExitGuardTest, SignalsThatDoNotEndTheProcessAreLeftAlone) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    exit_guard_install();
+    for (int sig : {SIGCHLD, SIGWINCH, SIGURG, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU}) {
+      struct sigaction sa {};
+      if (sigaction(sig, nullptr, &sa) != 0 || sa.sa_handler != SIG_DFL) _exit(sig);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "handled: " << strsignal(WEXITSTATUS(status));
 }
 
 TEST(ExitGuardTest, ExitSwitchesTheBoxOff) {

@@ -9,23 +9,60 @@
 
 namespace {
 
-constexpr int GuardedSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT,
-                                  SIGSEGV, SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+// Every signal whose default action ends the process and that a handler can
+// catch. Those whose default is to ignore or to stop (SIGCHLD, SIGWINCH,
+// SIGURG, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU) leave the box as it is, and the
+// terminal code has its own handler for SIGWINCH.
+constexpr int FixedSignals[] = {
+    SIGTERM, SIGHUP,  SIGQUIT, SIGINT,  SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,
+    SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPIPE, SIGXFSZ,
+    SIGXCPU, SIGSYS,  SIGTRAP,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 bool Installed = false;
 
+// The guarded signals: the fixed ones and SIGRTMIN..SIGRTMAX, whose numbers
+// the C library decides at run time.
+sigset_t guarded_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : FixedSignals) sigaddset(&set, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+  return set;
+}
+
+void set_action(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+}
+
+// Runs with every guarded signal blocked, so the box is switched off once
+// and the terminal restored once. Only async-signal-safe calls.
 void on_signal(int sig) {
+  // Writing the trace to a pipe whose reader quit, or past the file size
+  // limit, raises SIGPIPE or SIGXFSZ; ignored, such a write just fails and
+  // the signal that brought us here stays the one the process ends with.
+  set_action(SIGPIPE, SIG_IGN);
+  set_action(SIGXFSZ, SIG_IGN);
   ports_emergency_off();
   term_emergency_restore();
   // The default action ends the process with the status its parent expects
-  // (killed by sig, a core for the fatal ones). The signal is blocked while
-  // this handler runs, so it is delivered as soon as the handler returns; a
-  // fault raised by an instruction repeats it and meets the default then.
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
+  // (killed by sig, a core for the fatal ones). Only sig is let through, so
+  // another guarded signal that came meanwhile cannot take its place.
+  set_action(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
   raise(sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 
 }  // namespace
@@ -36,9 +73,13 @@ void exit_guard_install() {
   std::atexit(ports_close);
   struct sigaction sa {};
   sa.sa_handler = on_signal;
-  // Every guarded signal is held off while one is handled, so the box is
-  // switched off once and the terminal restored once.
-  sigemptyset(&sa.sa_mask);
-  for (int sig : GuardedSignals) sigaddset(&sa.sa_mask, sig);
-  for (int sig : GuardedSignals) sigaction(sig, &sa, nullptr);
+  sa.sa_mask = guarded_signals();
+  for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+    if (sigismember(&sa.sa_mask, sig) != 1) continue;
+    // A signal the program was started with ignored (nohup, a background
+    // job of a shell without job control) cannot end it; it stays ignored.
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
 }

@@ -2,7 +2,9 @@
 
 // Makes sure that no way out of the program leaves the programmer box
 // switched on: a normal exit (return from main, exit(1) of the window
-// library) runs ports_close; SIGTERM, SIGHUP, SIGQUIT, SIGINT and the fatal
-// signals switch the box off and restore the terminal, then end the process
-// with the signal's default action.
+// library) runs ports_close; every signal whose default action ends the
+// process and that can be caught (SIGTERM, SIGHUP, SIGQUIT, SIGINT, the fatal
+// signals, SIGUSR1, SIGALRM, SIGPIPE, SIGXFSZ, the real-time signals and the
+// rest) switches the box off and restores the terminal, then ends the process
+// with the signal's default action. SIGKILL cannot be caught.
 void exit_guard_install();

@@ -4,8 +4,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -14,24 +18,81 @@ namespace {
 
 constexpr int LineMax = 48;
 constexpr std::size_t BufferSize = 1 << 16;
+// A pipe, terminal or socket that takes no bytes for this long stops the
+// trace: the program must not wait on a reader that stopped reading, least of
+// all with the programming voltage on.
+constexpr int StalledReaderMs = 2000;
+// The signal handler waits less: the process is ending, and a second box may
+// still be waiting for its 0xFF.
+constexpr int StalledReaderEmergencyMs = 200;
+// Stands for "the reader does not keep up"; no write sets it.
+constexpr int StalledReader = ETIMEDOUT;
 
 int TraceFd = -1;
+std::string TracePath;
+// Regular files take a whole buffer in one write; anything else gets chunks
+// of PIPE_BUF after a bounded wait until it can take them.
+bool TraceIsFile = true;
+// Bytes of whole lines written so far: where the file is cut back to when a
+// write fails half way through a line.
+off_t WrittenBytes = 0;
+// The errno of the write that stopped the trace; 0 while it runs.
+volatile sig_atomic_t StopErrno = 0;
+bool NoticeGiven = false;
 std::uint64_t TraceStartNs = 0;
 char Buffer[BufferSize];
 // Only whole lines are counted, so a signal handler that interrupts a line
 // being formatted writes out what came before it and nothing torn.
 volatile sig_atomic_t BufferedBytes = 0;
 
-void write_all(const char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t k = write(TraceFd, p, n);
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      return;  // a full disk loses the trace, not the programming run
-    }
-    p += k;
-    n -= static_cast<std::size_t>(k);
+// Waits, bounded, until a pipe or terminal can take PIPE_BUF bytes without
+// blocking. Async-signal-safe.
+bool wait_writable(int timeout_ms) {
+  pollfd p = {TraceFd, POLLOUT, 0};
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long left = timeout_ms - ((now.tv_sec - start.tv_sec) * 1000LL +
+                                   (now.tv_nsec - start.tv_nsec) / 1000000);
+    if (left <= 0) return false;
+    int n = poll(&p, 1, static_cast<int>(left));
+    if (n > 0) return true;  // writable, or an error that the write will report
+    if (n < 0 && errno != EINTR) return true;
   }
+}
+
+// Writes n bytes, all of them whole lines; 0, or the errno of the write that
+// failed, with the file cut back to its last whole line (a pipe cannot be
+// cut, and its reader is gone or stalled anyway). Async-signal-safe.
+int write_lines(const char* p, std::size_t n, int timeout_ms = StalledReaderMs) {
+  std::size_t done = 0;
+  int err = 0;
+  while (done < n) {
+    std::size_t chunk = n - done;
+    if (!TraceIsFile) {
+      if (!wait_writable(timeout_ms)) {
+        err = StalledReader;
+        break;
+      }
+      if (chunk > PIPE_BUF) chunk = PIPE_BUF;
+    }
+    ssize_t k = write(TraceFd, p + done, chunk);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) {
+      err = k < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(k);
+  }
+  std::size_t whole = done;
+  while (whole > 0 && p[whole - 1] != '\n') --whole;
+  if (whole < done && ftruncate(TraceFd, WrittenBytes + static_cast<off_t>(whole)) != 0) {
+    // Not a regular file: nothing to cut back.
+  }
+  WrittenBytes += static_cast<off_t>(whole);
+  return err;
 }
 
 // Async-signal-safe: plain arithmetic into the caller's buffer.
@@ -65,13 +126,43 @@ int format_line(char* out, std::uint64_t t_ns, bool out_access, std::uint16_t po
   return n;
 }
 
+// The signal a failed write raised, if any: the kernel sends SIGPIPE with
+// EPIPE and SIGXFSZ with EFBIG.
+int signal_of(int err) {
+  if (err == EPIPE) return SIGPIPE;
+  if (err == EFBIG) return SIGXFSZ;
+  return 0;
+}
+
+void stop_trace(int err) {
+  StopErrno = err;
+  close(TraceFd);
+  TraceFd = -1;
+}
+
 void flush_buffer() {
-  // Blocked signals keep the handler from writing these lines a second time.
-  sigset_t all, old;
+  if (TraceFd < 0 || BufferedBytes == 0) return;
+  // Blocked signals keep the handler from writing these lines a second
+  // time, and hold back the SIGPIPE or SIGXFSZ that a failed write raises:
+  // caught by the exit guard, either would end the program.
+  sigset_t all, old, pending_before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
-  write_all(Buffer, static_cast<std::size_t>(BufferedBytes));
+  sigpending(&pending_before);
+  int err = write_lines(Buffer, static_cast<std::size_t>(BufferedBytes));
   BufferedBytes = 0;
+  int sig = signal_of(err);
+  // Taken back only when this write raised it, not when one was already
+  // waiting for the program.
+  if (sig != 0 && sigismember(&pending_before, sig) != 1) {
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    timespec no_wait{};
+    while (sigtimedwait(&one, nullptr, &no_wait) < 0 && errno == EINTR) {
+    }
+  }
+  if (err != 0) stop_trace(err);
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -84,7 +175,13 @@ int trace_open(const std::string& path, std::string* error) {
     if (error) *error = path + ": " + strerror(errno);
     return -1;
   }
+  struct stat st {};
+  TraceIsFile = fstat(fd, &st) != 0 || S_ISREG(st.st_mode);
   TraceFd = fd;
+  TracePath = path;
+  WrittenBytes = 0;
+  StopErrno = 0;
+  NoticeGiven = false;
   TraceStartNs = clock_now_ns();
   BufferedBytes = 0;
   return 0;
@@ -94,23 +191,40 @@ bool trace_active() { return TraceFd >= 0; }
 
 void trace_access(std::uint64_t t_ns, bool out, std::uint16_t port, std::uint8_t value) {
   if (TraceFd < 0) return;
-  if (static_cast<std::size_t>(BufferedBytes) + LineMax > BufferSize) flush_buffer();
+  if (static_cast<std::size_t>(BufferedBytes) + LineMax > BufferSize) {
+    flush_buffer();
+    if (TraceFd < 0) return;
+  }
   int n = format_line(Buffer + BufferedBytes, t_ns, out, port, value);
   BufferedBytes = BufferedBytes + n;
 }
 
+// A closed trace has nothing more to tell.
 void trace_close() {
-  if (TraceFd < 0) return;
   flush_buffer();
-  close(TraceFd);
+  if (TraceFd >= 0) close(TraceFd);
   TraceFd = -1;
+  StopErrno = 0;
+}
+
+std::string trace_take_notice() {
+  flush_buffer();
+  if (StopErrno == 0 || NoticeGiven) return "";
+  NoticeGiven = true;
+  const char* reason = StopErrno == StalledReader ? "the reader does not keep up" : strerror(StopErrno);
+  return "Trace stopped: " + TracePath + ": " + reason;
 }
 
 void trace_emergency(std::uint64_t t_ns, bool out, std::uint16_t port, std::uint8_t value) {
-  if (TraceFd < 0) return;
-  write_all(Buffer, static_cast<std::size_t>(BufferedBytes));
+  if (TraceFd < 0 || StopErrno != 0) return;
+  int err = write_lines(Buffer, static_cast<std::size_t>(BufferedBytes), StalledReaderEmergencyMs);
   BufferedBytes = 0;
-  char line[LineMax];
-  int n = format_line(line, t_ns, out, port, value);
-  write_all(line, static_cast<std::size_t>(n));
+  if (err == 0) {
+    char line[LineMax];
+    int n = format_line(line, t_ns, out, port, value);
+    err = write_lines(line, static_cast<std::size_t>(n), StalledReaderEmergencyMs);
+  }
+  // The fd stays open: closing it here could race with the program's own
+  // use of it, and the process is about to end.
+  if (err != 0) StopErrno = err;
 }

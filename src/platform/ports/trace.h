@@ -4,13 +4,22 @@
 
 // The access trace (PIC8PROG_TRACE): one line per access to an LPT data or
 // status register, "1234 out 378 F2", microseconds since the trace began.
-// Lines are buffered and written out when the buffer fills and at close.
+// Lines are buffered and written out when the buffer fills, when the notice
+// is taken and at close.
+//
+// A write that fails (a pipe whose reader quit, the file size limit, a full
+// disk) stops the trace, never the program: no SIGPIPE or SIGXFSZ is let
+// through, the file is cut back to its last whole line, and the reason is
+// kept for trace_take_notice.
 
 // 0, or -1 with the reason in *error.
 int trace_open(const std::string& path, std::string* error);
 bool trace_active();
 void trace_access(std::uint64_t t_ns, bool out, std::uint16_t port, std::uint8_t value);
 void trace_close();
+// Writes out the lines buffered so far; then, once after the trace stopped,
+// "Trace stopped: PATH: REASON", and an empty text every other time.
+std::string trace_take_notice();
 // From a signal handler: writes the complete lines buffered so far, then one
-// line for this access, with write(2) only.
+// line for this access, with async-signal-safe calls only.
 void trace_emergency(std::uint64_t t_ns, bool out, std::uint16_t port, std::uint8_t value);

@@ -1,0 +1,17 @@
+#include "files/file_image.h"
+
+void clear_file_image(FileImage* image) {
+  for (auto& word : image->words) word = ErasedWord;
+  image->config = 0;
+  image->has_config = false;
+  for (auto& nibble : image->user_code) nibble = 0xF;
+  image->has_user_code = false;
+}
+
+void use_file_image(const FileImage& image) {
+  for (int i = 0; i < CodeBufferSize; ++i) CodeBuffer[i] = image.words[i];
+  if (image.has_config) ConfigWord = image.config;
+  if (image.has_user_code) {
+    for (int k = 0; k < 4; ++k) UserCode[k] = image.user_code[k];
+  }
+}

@@ -1,0 +1,68 @@
+#include "files/load_file.h"
+
+#include "files/dos_stream.h"
+#include "files/hex_image.h"
+#include "files/obj_image.h"
+#include "platform/dos/dos.h"
+
+// Letters compare without regard to case, as DOS names do.
+static bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+ImageFormat image_format_of(std::string_view name) {
+  std::size_t slash = name.find_last_of("/\\");
+  std::string_view own = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  std::size_t dot = own.rfind('.');
+  if (dot == std::string_view::npos) return ImageFormat::None;
+  std::string_view extension = own.substr(dot + 1);
+  if (same_name(extension, "HEX")) return ImageFormat::Hex;
+  if (same_name(extension, "OBJ")) return ImageFormat::Obj;
+  return ImageFormat::None;
+}
+
+static int file_problem(FileProblem* problem, FileProblemKind kind, int row, int col,
+                        const char* text, int error) {
+  *problem = FileProblem{};
+  problem->text = text;
+  problem->row = row;
+  problem->col = col;
+  problem->kind = kind;
+  problem->error = error;
+  return -1;
+}
+
+int read_image_file_as(const char* path, ImageFormat format, int device_type, FileImage* image,
+                       FileProblem* problem) {
+  if (format == ImageFormat::None) {
+    return file_problem(problem, FileProblemKind::Content, 11, 11, "File must be .HEX or .OBJ", 0);
+  }
+  int handle = dos_open_read(path);
+  if (handle < 0) {
+    return file_problem(problem, FileProblemKind::Open, 10, 10, "Can't open file", dos_last_error());
+  }
+  DosInStream in(handle);
+  int result = format == ImageFormat::Hex ? read_hex_image(in, device_type, image, problem)
+                                          : read_obj_image(in, image, problem);
+  // A read that failed made the reader see the file end early: what it took,
+  // or the fault it found in a cut-off file, is not the file's.
+  if (in.failed()) {
+    int error = dos_last_error();
+    dos_close(handle);
+    return file_problem(problem, FileProblemKind::Read, 10, 10, "Can't read file", error);
+  }
+  // Every byte was read: a failing close of a file opened for reading loses
+  // nothing.
+  dos_close(handle);
+  return result;
+}
+
+int read_image_file(const char* path, int device_type, FileImage* image, FileProblem* problem) {
+  return read_image_file_as(path, image_format_of(path), device_type, image, problem);
+}

@@ -1,0 +1,115 @@
+#pragma once
+// What the HEX and OBJ reader tests share: a scratch image for every read,
+// the check that a read never touches the live image, and record lines built
+// here independently of the program.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/file_image.h"
+#include "files/hex_image.h"
+#include "files/obj_image.h"
+#include "files/stream.h"
+#include "model/device_image.h"
+
+using Words = std::vector<std::pair<int, std::uint16_t>>;
+
+// An Intel HEX record line with its checksum, without the line end.
+inline std::string hex_record(int address, const std::vector<int>& bytes, int type = 0) {
+  char field[16];
+  std::snprintf(field, sizeof field, ":%02X%04X%02X", static_cast<unsigned>(bytes.size()),
+                static_cast<unsigned>(address), static_cast<unsigned>(type));
+  std::string line = field;
+  int sum = static_cast<int>(bytes.size()) + (address >> 8) + (address & 0xFF) + type;
+  for (int b : bytes) {
+    std::snprintf(field, sizeof field, "%02X", static_cast<unsigned>(b));
+    line += field;
+    sum += b;
+  }
+  std::snprintf(field, sizeof field, "%02X", static_cast<unsigned>(-sum & 0xFF));
+  return line + field;
+}
+
+// Lines, each with CR LF after it.
+inline std::string hex_lines(const std::vector<std::string>& records) {
+  std::string text;
+  for (const auto& r : records) text += r + "\r\n";
+  return text;
+}
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  // The live image starts with a pattern of its own, so that a reader that
+  // wrote to it, erased it or set its configuration or IDs would show.
+  void SetUp() override {
+    reset_device_image();
+    for (int i = 0; i < CodeBufferSize; ++i) CodeBuffer[i] = static_cast<std::uint16_t>(0x0100 + i % 7);
+    ConfigWord = 0x015;
+    for (int k = 0; k < 4; ++k) UserCode[k] = static_cast<std::uint16_t>(k + 1);
+  }
+
+  // Each read goes into image_ (and problem_ when refused); the live image
+  // must come out exactly as it went in.
+  int read_hex(const std::string& text, int device = Pic12C508) {
+    return read_into([&] {
+      MemoryInStream in(text);
+      return read_hex_image(in, device, &image_, &problem_);
+    });
+  }
+  int read_obj(const std::string& bytes) {
+    return read_into([&] {
+      MemoryInStream in(bytes);
+      return read_obj_image(in, &image_, &problem_);
+    });
+  }
+
+  // The whole scratch image must hold these words and erased words elsewhere.
+  void expect_words(const Words& words, const std::string& context) const {
+    std::vector<std::uint16_t> expected(CodeBufferSize, ErasedWord);
+    for (auto [i, w] : words) expected[static_cast<std::size_t>(i)] = w;
+    for (int i = 0; i < CodeBufferSize; ++i) {
+      ASSERT_EQ(image_.words[i], expected[static_cast<std::size_t>(i)]) << "word " << i << " of " << context;
+    }
+  }
+  void expect_problem(const char* text, int row, int col, const std::string& context) const {
+    EXPECT_STREQ(problem_.text, text) << context;
+    EXPECT_EQ(problem_.row, row) << context;
+    EXPECT_EQ(problem_.col, col) << context;
+    EXPECT_EQ(problem_.kind, FileProblemKind::Content) << context;
+  }
+
+  // A HEX file the reader must refuse with this message and box place.
+  void expect_hex_refused(const std::string& text, const char* message, int row, int col,
+                          int device = Pic12C508) {
+    EXPECT_EQ(read_hex(text, device), -1) << text;
+    expect_problem(message, row, col, text);
+  }
+
+  FileImage image_{};
+  FileProblem problem_;
+
+ private:
+  template <typename Read>
+  int read_into(Read read) {
+    std::vector<std::uint16_t> before(CodeBuffer, CodeBuffer + CodeBufferSize);
+    std::uint16_t config = ConfigWord;
+    std::uint16_t ids[4] = {UserCode[0], UserCode[1], UserCode[2], UserCode[3]};
+    // Whatever the scratch image held before, the read must fill all of it.
+    for (auto& w : image_.words) w = 0x0123;
+    image_.config = 0x1F;
+    image_.has_config = true;
+    for (auto& u : image_.user_code) u = 0x7;
+    image_.has_user_code = true;
+    problem_ = FileProblem{};
+    int result = read();
+    EXPECT_TRUE(std::vector<std::uint16_t>(CodeBuffer, CodeBuffer + CodeBufferSize) == before)
+        << "the read changed CodeBuffer";
+    EXPECT_EQ(ConfigWord, config) << "the read changed ConfigWord";
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(UserCode[k], ids[k]) << "the read changed UserCode";
+    return result;
+  }
+};

@@ -1,0 +1,142 @@
+// The access trace stops, never the program, when its writes fail: a pipe
+// whose reader quit, the file size limit, a full disk, a reader that stopped
+// reading. Neither SIGPIPE nor SIGXFSZ reaches the program (the exit guard
+// would end it), the file keeps whole lines, and the reason is told once.
+#include "platform/ports/trace.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+volatile sig_atomic_t SignalsSeen = 0;
+void count_signal(int) { SignalsSeen = SignalsSeen + 1; }
+
+// SIGPIPE and SIGXFSZ counted instead of ending the test, and put back after.
+class TraceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SignalsSeen = 0;
+    struct sigaction sa {};
+    sa.sa_handler = count_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGPIPE, &sa, &saved_pipe_);
+    sigaction(SIGXFSZ, &sa, &saved_xfsz_);
+    dir_ = ::testing::TempDir() + "trace_test_" + std::to_string(getpid());
+    mkdir(dir_.c_str(), 0700);
+  }
+  void TearDown() override {
+    trace_close();
+    sigaction(SIGPIPE, &saved_pipe_, nullptr);
+    sigaction(SIGXFSZ, &saved_xfsz_, nullptr);
+    for (const std::string& p : made_) unlink(p.c_str());
+    rmdir(dir_.c_str());
+  }
+  std::string path(const std::string& name) {
+    made_.push_back(dir_ + "/" + name);
+    return made_.back();
+  }
+  static void trace_lines(int n) {
+    for (int i = 0; i < n; ++i) trace_access(static_cast<std::uint64_t>(i) * 1000, true, 0x378, 0xF3);
+  }
+
+ private:
+  struct sigaction saved_pipe_ {}, saved_xfsz_ {};
+  std::string dir_;
+  std::vector<std::string> made_;
+};
+
+const std::regex LineForm("[0-9]+ out 378 F3");
+
+std::vector<std::string> lines_of(const std::string& file, bool* ends_whole) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  *ends_whole = text.empty() || text.back() == '\n';
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(text.substr(start, nl - start));
+  return lines;
+}
+
+TEST_F(TraceTest, WhileWritesSucceedTheNoticeIsEmptyAndTakingItWritesTheLinesOut) {
+  std::string file = path("trace.txt");
+  ASSERT_EQ(trace_open(file, nullptr), 0);
+  trace_lines(3);
+  EXPECT_EQ(trace_take_notice(), "");
+  bool whole = false;
+  std::vector<std::string> lines = lines_of(file, &whole);
+  EXPECT_EQ(lines.size(), 3u);
+  for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, LineForm)) << line;
+  EXPECT_TRUE(trace_active());
+}
+
+TEST_F(TraceTest, APipeWhoseReaderQuitStopsTheTraceWithoutSigpipe) {
+  std::string fifo = path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(trace_open(fifo, nullptr), 0);
+  close(reader);
+  trace_lines(10);
+  EXPECT_EQ(trace_take_notice(), "Trace stopped: " + fifo + ": Broken pipe");
+  EXPECT_EQ(trace_take_notice(), "") << "told twice";
+  EXPECT_FALSE(trace_active());
+  trace_lines(10);  // programming goes on after the trace stopped
+  EXPECT_EQ(SignalsSeen, 0);
+}
+
+TEST_F(TraceTest, TheFileSizeLimitStopsTheTraceWithoutSigxfszAndKeepsWholeLines) {
+  std::string file = path("trace.txt");
+  ASSERT_EQ(trace_open(file, nullptr), 0);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 1000;  // not a multiple of the line length: the limit cuts a line
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  trace_lines(200);
+  std::string notice = trace_take_notice();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(notice, "Trace stopped: " + file + ": File too large");
+  EXPECT_EQ(trace_take_notice(), "");
+  EXPECT_EQ(SignalsSeen, 0);
+  bool whole = false;
+  std::vector<std::string> lines = lines_of(file, &whole);
+  EXPECT_TRUE(whole) << "the trace ends in a torn line";
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, LineForm)) << line;
+}
+
+TEST_F(TraceTest, AFullDiskStopsTheTraceWithOneNotice) {
+  ASSERT_EQ(trace_open("/dev/full", nullptr), 0);
+  trace_lines(10);
+  EXPECT_EQ(trace_take_notice(), "Trace stopped: /dev/full: No space left on device");
+  EXPECT_EQ(trace_take_notice(), "");
+  EXPECT_FALSE(trace_active());
+}
+
+// A reader that is there but no longer reads must not hold the program in a
+// blocked write, with every signal held off and the box perhaps on.
+TEST_F(TraceTest, AReaderThatStopsReadingStopsTheTrace) {
+  std::string fifo = path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETPIPE_SZ, 4096);
+  ASSERT_EQ(trace_open(fifo, nullptr), 0);
+  trace_lines(1000);
+  EXPECT_EQ(trace_take_notice(), "Trace stopped: " + fifo + ": the reader does not keep up");
+  close(reader);
+  EXPECT_EQ(SignalsSeen, 0);
+}
+
+}  // namespace
