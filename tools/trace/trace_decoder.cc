@@ -211,20 +211,24 @@ void write_data(Line* line, std::uint8_t value, std::uint64_t t, TraceDevice dev
     pulse_note.clear();
   };
   if (vdd_on(old) != vdd_on(value)) {
-    TraceEvent e = event_at(*line, t, vdd_on(value) ? TraceEventKind::vdd_on : TraceEventKind::vdd_off);
+    TraceEventKind kind = vdd_on(value) ? TraceEventKind::vdd_on : TraceEventKind::vdd_off;
+    TraceEvent e = event_at(*line, t, kind);
     if (!vdd_on(value) && vpp_on(old)) e.note = "while VPP is on";
     take_pulse_note(&e);
     events->push_back(e);
   }
   if (vpp_on(old) != vpp_on(value)) {
-    TraceEvent e = event_at(*line, t, vpp_on(value) ? TraceEventKind::vpp_on : TraceEventKind::vpp_off);
+    TraceEventKind kind = vpp_on(value) ? TraceEventKind::vpp_on : TraceEventKind::vpp_off;
+    TraceEvent e = event_at(*line, t, kind);
     take_pulse_note(&e);
     events->push_back(e);
     if (vpp_on(value)) {
       // The chip enters programming mode only when VPP rises with VDD on and
       // clock and data held low, before and after the edge.
       std::string why;
-      auto add = [&why](const char* reason) { why += (why.empty() ? "" : ", ") + std::string(reason); };
+      auto add = [&why](const char* reason) {
+        why += (why.empty() ? "" : ", ") + std::string(reason);
+      };
       if (!vdd_on(old)) add("VPP rose while VDD was off");
       if (clock_level(old) || clock_level(value)) add("the clock was high");
       if (data_level(old) || data_level(value)) add("the data line was high");
@@ -312,8 +316,8 @@ TraceDevice trace_infer_device(const std::vector<TraceAccess>& accesses) {
   for (const TraceAccess& a : accesses) {
     trace_decode(d.get(), a, &events);
     for (const TraceEvent& e : events)
-      if (e.kind == TraceEventKind::increment_address && e.address > id_base(TraceDevice::pic12c508) + 4 &&
-          e.address != ConfigAddress)
+      if (e.kind == TraceEventKind::increment_address &&
+          e.address > id_base(TraceDevice::pic12c508) + 4 && e.address != ConfigAddress)
         return TraceDevice::pic12c509;
     events.clear();
   }
