@@ -8,7 +8,7 @@
 
 #include "model/device_image.h"
 #include "platform/terminal/terminal.h"
-#include "programmer/device_ops.h"
+#include "ui/device_screen.h"
 #include "programmer/link.h"
 #include "programmer/protocol.h"
 #include "support/device_support.h"
@@ -61,8 +61,9 @@ TEST_F(ProgramTraceTest, ProgramListsTheLoadedWordsInOrderAndThePulseCountsTheSc
     TraceDevice decoded;
     int slow;  // the location that needs more than one pulse
     int slow_pulses;
-  } cases[] = {{"chip=12c508,pulses=5:2", Pic12C508, 512, TraceDevice::pic12c508, 5, 2},
-               {"chip=12c509,pulses=0x3FF:3", Pic12C509, 1024, TraceDevice::pic12c509, 0x3FF, 3}};
+  } cases[] = {{"chip=12c508,cal=FFF,pulses=5:2", Pic12C508, 512, TraceDevice::pic12c508, 5, 2},
+               {"chip=12c509,cal=FFF,pulses=0x3FF:3", Pic12C509, 1024, TraceDevice::pic12c509,
+                0x3FF, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
     start_screen();
@@ -71,7 +72,8 @@ TEST_F(ProgramTraceTest, ProgramListsTheLoadedWordsInOrderAndThePulseCountsTheSc
     DeviceType = c.device;
     for (int a = 0; a < c.words; ++a) CodeBuffer[a] = static_cast<std::uint16_t>((a * 37 + 5) & 0xFFF);
     CodeBuffer[9] = ErasedWord;  // an erased word is not programmed
-    // The last location holds the calibration word 0xC80: a word it can take.
+    // The chip's calibration cell is erased (cal=FFF), so Program writes the
+    // image's calibration word there like any other word.
     CodeBuffer[c.words - 1] = 0xC00;
     UserCode[0] = 1, UserCode[1] = 2, UserCode[2] = 0xA, UserCode[3] = 0xB;
     ConfigWord = 0x01D;
