@@ -1,13 +1,17 @@
 #include "app/command_loop.h"
 
+#include <new>
+
 #include "ui/attributes.h"
 #include "app/menus.h"
 #include "ui/file_commands.h"
+#include "platform/dos/dos.h"
 #include "platform/window/window.h"
 #include "programmer/device_ops.h"
 #include "programmer/link.h"
 #include "ui/dialogs.h"
 #include "ui/memory_view.h"
+#include "ui/message_box.h"
 #include "ui/user_code.h"
 
 constexpr int FileExit = 6;
@@ -17,7 +21,7 @@ static int open_bar() {
 }
 
 // Runs the command behind item r of pull-down `menu` (the bar item's value).
-static void carry_out(int menu, int r) {
+static void run_command(int menu, int r) {
   switch (menu) {
     case 1:
       file_command(r);
@@ -34,6 +38,20 @@ static void carry_out(int menu, int r) {
     case 4:
       if (find_programmer() == 0) run_program_item(r);
       break;
+  }
+}
+
+// The one place where running out of memory is caught, outside the listing
+// of a directory that says so itself: the command ends, what it allocated is
+// freed as the exception unwinds, the files it had open are closed (a save
+// under way is abandoned, the old file kept), and the program goes on with
+// the image as the command left it.
+static void carry_out(int menu, int r) {
+  try {
+    run_command(menu, r);
+  } catch (const std::bad_alloc&) {
+    dos_discard_open_files();
+    error_box(9, 12, "NOT ENOUGH MEMORY");
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/dos/dos.h"
 #include "platform/ports/ports.h"
 #include "platform/terminal/terminal.h"
 
@@ -17,6 +18,7 @@ bool Installed = false;
 void on_signal(int sig) {
   ports_emergency_off();
   term_emergency_restore();
+  dos_remove_temporary_files();
   // The default action ends the process with the status its parent expects
   // (killed by sig, a core for the fatal ones). The signal is blocked while
   // this handler runs, so it is delivered as soon as the handler returns; a
