@@ -26,6 +26,28 @@ class FileCommandsTest : public DiskTest {
   }
   // One used word, so that there is something to save.
   static void use_word_zero() { CodeBuffer[0] = 0x123; }
+
+  static std::string current_dir() {
+    std::string dir;
+    EXPECT_EQ(dos_get_dir(&dir), 0);
+    return dir;
+  }
+
+  // The current directory pic, which lock makes unlistable before each
+  // command: Load says so; Chdir says so and offers ".." to leave it.
+  void expect_unlistable_pic_said(void (*lock)()) {
+    std::filesystem::create_directory(c("pic"));
+    ASSERT_EQ(dos_change_dir("pic"), 0);
+    lock();
+    start({KeyEnter});
+    run_until_waiting([] { file_command(1); });
+    EXPECT_EQ(box_text(10, 10, 20), "Can't read directory") << screen_dump(9, 4);
+    lock();
+    start({KeyEnter, KeyEnter, KeyEsc});  // the message, "..", then Esc at the root
+    file_command(4);
+    EXPECT_EQ(current_dir(), c());
+    EXPECT_EQ(term_keys_left(), 0u);
+  }
 };
 
 // ---- Save ----
@@ -538,9 +560,7 @@ TEST_F(FileCommandsTest, ChdirRefusesADirectoryItCannotList) {
   EXPECT_EQ(box_text(10, 10, 20), "Can't read directory") << screen_dump(9, 4);
   start({KeyEnter, KeyEnter, KeyEsc});
   file_command(4);
-  std::string dir;
-  ASSERT_EQ(dos_get_dir(&dir), 0);
-  EXPECT_EQ(dir, c());
+  EXPECT_EQ(current_dir(), c());
   EXPECT_EQ(term_keys_left(), 0u);
 }
 
@@ -555,44 +575,19 @@ TEST_F(FileCommandsTest, ChdirRefusalIsSaidForEveryCause) {
     dos_inject_error(k.err, DosChangeDir);
     run_until_waiting([] { file_command(4); });
     EXPECT_EQ(box_text(10, 10, k.message.size()), k.message) << k.err << "\n" << screen_dump(9, 4);
-    std::string dir;
-    ASSERT_EQ(dos_get_dir(&dir), 0);
-    EXPECT_EQ(dir, c());
+    EXPECT_EQ(current_dir(), c());
   }
 }
 
-// The current directory itself cannot be listed: Load says so, and Chdir
-// says so and offers ".." to leave it.
 TEST_F(FileCommandsTest, UnlistableCurrentDirectoryIsSaidByLoadAndChdir) {
-  std::filesystem::create_directory(c("pic"));
-  ASSERT_EQ(dos_change_dir("pic"), 0);
-  dos_inject_error(EACCES, DosGetDir);
-  start({KeyEnter});
-  run_until_waiting([] { file_command(1); });
-  EXPECT_EQ(box_text(10, 10, 20), "Can't read directory") << screen_dump(9, 4);
-
-  dos_inject_error(EACCES, DosGetDir);
-  start({KeyEnter, KeyEnter, KeyEsc});  // the message, "..", then Esc at the root
-  file_command(4);
-  std::string dir;
-  ASSERT_EQ(dos_get_dir(&dir), 0);
-  EXPECT_EQ(dir, c());
-  EXPECT_EQ(term_keys_left(), 0u);
+  expect_unlistable_pic_said([] { dos_inject_error(EACCES, DosGetDir); });
 }
 
 TEST_F(FileCommandsTest, UnlistableCurrentDirectoryForANormalUser) {
   if (running_as_root()) GTEST_SKIP() << "root reads a mode-0311 directory all the same";
-  std::filesystem::create_directory(c("pic"));
-  ASSERT_EQ(dos_change_dir("pic"), 0);
-  chmod(c("pic").c_str(), 0311);
-  start({KeyEnter});
-  run_until_waiting([] { file_command(1); });
-  EXPECT_EQ(box_text(10, 10, 20), "Can't read directory") << screen_dump(9, 4);
-  start({KeyEnter, KeyEnter, KeyEsc});
-  file_command(4);
-  std::string dir;
-  ASSERT_EQ(dos_get_dir(&dir), 0);
-  EXPECT_EQ(dir, c());
+  static std::string pic;
+  pic = c("pic");
+  expect_unlistable_pic_said([] { chmod(pic.c_str(), 0311); });
 }
 
 TEST_F(FileCommandsTest, DrivePopupListsTheDrives) {
