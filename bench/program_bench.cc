@@ -10,7 +10,7 @@
 #include "model/device_image.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
 #include "ui/status.h"
 #include "programmer/device_ops.h"

@@ -18,7 +18,7 @@
 #include "ui/file_commands.h"
 #include "model/device_image.h"
 #include "platform/dos/dos.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
 #include "support/program_support.h"
 #include "support/screen_support.h"

@@ -11,7 +11,7 @@
 #include "files/hex_image.h"
 #include "files/stream.h"
 #include "model/device_image.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
 #include "support/program_support.h"
 #include "support/screen_support.h"

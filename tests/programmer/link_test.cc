@@ -8,7 +8,7 @@
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/ports/timer.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_test_hooks.h"
 #include "sim/box.h"
 #include "sim/chip.h"
 #include "support/device_support.h"
