@@ -28,6 +28,12 @@ test: test-build
 	@cd build && ctest --output-on-failure -j $(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# Remakes the pictures of the screen in docs/ (shown in the README) from the
+# program's own code; `make test` fails when they no longer match it.
+.PHONY: pictures
+pictures: build
+	@cmake --build build -j $(JOBS) --target pictures
+
 bench: build
 	@cmake --build build -j $(JOBS) --target bench
 

@@ -64,8 +64,10 @@ static void draw_cell(int row, int col, Cell cell) {
   // The bottom-right cell of a terminal exactly 50 rows high reports ERR
   // (the cursor cannot move past it) but is drawn all the same.
   if (!Real.utf8) {
+    // Box lines from the terminal's alternate character set (curses puts +, -
+    // and | in their place where the terminal has none), the rest as ASCII.
     char letter = cp437_acs_letter(cell.ch);
-    chtype ch = letter != 0 ? NCURSES_ACS(letter) : static_cast<chtype>(static_cast<unsigned char>(cp437_ascii(cell.ch)));
+    chtype ch = letter != 0 ? NCURSES_ACS(letter) : static_cast<unsigned char>(cp437_ascii(cell.ch));
     mvaddch(row, col, ch | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
     return;
   }
