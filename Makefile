@@ -59,6 +59,12 @@ man-check:
 	@scripts/deps.sh man
 	@tests/install/check_man.sh $(VERSION) man/pic8prog.1 man/pic8prog-trace.1
 
+# Remakes the pictures of the screen in docs/ (shown in the README) from the
+# program's own code; `make test` fails when they no longer match it.
+.PHONY: pictures
+pictures: build
+	@cmake --build build -j $(JOBS) --target pictures
+
 bench: build
 	@cmake --build build -j $(JOBS) --target bench
 

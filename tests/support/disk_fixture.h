@@ -9,7 +9,7 @@
 #include "model/device_image.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_test_hooks.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
 #include "support/program_support.h"
 #include "support/scratch_tree.h"

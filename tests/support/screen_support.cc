@@ -7,6 +7,7 @@
 #include "platform/terminal/terminal.h"
 #include "platform/window/window_test_hooks.h"
 #include "platform/terminal/terminal_backend.h"
+#include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
 
 static Cell ShownCells[ScreenRows][ScreenCols];

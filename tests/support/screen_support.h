@@ -15,7 +15,7 @@
 //   EXPECT_EQ(attr_at(6, 36), 0x70) << screen_dump(5, 9);
 //
 // A test that waits for a key when the script is empty throws KeysExhausted
-// (platform/terminal/terminal.h), so it fails instead of hanging.
+// (platform/terminal/terminal_test_hooks.h), so it fails instead of hanging.
 
 // Starts the screen as the program's start-up leaves it, before any window:
 // the memory terminal with this key script, the window library forgotten and

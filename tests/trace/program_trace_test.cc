@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "model/device_image.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_test_hooks.h"
 #include "ui/device_screen.h"
 #include "programmer/link.h"
 #include "programmer/protocol.h"
