@@ -1,15 +1,24 @@
 # pic8prog: the two everyday commands are `make run` and `make test`.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+VERSION := $(shell sed -n 's/^project.pic8prog VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: all build run test test-build bench fuzz fuzz-smoke clean
+# Builds print cmake's own progress, one line per file compiled or linked:
+# no make directory chatter, no "Built target" lines, no configure report.
+# Warnings and errors still show in full (the configure report's errors go to
+# standard error).
+MAKEFLAGS += --no-print-directory
+QUIET := -DCMAKE_TARGET_MESSAGES=OFF
+
+.PHONY: all build run test test-build install deb deb-check man-check bench fuzz fuzz-smoke clean
 
 all: build
 
 build:
 	@scripts/deps.sh build
-	@cmake -S . -B build -DPIC8PROG_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build -j $(JOBS) --target pic8prog
+	@cmake -S . -B build -DPIC8PROG_TESTS=OFF $(QUIET) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build -j $(JOBS) --target pic8prog pic8prog-trace
 
 # Builds pic8prog and starts it (on the simulated box when there is no parallel port).
 run: build
@@ -17,9 +26,11 @@ run: build
 
 test-build:
 	@scripts/deps.sh test
-	@cmake -S . -B build -DPIC8PROG_TESTS=ON $(CMAKE_FLAGS) >/dev/null
+	@echo "build/: pic8prog, pic8prog-trace and the tests"
+	@cmake -S . -B build -DPIC8PROG_TESTS=ON $(QUIET) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build -j $(JOBS)
-	@cmake -S . -B build-asan -DPIC8PROG_TESTS=ON -DPIC8PROG_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
+	@echo "build-asan/: the same under AddressSanitizer and UBSan"
+	@cmake -S . -B build-asan -DPIC8PROG_TESTS=ON -DPIC8PROG_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(QUIET) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 
 # Builds everything, then runs every test: the normal build, then the same
@@ -27,6 +38,32 @@ test-build:
 test: test-build
 	@cd build && ctest --output-on-failure -j $(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# Installs bin/pic8prog, bin/pic8prog-trace, their man pages and the README
+# under PREFIX: make build && sudo make install (PREFIX=/usr/local).
+install: build
+	@cmake --install build --prefix $(PREFIX)
+
+# The Debian package, build/pic8prog_VERSION_ARCH.deb; its Depends come from
+# the libraries the programs link (dpkg-shlibdeps).
+deb: build
+	@scripts/deps.sh package
+	@cd build && cpack -G DEB
+
+# The package holds what it should and depends on what it links.
+deb-check: deb
+	@tests/install/check_deb.sh build $(VERSION)
+
+# The man pages render without groff warnings (also a test of `make test`).
+man-check:
+	@scripts/deps.sh man
+	@tests/install/check_man.sh $(VERSION) man/pic8prog.1 man/pic8prog-trace.1
+
+# Remakes the pictures of the screen in docs/ (shown in the README) from the
+# program's own code; `make test` fails when they no longer match it.
+.PHONY: pictures
+pictures: build
+	@cmake --build build -j $(JOBS) --target pictures
 
 bench: build
 	@cmake --build build -j $(JOBS) --target bench

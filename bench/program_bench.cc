@@ -16,6 +16,8 @@
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/terminal.h"
 #include "platform/window/window_test_hooks.h"
+#include "platform/terminal/terminal_test_hooks.h"
+#include "platform/window/window.h"
 #include "ui/status.h"
 #include "programmer/device_ops.h"
 #include "ui/device_screen.h"

@@ -4,7 +4,9 @@
 set -eu
 case "${1:-build}" in
   build) pkgs="cmake g++ make pkg-config libncurses-dev" ;;
-  test)  pkgs="cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev gputils srecord" ;;
+  test)  pkgs="cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev gputils srecord groff-base" ;;
+  package) pkgs="cmake g++ make pkg-config libncurses-dev dpkg-dev file" ;;
+  man)   pkgs="groff-base" ;;
   fuzz)  pkgs="cmake g++ make pkg-config libncurses-dev clang libclang-rt-dev" ;;
   *) echo "deps.sh: unknown set $1" >&2; exit 2 ;;
 esac

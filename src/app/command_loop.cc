@@ -1,11 +1,13 @@
 #include "app/command_loop.h"
 
+#include <new>
 #include <string>
 
 #include "ui/attributes.h"
 #include "app/menus.h"
 #include "ui/file_commands.h"
 #include "platform/ports/trace.h"
+#include "platform/dos/dos.h"
 #include "platform/window/window.h"
 #include "programmer/link.h"
 #include "ui/device_screen.h"
@@ -21,7 +23,7 @@ static int open_bar() {
 }
 
 // Runs the command behind item r of pull-down `menu` (the bar item's value).
-static void carry_out(int menu, int r) {
+static void run_command(int menu, int r) {
   switch (menu) {
     case 1:
       file_command(r);
@@ -46,6 +48,20 @@ static void carry_out(int menu, int r) {
 static void show_trace_notice() {
   std::string notice = trace_take_notice();
   if (!notice.empty()) error_box(10, 10, notice.c_str());
+}
+
+// The one place where running out of memory is caught, outside the listing
+// of a directory that says so itself: the command ends, what it allocated is
+// freed as the exception unwinds, the files it had open are closed (a save
+// under way is abandoned, the old file kept), and the program goes on with
+// the image as the command left it.
+static void carry_out(int menu, int r) {
+  try {
+    run_command(menu, r);
+  } catch (const std::bad_alloc&) {
+    dos_discard_open_files();
+    error_box(9, 12, "NOT ENOUGH MEMORY");
+  }
 }
 
 // Steps the bar's current item one place (-1 left, +1 right), wrapping, over

@@ -9,7 +9,9 @@
 #include "files/hex_image.h"
 #include "files/load_file.h"
 #include "files/obj_image.h"
+#include "files/save_file.h"
 #include "model/device_image.h"
+#include "platform/ascii.h"
 #include "platform/dos/dos.h"
 #include "ui/memory_view.h"
 #include "ui/message_box.h"
@@ -32,20 +34,10 @@ PopupMenu DrivePopup = {NoWindow, 0, 0, 0, 0, DriveItems};
 
 constexpr std::size_t ViewTitleWidth = 19;  // what the memory view's title holds
 constexpr std::size_t QuestionNameWidth = 54;  // "Write over %s?" at column 10
-static const char* const WriteFailedText = "Write failed, file not saved";
 
 // A device fault met by a call whose failure is answered by a message of its
 // own, or ignored, must not surface later under an unrelated failure.
 static void discard_critical_error() { CriticalErrorPending = 0; }
-
-static char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-static bool same_text(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return i == a.size() && b[i] == '\0';
-}
 
 static std::size_t last_component(const std::string& path) {
   std::size_t slash = path.find_last_of("/\\");
@@ -88,7 +80,7 @@ int load_image(std::string* name) {
   if (pattern == nullptr) return -1;
   std::string directory;
   if (dos_get_dir(&directory) != 0) {
-    disk_error_box(10, 10);
+    if (disk_error_box(10, 10) == 0) error_box(10, 10, UnreadableDirectoryText);
     return -1;
   }
   std::string chosen;
@@ -125,19 +117,10 @@ static void load_command() {
   MemoryView = show_memory_view(short_name(name, ViewTitleWidth).c_str(), 0);
 }
 
-using ImageWriter = void (*)(OutStream&, int);
-
-// By the text after the last "." of the name's last component. A name typed
-// in Save As has one dot there; a loaded name ends in .hex or .obj, which is
-// how the search matched it, whatever dots come before (prog.v2.hex).
-static ImageWriter writer_for(const std::string& name) {
-  std::size_t start = last_component(name);
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot < start) return nullptr;
-  std::string extension = name.substr(dot + 1);
-  if (same_text(extension, "HEX")) return write_hex_image;
-  if (same_text(extension, "OBJ")) return write_obj_image;
-  return nullptr;
+// Shows a problem of the save engine: a disk fault through disk_error_box,
+// which also clears it, anything else in a box of its own.
+static void show_save_problem(const std::string& problem) {
+  if (disk_error_box(10, 10) == 0) error_box(10, 10, problem.c_str());
 }
 
 int save_image(const std::string& name) {
@@ -160,42 +143,37 @@ int save_image(const std::string& name) {
     return -1;
   }
   // Refused before anything is made, asked or emptied.
-  ImageWriter writer = writer_for(name);
+  ImageWriter writer = image_writer_for(name);
   if (writer == nullptr) {
     error_box(11, 11, "File must be .HEX or .OBJ");
     return -1;
   }
+  // The screen shows no closed question while the disk works.
+  wn_refresh();
   // The disk test: a directory that can be made here shows a disk that is
   // present and writable. An existing tqwzvo3 ends the save silently; any
   // other refusal (a directory without write permission, a full disk) is
   // said, since a save that shows nothing has worked.
   if (dos_make_dir("tqwzvo3") != 0) {
-    if (disk_error_box(10, 10) == 0 && dos_last_error() != EEXIST)
-      error_box(10, 10, WriteFailedText);
+    int err = dos_last_error();
+    if (err != EEXIST) show_save_problem(save_error_text(err));
+    discard_critical_error();
     return -1;
   }
   if (dos_remove_dir("tqwzvo3") != 0) discard_critical_error();
 
-  bool existed = dos_exists(name.c_str());
+  // A name that exists in another letter case is that file, as on DOS; the
+  // question names the file that would be written over.
+  SaveTarget target = save_target(name);
   discard_critical_error();
-  if (existed) {
-    std::string question = "Write over " + short_path(name, QuestionNameWidth) + "?";
+  if (target.exists) {
+    std::string question = "Write over " + short_path(target.name, QuestionNameWidth) + "?";
     if (!is_yes(error_box(10, 10, question.c_str()))) return -1;
+    wn_refresh();
   }
-  int handle = dos_create(name.c_str());
-  if (handle < 0) {
-    if (disk_error_box(10, 10) != 0) return -1;
-    error_box(10, 10, existed ? "File is read only" : "No such directory");
-    return -1;
-  }
-  DosOutStream out(handle);
-  writer(out, last);
-  if (out.failed()) {
-    dos_discard(handle);
-  } else if (dos_close(handle) == 0) {
-    return 0;
-  }
-  if (disk_error_box(10, 10) == 0) error_box(10, 10, WriteFailedText);
+  std::string problem = save_image_file(target.name, writer, last, true);
+  if (problem.empty()) return 0;
+  show_save_problem(problem);
   return -1;
 }
 
@@ -210,10 +188,10 @@ int enter_file_name() {
   std::string text = buffer;
   // DOS names are upper case. Only the file's own name is turned: on Linux
   // the directories typed before it must keep their case to be found.
-  for (std::size_t i = last_component(text); i < text.size(); ++i) text[i] = upper(text[i]);
+  for (std::size_t i = last_component(text); i < text.size(); ++i) text[i] = ascii_upper(text[i]);
   std::size_t dot = text.find('.');
   if (dot == std::string::npos ||
-      !(same_text(text.substr(dot), ".HEX") || same_text(text.substr(dot), ".OBJ"))) {
+      !(ascii_same_text(text.substr(dot), ".HEX") || ascii_same_text(text.substr(dot), ".OBJ"))) {
     error_box(11, 11, "File must be .HEX or .OBJ");
     return -1;
   }
@@ -224,9 +202,13 @@ int enter_file_name() {
 static void chdir_command() {
   std::string name;
   while (browse_directory("*", &name, BrowseSubdirectories) == 0) {
-    // A file of the list, or a directory that cannot be entered, leaves the
-    // directory as it is and the list comes back.
-    if (dos_change_dir(in_current_directory(name).c_str()) != 0) discard_critical_error();
+    // A file of the list leaves the directory as it is and the list comes
+    // back. So does a directory that cannot be entered or listed, but that
+    // is said: entering it would leave Load and Chdir with nothing to show.
+    if (dos_change_dir(in_current_directory(name).c_str()) == 0) continue;
+    int err = dos_last_error();
+    if (disk_error_box(10, 10) != 0 || err == ENOTDIR) continue;
+    error_box(10, 10, err == ENOENT ? "No such directory" : UnreadableDirectoryText);
   }
 }
 

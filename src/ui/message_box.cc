@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "model/device_image.h"
+#include "platform/ascii.h"
+#include "platform/dos/dos.h"
 #include "platform/window/window.h"
 
 // Every box is a framed window exactly as wide as its text, one row high.
@@ -31,19 +33,9 @@ KeyCode error_box(int row, int col, const char* text) { return show_box(row, col
 
 KeyCode notice_box(int row, int col, const char* text) { return show_box(row, col, text, NoticeAttr); }
 
-static const char* critical_error_text(unsigned code) {
-  switch (code) {
-    case 0: return "Disk is write protected";
-    case 2: return "Disk drive is not ready";
-    case 4: return "Disk CRC error";
-    case 8: return "Disk sector not found";
-    default: return "Disk error";
-  }
-}
-
 KeyCode disk_error_box(int row, int col) {
   if (CriticalErrorPending == 0) return 0;
-  KeyCode key = show_box(row, col, critical_error_text(CriticalErrorCode), ErrorAttr);
+  KeyCode key = show_box(row, col, dos_critical_text(static_cast<int>(CriticalErrorCode)), ErrorAttr);
   CriticalErrorPending = 0;
   // A key whose code is 0 cannot come from the keyboard, but the caller reads
   // 0 as "nothing reported"; keep the answer nonzero once a box was shown.
@@ -55,7 +47,5 @@ KeyCode disk_error_box(int row, int col) {
 KeyCode wait_key() { return wn_key(); }
 
 bool is_yes(KeyCode key) {
-  char c = static_cast<char>(key & 0xFF);
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return c == 'Y';
+  return ascii_upper(static_cast<char>(key & 0xFF)) == 'Y';
 }

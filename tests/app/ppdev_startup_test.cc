@@ -11,7 +11,7 @@
 #include "model/device_image.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_test_hooks.h"
 #include "support/ppdev_double.h"
 #include "support/screen_support.h"
 

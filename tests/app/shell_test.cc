@@ -9,9 +9,10 @@
 #include "ui/status.h"
 #include "model/device_image.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_test_hooks.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
 #include "support/screen_support.h"
 

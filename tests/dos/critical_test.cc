@@ -1,6 +1,6 @@
 #include <functional>
 
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 
 TEST(CriticalCode, DeviceFaultsMapToDosCodes) {
   struct Case {

@@ -1,4 +1,4 @@
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 
 static std::string process_dir() {
   char buffer[4096];
@@ -83,11 +83,44 @@ TEST_F(DosTest, GoneDirectoryCannotBeRead) {
   std::filesystem::create_directory(c("gone"));
   ASSERT_EQ(dos_change_dir("gone"), 0);
   std::filesystem::remove(c("gone"));
-  std::string text = "unchanged";
+  std::string text;
   EXPECT_EQ(dos_get_dir(&text), -1);
   EXPECT_EQ(dos_last_error(), ENOENT);
-  EXPECT_EQ(text, "unchanged");
+  EXPECT_EQ(text, c("gone"));  // still says where the user is
   EXPECT_TRUE(codes().empty());
+}
+
+// Search permission without read permission: the directory could be entered
+// but never listed, so it is refused, and the drive stays where it was.
+TEST_F(DosTest, DirectoryThatCannotBeListedIsNotEntered) {
+  if (running_as_root()) GTEST_SKIP() << "root reads a mode-0311 directory all the same";
+  std::filesystem::create_directory(c("locked"));
+  chmod(c("locked").c_str(), 0311);
+  EXPECT_EQ(dos_change_dir("locked"), -1);
+  EXPECT_EQ(dos_last_error(), EACCES);
+  // The same from another drive, which changes C:'s directory only.
+  ASSERT_EQ(dos_set_drive(4), 0);
+  EXPECT_EQ(dos_change_dir("C:locked"), -1);
+  EXPECT_EQ(dos_last_error(), EACCES);
+  ASSERT_EQ(dos_set_drive(3), 0);
+  std::string text;
+  ASSERT_EQ(dos_get_dir(&text), 0);
+  EXPECT_EQ(text, c());
+  EXPECT_TRUE(codes().empty());
+}
+
+// A directory that became unreadable under the user fails the directory
+// read, with its path still given.
+TEST_F(DosTest, CurrentDirectoryThatCannotBeListedFailsWithItsPath) {
+  if (running_as_root()) GTEST_SKIP() << "root reads a mode-0311 directory all the same";
+  std::filesystem::create_directory(c("pic"));
+  ASSERT_EQ(dos_change_dir("pic"), 0);
+  chmod(c("pic").c_str(), 0311);
+  std::string text;
+  EXPECT_EQ(dos_get_dir(&text), -1);
+  EXPECT_EQ(dos_last_error(), EACCES);
+  EXPECT_EQ(text, c("pic"));
+  EXPECT_EQ(dos_change_dir(".."), 0);
 }
 
 TEST_F(DosTest, DriveWhoseRootIsGoneCanBeSelectedButNotRead) {

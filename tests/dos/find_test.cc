@@ -1,4 +1,4 @@
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 
 static std::vector<std::string> find_all(const char* pattern, int attributes) {
   std::vector<std::string> names;

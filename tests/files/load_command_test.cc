@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "disk_fixture.h"
+#include "support/disk_fixture.h"
 #include "files/load_file.h"
 #include "reader_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "model/device_image.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_test_hooks.h"
 #include "programmer/link.h"
 #include "programmer/protocol.h"
 #include "sim/box.h"

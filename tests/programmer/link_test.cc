@@ -11,7 +11,7 @@
 #include "support/fake_box.h"
 #include "support/port_recorder.h"
 #include "platform/ports/timer.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_test_hooks.h"
 #include "sim/box.h"
 #include "sim/chip.h"
 #include "support/device_support.h"

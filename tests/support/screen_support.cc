@@ -6,6 +6,39 @@
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/terminal.h"
 #include "platform/window/window_test_hooks.h"
+#include "platform/terminal/terminal_backend.h"
+#include "platform/terminal/terminal_test_hooks.h"
+#include "platform/window/window.h"
+
+static Cell ShownCells[ScreenRows][ScreenCols];
+
+static void show_cells() {
+  for (int r = 0; r < ScreenRows; ++r)
+    for (int c = 0; c < ScreenCols; ++c) ShownCells[r][c] = ScreenCells[r][c];
+}
+
+static KeyCode shown_read_key() {
+  show_cells();
+  return MemoryTerminal.read_key();
+}
+
+void record_what_is_shown() {
+  static const TerminalBackend RecordingTerminal = {
+      MemoryTerminal.video_50_rows, MemoryTerminal.video_default_mode, show_cells,
+      MemoryTerminal.refresh_due,   shown_read_key,                    MemoryTerminal.key_waiting,
+      MemoryTerminal.bell,
+  };
+  for (auto& row : ShownCells)
+    for (Cell& cell : row) cell = Cell{' ', 0x07};
+  ActiveTerminal = &RecordingTerminal;
+}
+
+std::string shown_text(int row, int col, int len) {
+  std::string bytes;
+  for (int c = col; c < col + len && c < ScreenCols && row >= 0 && row < ScreenRows; ++c)
+    bytes.push_back(static_cast<char>(ShownCells[row][c].ch));
+  return cp437_to_utf8(bytes);
+}
 
 void start_screen(const std::vector<KeyCode>& keys) {
   term_use_memory(keys);

@@ -15,7 +15,7 @@
 //   EXPECT_EQ(attr_at(6, 36), 0x70) << screen_dump(5, 9);
 //
 // A test that waits for a key when the script is empty throws KeysExhausted
-// (platform/terminal/terminal.h), so it fails instead of hanging.
+// (platform/terminal/terminal_test_hooks.h), so it fails instead of hanging.
 
 // Starts the screen as the program's start-up leaves it, before any window:
 // the memory terminal with this key script, the window library forgotten and
@@ -48,3 +48,13 @@ void fill_pattern();
 std::string screen_dump(int first = 0, int count = 50);
 // The same rows with each cell's attribute as two hex digits.
 std::string attr_dump(int first, int count);
+
+// The memory terminal, with what the user would see kept apart from the
+// cells: every refresh, and every blocking key read (which shows the screen
+// first, as the real terminal's does), copies the cells to the shown screen.
+// A refresh that is merely due is not counted: the real terminal skips it
+// within a frame of the last one. Lasts until the next start_screen.
+void record_what_is_shown();
+// The text of the shown screen, as screen_text reads the cells; blanks before
+// anything was shown.
+std::string shown_text(int row, int col = 0, int len = 80);

@@ -59,4 +59,32 @@ TEST(AttrColours, EveryAttributeHasItsOwnPairInRange) {
   EXPECT_EQ(colour_pair_number(cell_colours(0x00, 256), 256), 0);
 }
 
+TEST(AttrColours, WithoutColourOnlyTheHighlightsAreReverse) {
+  struct MonoCase {
+    std::uint8_t attr;
+    bool reverse;
+    bool bold;
+    const char* what;
+  };
+  const MonoCase cases[] = {
+      {0x07, true, false, "a selected menu item (and the shadow)"},
+      {0x0F, true, true, "the hot letter of a selected item"},
+      {0x4F, true, true, "the memory editor's cursor"},
+      {0x70, false, false, "a dialog or pull-down"},
+      {0x7F, false, true, "a hot letter"},
+      {0x1F, false, true, "the work area"},
+      {0x47, false, false, "the status line and error messages"},
+      {0x40, false, false, "the status line's frame"},
+      {0x20, false, false, "a notice"},
+      {0x30, false, false, "the memory view"},
+      {0x00, false, false, "black on black shows nothing either way"},
+      {0x87, true, false, "blink is not shown"},
+  };
+  for (const MonoCase& c : cases) {
+    CellMono got = cell_mono(c.attr);
+    EXPECT_EQ(got.reverse, c.reverse) << c.what;
+    EXPECT_EQ(got.bold, c.bold) << c.what;
+  }
+}
+
 }  // namespace

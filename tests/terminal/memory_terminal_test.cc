@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_test_hooks.h"
 
 namespace {
 
@@ -14,13 +15,20 @@ TEST_F(MemoryTerminalTest, StartsClearedAndAcceptsTheVideoMode) {
   term_use_memory({KeyEnter});
   EXPECT_EQ(ScreenCells[3][4].ch, ' ');
   EXPECT_EQ(ScreenCells[3][4].attr, 0x07);
-  std::string why;
+  // The video calls and refreshes of the memory backend touch neither the
+  // cells nor the key script: a test sees the screen as the program left it.
+  ScreenCells[3][4] = Cell{'X', 0x4F};
+  std::string why = "untouched";
   EXPECT_EQ(video_50_rows(&why), 0);
+  EXPECT_EQ(why, "untouched");
   video_default_mode();
   video_default_mode();
   term_refresh();
   term_refresh_due();
+  EXPECT_EQ(ScreenCells[3][4].ch, 'X');
+  EXPECT_EQ(ScreenCells[3][4].attr, 0x4F);
   EXPECT_EQ(term_keys_left(), 1u);
+  EXPECT_EQ(term_read_key(), KeyEnter);
 }
 
 TEST_F(MemoryTerminalTest, ReadsInOrderThenThrowsInsteadOfHanging) {

@@ -1,8 +1,9 @@
 #include "ui/browser.h"
 
 #include <cstdio>
+#include <new>
 
-#include "files/disk_fixture.h"
+#include "support/disk_fixture.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST_F(BrowserTest, LongNamesAreShownShortAndReturnedWhole) {
   write_file(c("b.hex"), "");
   std::string name;
   run_until_waiting([&] { browse_directory("*.HEX", &name, BrowseFiles); });
-  EXPECT_EQ(trimmed(shown_rows()), (std::vector<std::string>{"a_very_~.hex", "b.hex"}));
+  EXPECT_EQ(trimmed(shown_rows()), (std::vector<std::string>{"a_very~1.hex", "b.hex"}));
   start_screen({KeyEnter});
   ASSERT_EQ(browse_directory("*.HEX", &name, BrowseFiles), 0);
   EXPECT_EQ(name, "a_very_long_program_name.hex");
@@ -212,6 +213,139 @@ TEST_F(BrowserTest, UnreadableDirectoryShowsTheDiskError) {
   EXPECT_EQ(box_text(10, 10, 23), "Disk drive is not ready") << screen_dump(8, 6);
   // The wait window is still open under the box.
   EXPECT_EQ(screen_text(9, 10, 14), "┌────────────┐") << screen_dump(8, 6);
+}
+
+// The directory read of a slow medium: the user sees "Reading disk" while it
+// runs, not only once the list is there.
+TEST_F(BrowserTest, ReadingDiskIsShownBeforeTheDirectoryIsRead) {
+  make_names(3);
+  start_screen({KeyEsc});
+  record_what_is_shown();
+  static std::string seen;
+  seen.clear();
+  dos_set_call_hook([](DosCall call) {
+    if (call == DosFindFirst) seen = shown_text(10, 11, 12);
+  });
+  std::string name;
+  EXPECT_EQ(browse_directory("*.HEX", &name, BrowseFiles), -1);
+  EXPECT_EQ(seen, "Reading disk");
+}
+
+// Out of memory on the first entry or a later one, whether the system said
+// so or the list could not grow: the message at its place, then nothing
+// left on the screen and nothing chosen.
+TEST_F(BrowserTest, OutOfMemoryWhileListingIsSaid) {
+  make_names(3);
+  struct Case {
+    const char* what;
+    DosCall call;
+    bool thrown;
+    int col;
+  } cases[] = {
+      {"first entry, search", DosFindFirst, false, 12},
+      {"first entry, list", DosFindFirst, true, 12},
+      {"later entry, search", DosFindNext, false, 10},
+      {"later entry, list", DosFindNext, true, 10},
+  };
+  static DosCall throw_at;
+  for (const auto& k : cases) {
+    for (bool answered : {false, true}) {
+      start_screen(answered ? std::vector<KeyCode>{KeyEnter} : std::vector<KeyCode>{});
+      fill_pattern();
+      auto before = screen_cells();
+      if (k.thrown) {
+        throw_at = k.call;
+        dos_set_call_hook([](DosCall call) {
+          if (call != throw_at) return;
+          dos_set_call_hook(nullptr);
+          throw std::bad_alloc();
+        });
+      } else {
+        dos_inject_error(ENOMEM, k.call);
+      }
+      std::string name = "untouched";
+      if (!answered) {
+        run_until_waiting([&] { browse_directory("*.HEX", &name, BrowseFiles); });
+        EXPECT_EQ(box_text(9, k.col, 17), "NOT ENOUGH MEMORY") << k.what << "\n" << screen_dump(8, 5);
+      } else {
+        EXPECT_EQ(browse_directory("*.HEX", &name, BrowseFiles), -1) << k.what;
+        EXPECT_TRUE(screen_cells() == before) << k.what << "\n" << screen_dump(8, 5);
+      }
+      EXPECT_EQ(name, "untouched") << k.what;
+      dos_set_call_hook(nullptr);
+      dos_clear_injected_error();
+    }
+  }
+}
+
+TEST_F(BrowserTest, NamesThatShortenAlikeAreNumberedInNameOrder) {
+  for (const char* n : {"firmware_release_3.hex", "firmware_release_1.hex", "firmware_release_2.hex"})
+    write_file(c(n), "");
+  std::string name;
+  run_until_waiting([&] { browse_directory("*.HEX", &name, BrowseFiles); });
+  EXPECT_EQ(shown_rows(), (std::vector<std::string>{"firmwa~1.hex", "firmwa~2.hex", "firmwa~3.hex"}));
+  start_screen({KeyDown, KeyEnter});
+  ASSERT_EQ(browse_directory("*.HEX", &name, BrowseFiles), 0);
+  EXPECT_EQ(name, "firmware_release_2.hex");
+}
+
+// A current directory that cannot be listed is said; Chdir still offers the
+// way up, at a drive's root there is none.
+TEST_F(BrowserTest, UnlistableDirectoryIsSaidAndKeepsTheWayUp) {
+  std::filesystem::create_directories(c("pic/src"));
+  ASSERT_EQ(dos_change_dir("pic"), 0);
+  std::string name;
+  dos_inject_error(EACCES, DosGetDir);
+  run_until_waiting([&] { browse_directory("*", &name, BrowseSubdirectories); });
+  EXPECT_EQ(box_text(10, 10, 20), "Can't read directory") << screen_dump(8, 6);
+
+  start_screen({KeyEnter, KeyEnter});
+  dos_inject_error(EACCES, DosGetDir);
+  ASSERT_EQ(browse_directory("*", &name, BrowseSubdirectories), 0);
+  EXPECT_EQ(name, "..");
+
+  start_screen({KeyEnter});
+  dos_inject_error(EACCES, DosGetDir);
+  run_until_waiting([&] { browse_directory("*", &name, BrowseSubdirectories); });
+  EXPECT_EQ(shown_rows(), std::vector<std::string>{".."});
+  EXPECT_EQ(screen_text(11, 10, static_cast<int>(c("pic").size())), c("pic"));
+
+  // Files, or the root: the message and nothing more.
+  for (bool at_root : {false, true}) {
+    if (at_root) {
+      ASSERT_EQ(dos_change_dir(".."), 0);
+    }
+    start_screen({KeyEnter});
+    fill_pattern();
+    auto before = screen_cells();
+    dos_inject_error(EACCES, DosGetDir);
+    EXPECT_EQ(browse_directory(at_root ? "*" : "*.HEX", &name, at_root ? BrowseSubdirectories : BrowseFiles), -1);
+    EXPECT_TRUE(screen_cells() == before) << at_root;
+  }
+}
+
+TEST(ListedNames, LongNamesBecomeNumberedDosNames) {
+  std::vector<std::string> eleven;
+  for (int i = 0; i < 11; ++i) eleven.push_back("firmware_" + std::to_string(100 + i) + ".hex");
+  auto numbered = listed_names(eleven);
+  EXPECT_EQ(numbered[8], "firmwa~9.hex");
+  EXPECT_EQ(numbered[9], "firmw~10.hex");
+  EXPECT_EQ(numbered[10], "firmw~11.hex");
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {{"TEST.HEX", "abcdefgh.hex"}, {"TEST.HEX", "abcdefgh.hex"}},
+      // Alike in any case, numbered in list order.
+      {{"FIRMWARE_a.hex", "firmware_b.HEX"}, {"FIRMWA~1.hex", "firmwa~2.HEX"}},
+      // Another extension is another name.
+      {{"firmware_release.hex", "firmware_release.obj"}, {"firmwa~1.hex", "firmwa~1.obj"}},
+      // A short name already in the list keeps its number.
+      {{"firmwa~1.hex", "firmware_release.hex"}, {"firmwa~1.hex", "firmwa~2.hex"}},
+      {{"no_extension_at_all"}, {"no_ext~1"}},
+      {{"archive.tar.gz.hex.backup"}, {"archiv~1"}},
+  };
+  for (const auto& k : cases) EXPECT_EQ(listed_names(k.names), k.shown) << k.names[0];
 }
 
 TEST(ShortNames, CutToWidthKeepingTheExtension) {

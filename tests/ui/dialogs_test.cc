@@ -8,7 +8,7 @@
 #include "ui/attributes.h"
 #include "ui/status.h"
 #include "model/device_image.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
 #include "support/program_support.h"
 #include "support/screen_support.h"

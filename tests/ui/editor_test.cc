@@ -8,6 +8,8 @@
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/terminal.h"
 #include "platform/window/window_test_hooks.h"
+#include "platform/terminal/terminal_test_hooks.h"
+#include "platform/window/window.h"
 #include "support/device_support.h"
 #include "support/screen_support.h"
 #include "ui/memory_view.h"

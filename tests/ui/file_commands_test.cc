@@ -1,10 +1,16 @@
 #include "ui/file_commands.h"
 
-#include "files/disk_fixture.h"
+#include <sys/stat.h>
+
+#include <new>
+
+#include "app/command_loop.h"
+#include "app/menus.h"
 #include "files/hex_image.h"
 #include "files/obj_image.h"
 #include "files/stream.h"
 #include "platform/window/window_test_hooks.h"
+#include "support/disk_fixture.h"
 
 namespace {
 
@@ -21,6 +27,28 @@ class FileCommandsTest : public DiskTest {
   }
   // One used word, so that there is something to save.
   static void use_word_zero() { CodeBuffer[0] = 0x123; }
+
+  static std::string current_dir() {
+    std::string dir;
+    EXPECT_EQ(dos_get_dir(&dir), 0);
+    return dir;
+  }
+
+  // The current directory pic, which lock makes unlistable before each
+  // command: Load says so; Chdir says so and offers ".." to leave it.
+  void expect_unlistable_pic_said(void (*lock)()) {
+    std::filesystem::create_directory(c("pic"));
+    ASSERT_EQ(dos_change_dir("pic"), 0);
+    lock();
+    start({KeyEnter});
+    run_until_waiting([] { file_command(1); });
+    EXPECT_EQ(box_text(10, 10, 20), "Can't read directory") << screen_dump(9, 4);
+    lock();
+    start({KeyEnter, KeyEnter, KeyEsc});  // the message, "..", then Esc at the root
+    file_command(4);
+    EXPECT_EQ(current_dir(), c());
+    EXPECT_EQ(term_keys_left(), 0u);
+  }
 };
 
 // ---- Save ----
@@ -173,14 +201,22 @@ TEST_F(FileCommandsTest, ScratchNameInTheWayEndsTheSaveSilently) {
 }
 
 TEST_F(FileCommandsTest, DirectoryThatRefusesTheDiskTestIsSaid) {
-  for (int err : {EACCES, ENOSPC}) {
+  struct Case {
+    int err;
+    std::string message;
+  } cases[] = {
+      {EACCES, "No permission in directory"},
+      {ENOSPC, "Disk full, file not saved"},
+      {EMLINK, "Write failed, file not saved"},
+  };
+  for (const auto& k : cases) {
     use_word_zero();
     CurrentFile = "PROG.HEX";
     start();
-    dos_inject_error(err, DosMakeDir);
+    dos_inject_error(k.err, DosMakeDir);
     run_until_waiting([] { file_command(2); });
-    EXPECT_EQ(box_text(10, 10, 28), "Write failed, file not saved") << err << "\n" << screen_dump(9, 4);
-    EXPECT_TRUE(listing(c()).empty()) << err;
+    EXPECT_EQ(box_text(10, 10, k.message.size()), k.message) << k.err << "\n" << screen_dump(9, 4);
+    EXPECT_TRUE(listing(c()).empty()) << k.err;
   }
 }
 
@@ -211,9 +247,10 @@ TEST_F(FileCommandsTest, SaveFailingHalfwayKeepsTheOldFile) {
     const char* message;
   } cases[] = {
       {DosWrite, EIO, "Disk error"},
-      {DosWrite, ENOSPC, "Write failed, file not saved"},
+      {DosWrite, ENOSPC, "Disk full, file not saved"},
       {DosFlush, EROFS, "Disk is write protected"},
-      {DosRename, EACCES, "Write failed, file not saved"},
+      {DosRename, EACCES, "No permission in directory"},
+      {DosRename, EBUSY, "Write failed, file not saved"},
   };
   for (const auto& k : cases) {
     write_file(c("PROG.HEX"), "old");
@@ -227,6 +264,103 @@ TEST_F(FileCommandsTest, SaveFailingHalfwayKeepsTheOldFile) {
     EXPECT_EQ(read_file(c("PROG.HEX")), "old") << "call " << k.call;
     EXPECT_EQ(listing(c()), std::vector<std::string>{"PROG.HEX"}) << "call " << k.call;
   }
+}
+
+// Each refused save names its cause; the file, if any, is as it was.
+TEST_F(FileCommandsTest, EachRefusedSaveSaysWhy) {
+  struct Case {
+    const char* what;
+    const char* name;
+    DosCall call;
+    int err;
+    std::string message;
+  } cases[] = {
+      {"read-only file", "RO.HEX", DosAnyCall, 0, "File is read only"},
+      {"FIFO", "PIPE.HEX", DosAnyCall, 0, "Not a regular file"},
+      {"directory", "DIR.HEX", DosAnyCall, 0, "Not a regular file"},
+      {"no directory", "NODIR/PROG.HEX", DosAnyCall, 0, "No such directory"},
+      {"directory refuses", "PROG.HEX", DosCreate, EACCES, "No permission in directory"},
+      {"disk full", "PROG.HEX", DosWrite, ENOSPC, "Disk full, file not saved"},
+  };
+  write_file(c("RO.HEX"), "old");
+  chmod(c("RO.HEX").c_str(), 0444);
+  mkfifo(c("PIPE.HEX").c_str(), 0644);
+  std::filesystem::create_directory(c("DIR.HEX"));
+  auto before = listing(c());
+  for (const auto& k : cases) {
+    use_word_zero();
+    CurrentFile = k.name;
+    start(dos_exists(k.name) ? keys("y") : std::vector<KeyCode>{});  // yes to the question
+    if (k.err != 0) dos_inject_error(k.err, k.call);
+    run_until_waiting([] { file_command(2); });
+    EXPECT_EQ(box_text(10, 10, k.message.size()), k.message) << k.what << "\n" << screen_dump(9, 4);
+    EXPECT_EQ(listing(c()), before) << k.what;
+  }
+  EXPECT_EQ(read_file(c("RO.HEX")), "old");
+}
+
+TEST_F(FileCommandsTest, DirectoryWithoutWritePermissionIsSaid) {
+  if (running_as_root()) GTEST_SKIP() << "root writes a mode-0555 directory all the same";
+  std::filesystem::create_directory(c("ro"));
+  chmod(c("ro").c_str(), 0555);
+  use_word_zero();
+  CurrentFile = "ro/PROG.HEX";
+  run_until_waiting([] { file_command(2); });
+  EXPECT_EQ(box_text(10, 10, 26), "No permission in directory") << screen_dump(9, 4);
+}
+
+TEST_F(FileCommandsTest, SaveThroughALinkKeepsTheLink) {
+  write_file(d("real.hex"), "old");
+  symlink(d("real.hex").c_str(), c("PROG.HEX").c_str());
+  use_word_zero();
+  CurrentFile = "PROG.HEX";
+  start(keys("y"));
+  EXPECT_EQ(save_image(CurrentFile), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(c("PROG.HEX")));
+  EXPECT_EQ(read_file(d("real.hex")).substr(0, 1), ":");
+  EXPECT_EQ(listing(c()), std::vector<std::string>{"PROG.HEX"});
+  EXPECT_EQ(listing(d()), std::vector<std::string>{"real.hex"});
+}
+
+// Save As low.obj beside low.obj: the typed name becomes LOW.OBJ, which is
+// that file, as on DOS; the question names it and the answer decides.
+TEST_F(FileCommandsTest, SaveAsInAnotherCaseWritesOverThatFile) {
+  for (bool yes : {false, true}) {
+    write_file(c("low.obj"), "old");
+    use_word_zero();
+    start(keys("low.obj\r"));
+    run_until_waiting([] { file_command(3); });
+    EXPECT_EQ(box_text(10, 10, 19), "Write over low.obj?") << screen_dump(9, 4);
+    start(keys(yes ? "low.obj\ry" : "low.obj\rn"));
+    file_command(3);
+    EXPECT_EQ(CurrentFile, "LOW.OBJ");
+    EXPECT_EQ(listing(c()), std::vector<std::string>{"low.obj"});
+    EXPECT_EQ(read_file(c("low.obj")), yes ? std::string("\x23\x01", 2) : "old") << yes;
+  }
+}
+
+// Out of memory in the middle of a command: the command ends with the
+// message, the save under way is abandoned with the old file whole, and the
+// program goes on with the image as it was.
+TEST_F(FileCommandsTest, OutOfMemoryEndsTheCommandNotTheProgram) {
+  reset_menus();
+  write_file(c("PROG.HEX"), "old");
+  use_word_zero();
+  CurrentFile = "PROG.HEX";
+  start(keys("fsy"));
+  dos_set_call_hook([](DosCall call) {
+    if (call == DosWrite) throw std::bad_alloc();
+  });
+  EXPECT_THROW(command_loop(), KeysExhausted);  // waiting on the message
+  dos_set_call_hook(nullptr);
+  EXPECT_EQ(box_text(9, 12, 17), "NOT ENOUGH MEMORY") << screen_dump(8, 5);
+  EXPECT_EQ(read_file(c("PROG.HEX")), "old");
+  EXPECT_EQ(listing(c()), std::vector<std::string>{"PROG.HEX"});
+  EXPECT_EQ(CodeBuffer[0], 0x123);
+  // The handle of the abandoned save is free again: the next save works.
+  start(keys("y"));
+  EXPECT_EQ(save_image(CurrentFile), 0);
+  EXPECT_EQ(read_file(c("PROG.HEX")).substr(0, 1), ":");
 }
 
 TEST_F(FileCommandsTest, WriteProtectedDiskFailsTheDiskTest) {
@@ -414,6 +548,47 @@ TEST_F(FileCommandsTest, ChdirOnAPlainFileBringsTheListBack) {
   ASSERT_EQ(dos_get_dir(&dir), 0);
   EXPECT_EQ(dir, c());
   EXPECT_EQ(term_keys_left(), 0u);
+}
+
+// Chdir into a directory that can be entered but not listed: said, the
+// directory unchanged, the list back.
+TEST_F(FileCommandsTest, ChdirRefusesADirectoryItCannotList) {
+  if (running_as_root()) GTEST_SKIP() << "root reads a mode-0311 directory all the same";
+  std::filesystem::create_directory(c("locked"));
+  chmod(c("locked").c_str(), 0311);
+  start({KeyEnter});
+  run_until_waiting([] { file_command(4); });
+  EXPECT_EQ(box_text(10, 10, 20), "Can't read directory") << screen_dump(9, 4);
+  start({KeyEnter, KeyEnter, KeyEsc});
+  file_command(4);
+  EXPECT_EQ(current_dir(), c());
+  EXPECT_EQ(term_keys_left(), 0u);
+}
+
+TEST_F(FileCommandsTest, ChdirRefusalIsSaidForEveryCause) {
+  std::filesystem::create_directory(c("pic"));
+  struct Case {
+    int err;
+    std::string message;
+  } cases[] = {{EACCES, "Can't read directory"}, {ENOENT, "No such directory"}, {EIO, "Disk error"}};
+  for (const auto& k : cases) {
+    start({KeyEnter});
+    dos_inject_error(k.err, DosChangeDir);
+    run_until_waiting([] { file_command(4); });
+    EXPECT_EQ(box_text(10, 10, k.message.size()), k.message) << k.err << "\n" << screen_dump(9, 4);
+    EXPECT_EQ(current_dir(), c());
+  }
+}
+
+TEST_F(FileCommandsTest, UnlistableCurrentDirectoryIsSaidByLoadAndChdir) {
+  expect_unlistable_pic_said([] { dos_inject_error(EACCES, DosGetDir); });
+}
+
+TEST_F(FileCommandsTest, UnlistableCurrentDirectoryForANormalUser) {
+  if (running_as_root()) GTEST_SKIP() << "root reads a mode-0311 directory all the same";
+  static std::string pic;
+  pic = c("pic");
+  expect_unlistable_pic_said([] { chmod(pic.c_str(), 0311); });
 }
 
 TEST_F(FileCommandsTest, DrivePopupListsTheDrives) {

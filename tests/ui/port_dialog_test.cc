@@ -5,7 +5,7 @@
 
 #include "model/device_image.h"
 #include "platform/ports/ports_test_hooks.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
 #include "programmer/link.h"
 #include "support/device_support.h"

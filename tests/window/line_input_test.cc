@@ -5,6 +5,7 @@
 
 #include "platform/terminal/cells.h"
 #include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
 #include "support/screen_support.h"
 

@@ -5,6 +5,8 @@
 
 #include "platform/terminal/terminal.h"
 #include "platform/window/window_test_hooks.h"
+#include "platform/terminal/terminal_test_hooks.h"
+#include "platform/window/window.h"
 #include "support/screen_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
 #include "support/screen_support.h"
 

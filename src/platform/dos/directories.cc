@@ -26,7 +26,7 @@ bool dos_exists(const char* name) {
     dos_fail(err);
     return false;
   }
-  std::string path = dos_resolve(name);
+  std::string path = dos_resolve_file(name);
   if (path.empty()) return false;
   struct stat st;
   if (stat(path.c_str(), &st) == 0) return true;

@@ -23,7 +23,8 @@ int dos_set_drive(int drive);
 
 // The current directory of the current drive as its real path
 // ("/home/user/pic", "/" at the root). Fails when the directory cannot be
-// read (gone, not a directory, no permission, medium missing).
+// listed (gone, not a directory, no read permission, medium missing); *text
+// is then still the path, so that the user can be told where they are.
 int dos_get_dir(std::string* text);
 // The directory where a drive is rooted ("/" for C:), or empty for no drive.
 std::string dos_drive_root(int drive);
@@ -31,28 +32,44 @@ std::string dos_drive_root(int drive);
 int dos_make_dir(const char* name);
 int dos_remove_dir(const char* name);
 // Changes the current directory of the current drive (or of the drive the
-// name starts with). ".." at a drive's root fails.
+// name starts with). ".." at a drive's root fails, and so does a directory
+// that cannot be listed (EACCES for one with search but no read
+// permission): on DOS every directory one can enter can be listed.
 int dos_change_dir(const char* name);
 
 // Directory search. Patterns take "*" and "?" and compare without regard to
 // case. A pattern without a dot matches only names without a dot, except that
 // every directory matches "*". Attribute 0 lists regular files; 16 lists
 // directories as well. Names starting with a dot are skipped except "." and
-// ".."; neither of these two is listed at a drive's root, as on DOS. Names come in name order with
-// "." and ".." first.
+// ".."; neither of these two is listed at a drive's root, as on DOS. Names
+// come in name order with "." and ".." first.
 constexpr int FindFiles = 0;
 constexpr int FindDirectories = 16;
-struct DosFind {
-  std::string name;       // the entry found, its full real name
+struct DosEntry {
+  std::string name;  // the entry's full real name
   bool directory = false;
-  std::vector<std::string> names;  // what the search still holds
-  std::vector<bool> directories;
+};
+struct DosFind {
+  std::string name;  // the entry found
+  bool directory = false;
+  std::vector<DosEntry> entries;  // everything the search found, in order
   std::size_t next = 0;
 };
 // 0 with find->name set, or -1 when nothing matches or the directory cannot be
-// read (a critical error then went through the hook).
+// read (a critical error then went through the hook). A directory too large
+// for the memory left fails with ENOMEM, as DOS says "insufficient memory".
 int dos_find_first(const char* pattern, int attributes, DosFind* find);
+// 0 with the next entry, or -1 at the end (dos_last_error() 0) or when memory
+// ran out (ENOMEM).
 int dos_find_next(DosFind* find);
+
+// File names compare without regard to case, as on DOS: when nothing has
+// exactly the name given, an entry in the same directory whose name differs
+// from it only in letter case is the file meant (the first in name order if
+// there are several). dos_exists, dos_open_read and dos_create take names so.
+// The name as it will be used: the last component replaced by the entry it
+// matches, or the name itself when nothing else matches.
+std::string dos_match_case(const char* name);
 
 // True when something of that name exists (file or directory).
 bool dos_exists(const char* name);
@@ -64,10 +81,13 @@ int dos_open_read(const char* name);
 // Bytes read (0 at the end), or -1.
 int dos_read(int handle, char* buffer, int size);
 // Starts a safe save of name: the content goes to a temporary file in the
-// same directory and replaces name only when dos_close succeeds. Fails with
-// nothing touched when name exists and is not writable (a file without any
-// write permission bit counts as read only even for root, as the DOS
-// read-only attribute does) or its directory does not exist.
+// same directory and replaces name only when dos_close succeeds. A link is
+// followed to the file it names, which is replaced in its own directory, so
+// the link stays. Fails with nothing touched when name exists and is not
+// writable (a file without any write permission bit counts as read only even
+// for root, as the DOS read-only attribute does), is no regular file, or its
+// directory does not exist or may not be written; dos_save_problem() tells
+// which.
 int dos_create(const char* name);
 // size, or -1; a failure is also remembered and makes dos_close fail.
 int dos_write(int handle, const char* data, int size);
@@ -78,6 +98,32 @@ int dos_write(int handle, const char* data, int size);
 int dos_close(int handle);
 // Abandons a save: the temporary file is removed, the old file stays.
 void dos_discard(int handle);
+// Closes every open file, abandoning the saves among them: for a command
+// that ended half way (out of memory), since every file is closed before a
+// command returns.
+void dos_discard_open_files();
+
+// Why the last failed dos_create, dos_write or dos_close of a save failed, in
+// the terms a user can act on.
+enum DosSaveProblem {
+  DosSaveOk,
+  DosSaveNoDirectory,   // the directory does not exist
+  DosSaveNoPermission,  // the directory may not be written
+  DosSaveNotRegular,    // the name is a directory, a FIFO or a device
+  DosSaveReadOnly,      // the file may not be written
+  DosSaveDiskFull,      // no space or quota left, or over the file size limit
+  DosSaveDeviceFault,   // a critical error, reported through the hook
+  DosSaveFailed,        // anything else
+};
+DosSaveProblem dos_save_problem();
+// The same classification for the errno of any file or directory call.
+DosSaveProblem dos_save_problem_of(int err);
+
+// Removes the temporary files of the saves under way. Async-signal-safe (only
+// unlink(2) on names kept ready in static storage): the exit path calls it
+// from its signal handler, so a save cut short by SIGTERM leaves no hidden
+// file behind. It also runs at exit.
+void dos_remove_temporary_files();
 
 // Called synchronously inside a failing file or directory call with the DOS
 // critical-error code (0 write-protected, 2 not ready, 12 general failure).
@@ -87,39 +133,12 @@ void dos_set_critical_hook(CriticalHook hook);
 // The DOS code for an errno: EROFS 0, ENOMEDIUM, ENXIO and ENODEV 2, EIO 12;
 // -1 for errors that are ordinary failures of the call.
 int dos_critical_code(int err);
+// The text a DOS program shows for a critical-error code ("Disk is write
+// protected", ...).
+const char* dos_critical_text(int code);
 // The errno of the last failed call.
 int dos_last_error();
 
 // Character 7 to standard output: the console bell.
 void dos_bell();
 
-// --- for tests ---
-struct DosDrive {
-  int number;        // 3 = C:
-  std::string root;  // an existing directory
-};
-// Replaces the drives with this table. Each drive's current directory is its
-// root; the first drive becomes current.
-void dos_use_drive_table(const std::vector<DosDrive>& drives);
-// Back to the machine's drives, C: at the directory the process is in.
-void dos_use_system_drives();
-// The next call of this kind fails with err, as if the system had reported it.
-enum DosCall {
-  DosAnyCall,
-  DosGetDir,
-  DosChangeDir,
-  DosMakeDir,
-  DosRemoveDir,
-  DosFindFirst,
-  DosExists,
-  DosOpenRead,
-  DosRead,
-  DosCreate,
-  DosWrite,
-  DosFlush,   // the fsync of a save
-  DosRename,  // the rename that puts a save in place
-  DosClose,
-};
-void dos_inject_error(int err, DosCall call = DosAnyCall);
-// Forgets an injected error that no call has taken yet.
-void dos_clear_injected_error();

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_test_hooks.h"
 
 // Shared by the files of the DOS layer only.
 
@@ -10,12 +11,16 @@
 int dos_fail(int err);
 // The same for an error that went through the hook already.
 int dos_fail_again(int err);
-// The errno injected for this kind of call, taken once, or 0.
+// Every call starts here: runs the test hook, then takes the errno injected
+// for this kind of call, once, or 0.
 int dos_take_injected(DosCall call);
 
 // The absolute path a name stands for (see dos.h), or empty when it names a
 // drive that does not exist.
 std::string dos_resolve(const char* name);
+// dos_resolve for a file name: its last component matched without regard
+// to case (see dos_match_case).
+std::string dos_resolve_file(const char* name);
 // The path with "." and ".." folded and repeated slashes removed, lexically.
 std::string dos_normal_path(const std::string& path);
 // True when path is root or lies below it.

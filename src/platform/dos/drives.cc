@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/ascii.h"
 #include "platform/dos/dos_internal.h"
 
 // Drives are places in the one Linux file tree. Each keeps its own current
@@ -163,8 +164,7 @@ static int split_name(const char* name, std::string* rest, bool* absolute) {
   int drive = CurrentDrive;
   bool lettered = false;
   if (text.size() >= 2 && text[1] == ':') {
-    char letter = text[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    char letter = ascii_upper(text[0]);
     if (letter >= 'A' && letter <= 'Z') {
       text.erase(0, 2);
       drive = letter - 'A' + 1;
@@ -202,12 +202,11 @@ static int check_directory(const std::string& path) {
 
 int dos_get_dir(std::string* text) {
   ensure_drives();
-  if (int err = dos_take_injected(DosGetDir)) return dos_fail(err);
   if (Drives[CurrentDrive].root.empty()) return dos_fail(ENXIO);
   const std::string& dir = Drives[CurrentDrive].dir;
-  if (check_directory(dir) != 0) return -1;
   *text = dir;
-  return 0;
+  if (int err = dos_take_injected(DosGetDir)) return dos_fail(err);
+  return check_directory(dir);
 }
 
 int dos_change_dir(const char* name) {
@@ -222,11 +221,8 @@ int dos_change_dir(const char* name) {
   // the user came and never above the drive's root.
   std::string target = dos_normal_path(absolute ? text : state.dir + "/" + text);
   if (!dos_path_within(target, state.root)) return dos_fail(ENOENT);
-  if (drive == CurrentDrive) {
-    if (chdir(target.c_str()) != 0) return dos_fail(errno);
-  } else if (check_directory(target) != 0) {
-    return -1;
-  }
+  if (check_directory(target) != 0) return -1;
+  if (drive == CurrentDrive && chdir(target.c_str()) != 0) return dos_fail(errno);
   Drives[drive].dir = target;
   return 0;
 }

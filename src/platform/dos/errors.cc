@@ -6,6 +6,7 @@ static CriticalHook Hook = nullptr;
 static int LastError = 0;
 static int InjectedError = 0;
 static DosCall InjectedCall = DosAnyCall;
+static DosCallHook CallHook = nullptr;
 
 void dos_set_critical_hook(CriticalHook hook) { Hook = hook; }
 
@@ -19,6 +20,32 @@ int dos_critical_code(int err) {
     case ENODEV: return 2;  // drive not ready
     case EIO: return 12;    // general failure
     default: return -1;
+  }
+}
+
+const char* dos_critical_text(int code) {
+  switch (code) {
+    case 0: return "Disk is write protected";
+    case 2: return "Disk drive is not ready";
+    case 4: return "Disk CRC error";
+    case 8: return "Disk sector not found";
+    default: return "Disk error";
+  }
+}
+
+DosSaveProblem dos_save_problem_of(int err) {
+  if (dos_critical_code(err) >= 0) return DosSaveDeviceFault;
+  switch (err) {
+    case 0: return DosSaveOk;
+    case ENOENT:
+    case ENOTDIR: return DosSaveNoDirectory;
+    case EACCES:
+    case EPERM: return DosSaveNoPermission;
+    case EISDIR: return DosSaveNotRegular;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return DosSaveDiskFull;
+    default: return DosSaveFailed;
   }
 }
 
@@ -45,7 +72,10 @@ void dos_inject_error(int err, DosCall call) {
 
 void dos_clear_injected_error() { InjectedError = 0; }
 
+void dos_set_call_hook(DosCallHook hook) { CallHook = hook; }
+
 int dos_take_injected(DosCall call) {
+  if (CallHook != nullptr) CallHook(call);
   if (InjectedError == 0) return 0;
   if (InjectedCall != DosAnyCall && InjectedCall != call) return 0;
   int err = InjectedError;

@@ -1,12 +1,17 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "platform/ascii.h"
 #include "platform/dos/dos_internal.h"
 
 // An open file. A save writes into a temporary file beside its target and
@@ -29,6 +34,30 @@ struct DosFile {
 
 static DosFile Files[DosMaxFiles];
 constexpr std::size_t SaveBufferSize = 64 * 1024;
+static DosSaveProblem LastSaveProblem = DosSaveOk;
+
+// The temporary file of each save under way, by handle, where a signal
+// handler can reach it: a name written before its slot is armed, read only
+// while armed.
+static char TempNames[DosMaxFiles][PATH_MAX];
+static volatile std::sig_atomic_t TempArmed[DosMaxFiles];
+
+static void arm_temp(int handle, const std::string& temp) {
+  if (temp.size() >= PATH_MAX) return;
+  std::memcpy(TempNames[handle], temp.c_str(), temp.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  TempArmed[handle] = 1;
+}
+
+static void disarm_temp(int handle) { TempArmed[handle] = 0; }
+
+void dos_remove_temporary_files() {
+  for (int h = 0; h < DosMaxFiles; ++h) {
+    if (TempArmed[h] == 0) continue;
+    unlink(TempNames[h]);
+    TempArmed[h] = 0;
+  }
+}
 
 static int new_handle() {
   for (int h = 0; h < DosMaxFiles; ++h)
@@ -45,7 +74,7 @@ static void release(DosFile* f) { *f = DosFile{}; }
 
 int dos_open_read(const char* name) {
   if (int err = dos_take_injected(DosOpenRead)) return dos_fail(err);
-  std::string path = dos_resolve(name);
+  std::string path = dos_resolve_file(name);
   if (path.empty()) return dos_fail(ENOENT);
   int h = new_handle();
   if (h < 0) return dos_fail(EMFILE);
@@ -93,33 +122,104 @@ static std::string base_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int dos_create(const char* name) {
-  if (int err = dos_take_injected(DosCreate)) return dos_fail(err);
-  // A write beyond the file size limit must fail the save, not end the
-  // program.
-  static bool size_signal_ignored = false;
-  if (!size_signal_ignored) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    size_signal_ignored = true;
+// The entry of dir whose name equals base but for letter case, the first in
+// name order; empty for none.
+static std::string entry_in_other_case(const std::string& dir, const std::string& base) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return "";
+  std::string found;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == ".." || !ascii_same_text(name, base)) continue;
+    if (found.empty() || name < found) found = name;
   }
-  std::string path = dos_resolve(name);
-  if (path.empty() || base_of(path).empty()) return dos_fail(ENOENT);
-  // Saving through a link writes the file it points to and keeps the link.
+  closedir(d);
+  return found;
+}
+
+// The base name a path's last component stands for: itself when something
+// of that name exists (a dangling link too), else an entry differing only in
+// case, else itself.
+static std::string matching_base(const std::string& path) {
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = realpath(path.c_str(), nullptr)) {
-      path = real;
-      std::free(real);
+  std::string base = base_of(path);
+  if (base.empty() || lstat(path.c_str(), &st) == 0 || errno != ENOENT) return base;
+  std::string other = entry_in_other_case(directory_of(path), base);
+  return other.empty() ? base : other;
+}
+
+std::string dos_resolve_file(const char* name) {
+  std::string path = dos_resolve(name);
+  if (path.empty()) return path;
+  return directory_of(path) + (directory_of(path) == "/" ? "" : "/") + matching_base(path);
+}
+
+std::string dos_match_case(const char* name) {
+  std::string text = name;
+  std::string path = dos_resolve(name);
+  if (path.empty()) return text;
+  std::size_t start = text.find_last_of("/\\");
+  start = start == std::string::npos ? (text.size() >= 2 && text[1] == ':' ? 2 : 0) : start + 1;
+  return text.substr(0, start) + matching_base(path);
+}
+
+// Follows a chain of links to the name at its end, which may not exist yet:
+// saving through a link to a missing file makes that file. 0 or an errno.
+static int follow_links(std::string* path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    char target[PATH_MAX];
+    ssize_t n = readlink(path->c_str(), target, sizeof target - 1);
+    if (n < 0) return errno;
+    target[n] = '\0';
+    if (target[0] == '/') {
+      *path = target;
+    } else {
+      std::string dir = directory_of(*path);
+      *path = (dir == "/" ? "/" : dir + "/") + target;
     }
   }
+  return ELOOP;
+}
+
+DosSaveProblem dos_save_problem() { return LastSaveProblem; }
+
+static int refuse(int err, DosSaveProblem problem) {
+  LastSaveProblem = problem;
+  return dos_fail(err);
+}
+
+static int refuse(int err) { return refuse(err, dos_save_problem_of(err)); }
+
+int dos_create(const char* name) {
+  LastSaveProblem = DosSaveOk;
+  if (int err = dos_take_injected(DosCreate)) return refuse(err);
+  // A write beyond the file size limit must fail the save, not end the
+  // program; a save cut short by the end of the program leaves no temporary
+  // file.
+  static bool first_save = true;
+  if (first_save) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::atexit(dos_remove_temporary_files);
+    first_save = false;
+  }
+  std::string path = dos_resolve_file(name);
+  if (path.empty() || base_of(path).empty()) return refuse(ENOENT, DosSaveNoDirectory);
+  // Saving through a link writes the file it points to, beside that file,
+  // and keeps the link.
+  if (int err = follow_links(&path)) return refuse(err);
   DosFile f;
+  struct stat st;
   if (stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return dos_fail(EISDIR);
-    if (!S_ISREG(st.st_mode)) return dos_fail(EACCES);
+    if (!S_ISREG(st.st_mode)) return refuse(S_ISDIR(st.st_mode) ? EISDIR : EACCES, DosSaveNotRegular);
     // The rename would replace a file we may not write, so that is checked
     // here; a file without any write bit is read only even for root.
-    if (access(path.c_str(), W_OK) != 0) return dos_fail(errno);
-    if ((st.st_mode & 0222) == 0) return dos_fail(EACCES);
+    if (access(path.c_str(), W_OK) != 0) {
+      int err = errno;
+      return refuse(err, err == EACCES || err == EPERM ? DosSaveReadOnly : dos_save_problem_of(err));
+    }
+    if ((st.st_mode & 0222) == 0) return refuse(EACCES, DosSaveReadOnly);
     f.mode = st.st_mode & 07777;
     f.existed = true;
     f.owner = st.st_uid;
@@ -127,21 +227,22 @@ int dos_create(const char* name) {
   } else if (errno == ENOENT) {
     f.mode = default_mode();
   } else {
-    return dos_fail(errno);
+    return refuse(errno);
   }
   int h = new_handle();
-  if (h < 0) return dos_fail(EMFILE);
+  if (h < 0) return refuse(EMFILE);
   std::string temp = directory_of(path) + "/." + base_of(path) + ".XXXXXX";
   std::vector<char> name_buffer(temp.begin(), temp.end());
   name_buffer.push_back('\0');
   int fd = mkostemp(name_buffer.data(), O_CLOEXEC);
-  if (fd < 0) return dos_fail(errno);
+  if (fd < 0) return refuse(errno);
   f.used = true;
   f.fd = fd;
   f.saving = true;
   f.target = path;
   f.temp = name_buffer.data();
   Files[h] = f;
+  arm_temp(h, f.temp);
   return h;
 }
 
@@ -171,12 +272,16 @@ int dos_write(int handle, const char* data, int size) {
   if (f->error != 0) return dos_fail_again(f->error);
   f->error = dos_take_injected(DosWrite);
   if (f->error == 0) {
-    f->pending.append(data, static_cast<std::size_t>(size));
-    if (f->pending.size() >= SaveBufferSize) f->error = flush_pending(f);
+    try {
+      f->pending.append(data, static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+      f->error = ENOMEM;
+    }
   }
+  if (f->error == 0 && f->pending.size() >= SaveBufferSize) f->error = flush_pending(f);
   if (f->error == 0) return size;
   f->reported = true;
-  return dos_fail(f->error);
+  return refuse(f->error);
 }
 
 static void sync_directory(const std::string& dir) {
@@ -221,10 +326,15 @@ int dos_close(int handle) {
   if (err != 0) {
     if (f->fd >= 0) close(f->fd);
     unlink(f->temp.c_str());
+    disarm_temp(handle);
     release(f);
+    LastSaveProblem = dos_save_problem_of(err);
     // A fault that dos_write reported once is not reported twice.
     return reported ? dos_fail_again(err) : dos_fail(err);
   }
+  // Disarmed only now: a signal between the rename and this line finds the
+  // temporary name gone, which is harmless.
+  disarm_temp(handle);
   sync_directory(directory_of(f->target));
   release(f);
   return 0;
@@ -235,5 +345,10 @@ void dos_discard(int handle) {
   if (f == nullptr) return;
   if (f->fd >= 0) close(f->fd);
   if (f->saving) unlink(f->temp.c_str());
+  disarm_temp(handle);
   release(f);
+}
+
+void dos_discard_open_files() {
+  for (int h = 0; h < DosMaxFiles; ++h) dos_discard(h);
 }

@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <numeric>
+#include <new>
 
+#include "platform/ascii.h"
 #include "platform/dos/dos_internal.h"
-
-static char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // "*" and "?" over the whole name, without regard to case.
 static bool wildcard_match(const char* pattern, const char* name) {
@@ -20,7 +19,7 @@ static bool wildcard_match(const char* pattern, const char* name) {
       return false;
     }
     if (*name == '\0') return false;
-    if (*pattern != '?' && upper(*pattern) != upper(*name)) return false;
+    if (*pattern != '?' && ascii_upper(*pattern) != ascii_upper(*name)) return false;
   }
   return *name == '\0';
 }
@@ -40,41 +39,40 @@ static bool name_before(const std::string& a, const std::string& b) {
   if (rank(a) != rank(b)) return rank(a) < rank(b);
   std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i)
-    if (upper(a[i]) != upper(b[i])) return upper(a[i]) < upper(b[i]);
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return ascii_upper(a[i]) < ascii_upper(b[i]);
   if (a.size() != b.size()) return a.size() < b.size();
   return a < b;
 }
 
 static int take_next(DosFind* find) {
-  if (find->next >= find->names.size()) {
+  if (find->next >= find->entries.size()) {
     find->name.clear();
     find->directory = false;
-    return -1;
+    return dos_fail_again(0);  // DOS's "no more files", an ordinary answer
   }
-  find->name = find->names[find->next];
-  find->directory = find->directories[find->next];
+  const DosEntry& entry = find->entries[find->next];
+  try {
+    find->name = entry.name;
+  } catch (const std::bad_alloc&) {
+    return dos_fail(ENOMEM);
+  }
+  find->directory = entry.directory;
   ++find->next;
   return 0;
 }
 
-int dos_find_first(const char* pattern, int attributes, DosFind* find) {
-  *find = DosFind{};
-  if (int err = dos_take_injected(DosFindFirst)) return dos_fail(err);
-  std::string dir = dos_resolve("");
-  if (dir.empty()) return dos_fail(ENXIO);
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return dos_fail(errno);
+// Every match in the directory, unsorted; 0, or the errno that ended the
+// reading. readdir leaves errno alone at the end of the directory, so it must
+// be clear before every call: a stat that failed for a dangling link would
+// otherwise be taken for a directory that could not be read.
+static int read_entries(DIR* d, const std::string& dir, const char* pattern, int attributes,
+                        std::vector<DosEntry>* entries) {
   bool at_root = dir == "/" || dir == dos_current_root();
   bool want_dirs = (attributes & FindDirectories) != 0;
-  std::vector<std::string> names;
-  std::vector<bool> directories;
-  // readdir leaves errno alone at the end of the directory, so it must be
-  // clear before every call: a stat that failed for a dangling link would
-  // otherwise be taken for a directory that could not be read.
   for (;;) {
     errno = 0;
     dirent* e = readdir(d);
-    if (e == nullptr) break;
+    if (e == nullptr) return errno;
     std::string name = e->d_name;
     if (name[0] == '.' && name != "." && name != "..") continue;
     // A DOS root directory has neither "." nor "..".
@@ -87,26 +85,34 @@ int dos_find_first(const char* pattern, int attributes, DosFind* find) {
     if (!directory && !S_ISREG(st.st_mode)) continue;
     if (directory && !want_dirs) continue;
     if (!pattern_matches(pattern, name, directory)) continue;
-    names.push_back(name);
-    directories.push_back(directory);
+    entries->push_back(DosEntry{name, directory});
   }
-  int read_error = errno;
-  closedir(d);
-  if (read_error != 0) return dos_fail(read_error);
+}
 
-  std::vector<std::size_t> order(names.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return name_before(names[a], names[b]); });
-  for (std::size_t i : order) {
-    find->names.push_back(names[i]);
-    find->directories.push_back(directories[i]);
+int dos_find_first(const char* pattern, int attributes, DosFind* find) {
+  *find = DosFind{};
+  if (int err = dos_take_injected(DosFindFirst)) return dos_fail(err);
+  std::string dir = dos_resolve("");
+  if (dir.empty()) return dos_fail(ENXIO);
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return dos_fail(errno);
+  int err = 0;
+  try {
+    err = read_entries(d, dir, pattern, attributes, &find->entries);
+    std::sort(find->entries.begin(), find->entries.end(),
+              [](const DosEntry& a, const DosEntry& b) { return name_before(a.name, b.name); });
+  } catch (const std::bad_alloc&) {
+    err = ENOMEM;
   }
-  if (find->names.empty()) {
-    find->name.clear();
-    return -1;  // DOS's "no more files", an ordinary answer
+  closedir(d);
+  if (err != 0) {
+    *find = DosFind{};
+    return dos_fail(err);
   }
   return take_next(find);
 }
 
-int dos_find_next(DosFind* find) { return take_next(find); }
+int dos_find_next(DosFind* find) {
+  if (int err = dos_take_injected(DosFindNext)) return dos_fail(err);
+  return take_next(find);
+}

@@ -22,3 +22,14 @@ int colour_pair_number(CellColours colours, int terminal_colours) {
   int foregrounds = terminal_colours >= 16 ? 16 : 8;
   return colours.bg * foregrounds + colours.fg;
 }
+
+CellMono cell_mono(std::uint8_t attr) {
+  int fg = attr & 0x07;
+  int bg = (attr >> 4) & 0x07;
+  bool bright = (attr & 0x08) != 0;
+  constexpr int PcBlack = 0, PcRed = 4;
+  CellMono m{};
+  m.reverse = (bg == PcBlack && (fg != PcBlack || bright)) || (bg == PcRed && bright);
+  m.bold = bright;
+  return m;
+}

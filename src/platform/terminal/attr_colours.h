@@ -18,3 +18,17 @@ CellColours cell_colours(std::uint8_t attr, int terminal_colours);
 // The colour pair that shows these colours: background times the number of
 // foregrounds plus foreground, so black on black is pair 0.
 int colour_pair_number(CellColours colours, int terminal_colours);
+
+// How a PC text attribute is shown without colour (NO_COLOR is set, or the
+// terminal has too few colour pairs): plain, except the cells that the
+// program highlights, which are shown in reverse video. Those are the cells
+// on a black background (a selected menu item is the reverse of its dialog's
+// black on light grey, 0x07, its hot letter 0x0F; the see-through shadow
+// takes the same 0x07) and a bright foreground on red (the memory editor's
+// cursor, 0x4F; messages are light grey on red and stay plain). A bright
+// foreground is bold, so hot letters still stand out.
+struct CellMono {
+  bool reverse;
+  bool bold;
+};
+CellMono cell_mono(std::uint8_t attr);

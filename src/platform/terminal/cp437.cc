@@ -57,3 +57,80 @@ std::string cp437_to_utf8(std::string_view bytes) {
   for (unsigned char b : bytes) append_utf8(out, Cp437Unicode[b]);
   return out;
 }
+
+// The nearest ASCII of every byte.
+static const char Cp437Ascii[257] =
+    " oo******oo*****"  // 00 blank ☺☻♥♦♣♠•◘○◙♂♀♪♫☼
+    "><|!PS-|^v><L-^v"  // 10 ►◄↕‼¶§▬↨↑↓→←∟↔▲▼
+    " !\"#$%&'()*+,-./"  // 20  !"#$%&'()*+,-./
+    "0123456789:;<=>?"  // 30 0123456789:;<=>?
+    "@ABCDEFGHIJKLMNO"  // 40 @ABCDEFGHIJKLMNO
+    "PQRSTUVWXYZ[\\]^_"  // 50 PQRSTUVWXYZ[\]^_
+    "`abcdefghijklmno"  // 60 `abcdefghijklmno
+    "pqrstuvwxyz{|}~^"  // 70 pqrstuvwxyz{|}~⌂
+    "CueaaaaceeeiiiAA"  // 80 ÇüéâäàåçêëèïîìÄÅ
+    "EaAooouuyOUcLYPf"  // 90 ÉæÆôöòûùÿÖÜ¢£¥₧ƒ
+    "aiounNao?--%%!<>"  // A0 áíóúñÑªº¿⌐¬½¼¡«»
+    "###|++++++|+++++"  // B0 ░▒▓│┤╡╢╖╕╣║╗╝╜╛┐
+    "++++-++++++++=++"  // C0 └┴┬├─┼╞╟╚╔╩╦╠═╬╧
+    "+++++++++++#####"  // D0 ╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀
+    "aBGpSsutFOOd8fen"  // E0 αßΓπΣσµτΦΘΩδ∞φε∩
+    "=+><()/~o..vn2# ";  // F0 ≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ and no-break space
+
+char cp437_ascii(std::uint8_t byte) { return Cp437Ascii[byte]; }
+
+constexpr std::uint8_t FirstLine = 0xB3;
+constexpr std::uint8_t LastLine = 0xDA;
+
+static const unsigned char LineArms[LastLine - FirstLine + 1] = {
+    ArmUp | ArmDown,                                                          // B3 │
+    ArmUp | ArmDown | ArmLeft,                                                // B4 ┤
+    ArmUp | ArmDown | ArmLeft | DoubleHorizontal,                             // B5 ╡
+    ArmUp | ArmDown | ArmLeft | DoubleVertical,                               // B6 ╢
+    ArmDown | ArmLeft | DoubleVertical,                                       // B7 ╖
+    ArmDown | ArmLeft | DoubleHorizontal,                                     // B8 ╕
+    ArmUp | ArmDown | ArmLeft | DoubleVertical | DoubleHorizontal,            // B9 ╣
+    ArmUp | ArmDown | DoubleVertical,                                         // BA ║
+    ArmDown | ArmLeft | DoubleVertical | DoubleHorizontal,                    // BB ╗
+    ArmUp | ArmLeft | DoubleVertical | DoubleHorizontal,                      // BC ╝
+    ArmUp | ArmLeft | DoubleVertical,                                         // BD ╜
+    ArmUp | ArmLeft | DoubleHorizontal,                                       // BE ╛
+    ArmDown | ArmLeft,                                                        // BF ┐
+    ArmUp | ArmRight,                                                         // C0 └
+    ArmUp | ArmLeft | ArmRight,                                               // C1 ┴
+    ArmDown | ArmLeft | ArmRight,                                             // C2 ┬
+    ArmUp | ArmDown | ArmRight,                                               // C3 ├
+    ArmLeft | ArmRight,                                                       // C4 ─
+    ArmUp | ArmDown | ArmLeft | ArmRight,                                     // C5 ┼
+    ArmUp | ArmDown | ArmRight | DoubleHorizontal,                            // C6 ╞
+    ArmUp | ArmDown | ArmRight | DoubleVertical,                              // C7 ╟
+    ArmUp | ArmRight | DoubleVertical | DoubleHorizontal,                     // C8 ╚
+    ArmDown | ArmRight | DoubleVertical | DoubleHorizontal,                   // C9 ╔
+    ArmUp | ArmLeft | ArmRight | DoubleVertical | DoubleHorizontal,           // CA ╩
+    ArmDown | ArmLeft | ArmRight | DoubleVertical | DoubleHorizontal,         // CB ╦
+    ArmUp | ArmDown | ArmRight | DoubleVertical | DoubleHorizontal,           // CC ╠
+    ArmLeft | ArmRight | DoubleHorizontal,                                    // CD ═
+    ArmUp | ArmDown | ArmLeft | ArmRight | DoubleVertical | DoubleHorizontal, // CE ╬
+    ArmUp | ArmLeft | ArmRight | DoubleHorizontal,                            // CF ╧
+    ArmUp | ArmLeft | ArmRight | DoubleVertical,                              // D0 ╨
+    ArmDown | ArmLeft | ArmRight | DoubleHorizontal,                          // D1 ╤
+    ArmDown | ArmLeft | ArmRight | DoubleVertical,                            // D2 ╥
+    ArmUp | ArmRight | DoubleVertical,                                        // D3 ╙
+    ArmUp | ArmRight | DoubleHorizontal,                                      // D4 ╘
+    ArmDown | ArmRight | DoubleHorizontal,                                    // D5 ╒
+    ArmDown | ArmRight | DoubleVertical,                                      // D6 ╓
+    ArmUp | ArmDown | ArmLeft | ArmRight | DoubleVertical,                    // D7 ╫
+    ArmUp | ArmDown | ArmLeft | ArmRight | DoubleHorizontal,                  // D8 ╪
+    ArmUp | ArmLeft,                                                          // D9 ┘
+    ArmDown | ArmRight,                                                       // DA ┌
+};
+
+unsigned cp437_line_arms(std::uint8_t byte) {
+  return byte >= FirstLine && byte <= LastLine ? LineArms[byte - FirstLine] : 0;
+}
+
+char cp437_acs_letter(std::uint8_t byte) {
+  // Indexed by the up, down, left and right arms.
+  static const char AcsOfArms[16] = {0, 0, 0, 'x', 0, 'j', 'k', 'u', 0, 'm', 'l', 't', 'q', 'v', 'w', 'n'};
+  return AcsOfArms[cp437_line_arms(byte) & 15];
+}

@@ -1,5 +1,7 @@
 #include "platform/keys.h"
 
+#include "platform/ascii.h"
+
 // Scan codes of the US keyboard for the printable ASCII characters 0x20..0x7E.
 // Shifted and unshifted characters of one key share its scan code.
 static const std::uint8_t ScanCodes[95] = {
@@ -24,7 +26,7 @@ KeyCode key_for_char(char c) {
 }
 
 KeyCode key_for_ctrl(char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = ascii_upper(letter);
   if (letter < 'A' || letter > 'Z') return 0;
   auto code = static_cast<unsigned>(letter - 'A' + 1);
   return static_cast<KeyCode>((key_for_char(letter) & 0xFF00) | code);

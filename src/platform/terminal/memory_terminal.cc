@@ -2,6 +2,7 @@
 
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_backend.h"
+#include "platform/terminal/terminal_test_hooks.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cwchar>
 
 #include "platform/terminal/attr_colours.h"
@@ -17,12 +18,20 @@ static Cell Shown[ScreenRows][ScreenCols];
 
 static constexpr std::int64_t FrameUs = 20000;
 
+// Set and not empty, NO_COLOR asks every program for no colour at all
+// (no-color.org).
+static bool no_colour_wanted() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}
+
 // One colour pair per background and foreground (pair 0, black on black, is
-// the terminal's default pair made black on black). With too few pairs the
-// screen is shown in reverse video and bold only.
+// the terminal's default pair made black on black). With too few pairs, or
+// NO_COLOR, the screen is shown in the terminal's own colours with reverse
+// video and bold only (cell_mono).
 void real_screen_start() {
   Real.colours = 0;
-  if (has_colors() && start_color() == OK) {
+  if (!no_colour_wanted() && has_colors() && start_color() == OK) {
     int fgs = COLORS >= 16 && COLOR_PAIRS >= 8 * 16 ? 16 : 8;
     if (COLOR_PAIRS >= 8 * fgs) {
       Real.colours = fgs;
@@ -48,14 +57,23 @@ static void draw_cell(int row, int col, Cell cell) {
     pair = static_cast<short>(colour_pair_number(c, Real.colours));
     if (c.bold) attrs |= A_BOLD;
   } else {
-    if (cell.attr & 0x70) attrs |= A_REVERSE;
-    if (cell.attr & 0x08) attrs |= A_BOLD;
+    CellMono m = cell_mono(cell.attr);
+    if (m.reverse) attrs |= A_REVERSE;
+    if (m.bold) attrs |= A_BOLD;
+  }
+  // The bottom-right cell of a terminal exactly 50 rows high reports ERR
+  // (the cursor cannot move past it) but is drawn all the same.
+  if (!Real.utf8) {
+    // Box lines from the terminal's alternate character set (curses puts +, -
+    // and | in their place where the terminal has none), the rest as ASCII.
+    char letter = cp437_acs_letter(cell.ch);
+    chtype ch = letter != 0 ? NCURSES_ACS(letter) : static_cast<unsigned char>(cp437_ascii(cell.ch));
+    mvaddch(row, col, ch | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
+    return;
   }
   wchar_t text[2] = {static_cast<wchar_t>(cp437_unicode(cell.ch)), L'\0'};
   cchar_t cc;
   setcchar(&cc, text, attrs, pair, nullptr);
-  // The bottom-right cell of a terminal exactly 50 rows high reports ERR
-  // (the cursor cannot move past it) but is drawn all the same.
   mvadd_wch(row, col, &cc);
 }
 

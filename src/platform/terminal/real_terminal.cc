@@ -105,12 +105,14 @@ static bool open_fds(std::string* why) {
   return true;
 }
 
-// The cell characters are sent as UTF-8; a user's locale that is not UTF-8
-// would turn every frame into question marks, so it is overridden. Only the
-// character type is taken from the locale: number formats stay those of C.
+// The cell characters are sent as UTF-8 when the locale's character set is
+// UTF-8. Any other locale is kept, because the terminal shows that character
+// set: the box lines then go through the terminal's alternate character set
+// and every other character becomes its nearest ASCII. Only the character
+// type is taken from the locale: number formats stay those of C.
 static void choose_locale() {
   std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  Real.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
 static void append_text(const char* text) {
@@ -130,6 +132,7 @@ static void arm_emergency_restore() {
   // CAN first ends an escape sequence that the signal may have cut in half.
   append_text("\x18");
   append_capability("sgr0", "\x1b[0m");
+  append_capability("rmacs", "");
   append_capability("cnorm", "\x1b[?25h");
   append_capability("rmcup", "\x1b[?1049l");
   EmergencyInFd = Real.in_fd;
@@ -167,6 +170,10 @@ static int real_video_50_rows(std::string* why) {
     close_fds();
     return -1;
   }
+  if (!terminal_can_address(Real.out_fd, why)) {
+    close_fds();
+    return -1;
+  }
   if ((rows < ScreenRows || cols < ScreenCols) && !grow_terminal(Real.out_fd, &rows, &cols)) {
     *why = "pic8prog needs a terminal of at least " + std::to_string(ScreenCols) + "x" + std::to_string(ScreenRows) +
            "; this one is " + std::to_string(cols) + "x" + std::to_string(rows);
@@ -181,8 +188,7 @@ static int real_video_50_rows(std::string* why) {
     Real.screen = newterm(nullptr, Real.out_file, Real.in_file);
   }
   if (Real.screen == nullptr) {
-    const char* term = std::getenv("TERM");
-    *why = std::string("pic8prog cannot use this terminal (TERM=") + (term ? term : "") + ")";
+    *why = cannot_use_terminal_text();
     remove_winch_handler();
     if (Real.out_file) std::fclose(Real.out_file);
     if (Real.in_file) std::fclose(Real.in_file);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <curses.h>
 
+#include <string>
+
 #include "platform/keys.h"
 #include "platform/terminal/key_parser.h"
 
@@ -16,7 +18,8 @@ struct RealTerminalState {
   SCREEN* screen = nullptr;
   FILE* in_file = nullptr;
   FILE* out_file = nullptr;
-  int colours = 0;  // 16, 8, or 0 for a terminal without colour pairs enough
+  int colours = 0;  // 16, 8, or 0 for a terminal without colour pairs enough or NO_COLOR
+  bool utf8 = true;  // the locale's character set is UTF-8: cells go out as Unicode
   int wake_pipe[2] = {-1, -1};  // written by the SIGWINCH handler, so a key wait wakes
   bool repaint_all = true;
   int cursor_shown = -1;  // curs_set state last sent, -1 before the first
@@ -29,6 +32,12 @@ extern RealTerminalState Real;
 extern volatile std::sig_atomic_t ResizePending;
 
 std::int64_t monotonic_us();
+
+// Whether the terminal named by TERM can place its cursor (cup); otherwise
+// false with the reason for standard error.
+bool terminal_can_address(int fd, std::string* why);
+// The reason given for a TERM that curses does not know.
+std::string cannot_use_terminal_text();
 
 void real_screen_start();
 void real_refresh();

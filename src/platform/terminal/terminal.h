@@ -1,13 +1,12 @@
 #pragma once
 #include <string>
-#include <vector>
 
 #include "platform/keys.h"
 #include "platform/terminal/cells.h"
 
 // The display and keyboard behind the window library. Two backends: the real
 // terminal (ncursesw) and an in-memory one for tests, whose keys come from a
-// script.
+// script (terminal_test_hooks.h).
 
 // The BIOS video mode calls. video_50_rows opens the real terminal (alternate
 // screen, raw keys) and checks that it shows at least 80 x 50, asking it to
@@ -35,21 +34,3 @@ KeyCode term_read_key();
 bool term_key_waiting();
 // Character 7 to standard output.
 void term_bell();
-
-// --- memory backend for tests ---
-// Switches to the in-memory terminal with this key script, clears the cells.
-void term_use_memory(const std::vector<KeyCode>& keys = {});
-// Appends keys to the script.
-void term_push_keys(const std::vector<KeyCode>& keys);
-// Appends a key that the program sees as typed while it is busy: the n-th
-// poll of term_key_waiting from now (counted once this key is the next one)
-// reports it. Keys pushed with term_push_keys are seen only by reads that
-// block, never by polls, so a busy loop that polls cannot eat them.
-void term_push_key_after_polls(KeyCode key, int polls);
-// Keys of the script not yet read.
-std::size_t term_keys_left();
-// Bells sounded since term_use_memory.
-int term_bell_count();
-// Thrown by the memory terminal when the program waits for a key and the
-// script has none left, so that a test fails instead of hanging.
-struct KeysExhausted {};

@@ -44,6 +44,8 @@ void wn_cls(int attr) {
   compose_area(0, 0, ScreenRows, ScreenCols);
 }
 
+void wn_refresh() { term_refresh(); }
+
 void wn_frame(int style) { FrameStyle = style; }
 
 int wn_colour(int background, int foreground, int a, int b) {

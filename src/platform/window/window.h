@@ -83,6 +83,10 @@ int wn_gets(WindowHandle w, char* buffer, int size, int mode, const char* allowe
 
 KeyCode wn_key();
 int wn_keyready();
+// Brings the terminal up to date with the screen now. A key read does that
+// by itself; slow work does not, so a window drawn for it ("Reading disk")
+// is shown with this before the work starts.
+void wn_refresh();
 
 int wn_pick(int kind, int row, int col, int width, int height, int attr, int frame_attr,
             PopupMenu* menu, int close_on_select);

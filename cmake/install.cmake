@@ -1,0 +1,38 @@
+# What `cmake --install` puts under the prefix, and the Debian package that
+# `cpack -G DEB` makes of it.
+include(GNUInstallDirs)
+
+install(TARGETS pic8prog pic8prog-trace RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/man/pic8prog.1 ${CMAKE_SOURCE_DIR}/man/pic8prog-trace.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pic8prog)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "pic8prog developers <pic8prog@invalid>" CACHE STRING
+  "The Maintainer field of the Debian package")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "programmer for PIC12C508/PIC12C509 chips on a parallel port box")
+# CPack indents these lines and marks the blank ones for the control file.
+set(CPACK_PACKAGE_DESCRIPTION
+"pic8prog is a full-screen terminal program that blank-checks, reads,
+programs and verifies Microchip PIC12C508 and PIC12C509 microcontrollers
+through a small programmer box on a PC parallel port (Linux ppdev, or
+direct port I/O as root). It reads and writes Intel HEX and raw word
+images, and ships a simulated box and chip for use without hardware.
+
+pic8prog-trace decodes the port trace that pic8prog writes into the
+programming commands, words and pulse widths, and into a Value Change
+Dump for a waveform viewer.
+
+The package changes no groups: to use /dev/parport0, join group lp
+(sudo usermod -aG lp $USER) and log in again.")
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Depends from the libraries the programs link, through dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,29 @@
+#!/bin/sh
+# The Debian package that `make deb` built holds both programs, both man
+# pages and the README, takes its Depends from the libraries it links, and
+# runs nothing at install (no maintainer scripts: it changes no groups).
+# Usage: check_deb.sh BUILD_DIR VERSION
+set -eu
+build=$1 version=$2
+deb=$(ls -t "$build"/pic8prog_"$version"_*.deb 2>/dev/null | head -n 1)
+fail() { echo "package: $*" >&2; exit 1; }
+[ -n "$deb" ] || fail "no pic8prog_${version}_*.deb in $build"
+
+files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+for f in ./usr/bin/pic8prog ./usr/bin/pic8prog-trace ./usr/share/man/man1/pic8prog.1 \
+         ./usr/share/man/man1/pic8prog-trace.1 ./usr/share/doc/pic8prog/README.md; do
+  echo "$files" | grep -qx "$f" || fail "$deb does not hold $f"
+done
+
+[ "$(dpkg-deb -f "$deb" Package)" = pic8prog ] || fail "the package is not named pic8prog"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the version is not $version"
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libstdc++6 libncursesw6; do
+  echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
+done
+summary=$(dpkg-deb -f "$deb" Description | head -n 1)
+[ -n "$summary" ] || fail "no description"
+for script in preinst postinst prerm postrm; do
+  if dpkg-deb -I "$deb" "$script" >/dev/null 2>&1; then fail "the package has a $script"; fi
+done
+echo "$(basename "$deb"): $(echo "$files" | grep -c '^\./usr/[^/]*/.*[^/]$') files; Depends: $depends"

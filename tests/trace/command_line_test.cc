@@ -1,0 +1,59 @@
+// The pic8prog-trace binary: the listing of a file, a VCD beside it, and a
+// line it cannot read named by file and line number.
+#include <gtest/gtest.h>
+
+#include "trace/trace_fixture.h"
+
+namespace {
+
+class CommandLineTest : public TraceTest {};
+
+TEST_F(CommandLineTest, ListsATraceAndWritesItsVcd) {
+  write_file("t", "# LPT1, written by hand\n10 out 378 FF\n20 out 378 F7\n30 in 379 7F\n"
+                  "40 out 378 FF\n");
+  std::string out, err;
+  ASSERT_EQ(run_decoder(path("t") + " --vcd " + path("t.vcd"), &out, &err), 0) << err;
+  EXPECT_EQ(out, "        20  378  VDD on\n        30  378  sense high\n        40  378  VDD off\n");
+  EXPECT_EQ(err, "");
+  EXPECT_NE(read_file(path("t.vcd")).find("$timescale 1us $end"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, NamesTheLineItCannotRead) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"10 out 378 FF\n20 out 378 F7\n30 in 379\n",
+       ":3: cannot read \"30 in 379\": expected four fields: microseconds, out or in, port, byte\n"},
+      {"10 out 378 FF\n\n5 out 378 F7\n",
+       ":3: cannot read \"5 out 378 F7\": the time goes back from 10 us\n"},
+      {"10 out 378 FG\n", ":1: cannot read \"10 out 378 FG\": the byte is not one or two hex digits\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    write_file("bad", c.text);
+    std::string out, err;
+    EXPECT_EQ(run_decoder(path("bad"), &out, &err), 1);
+    EXPECT_EQ(err, path("bad") + c.message);
+    EXPECT_EQ(out, "");
+  }
+}
+
+TEST_F(CommandLineTest, VersionHelpAndBadCommandLines) {
+  std::string out, err;
+  EXPECT_EQ(run_decoder("--version", &out, &err), 0);
+  EXPECT_EQ(out, "pic8prog-trace " PIC8PROG_VERSION "\n");
+  EXPECT_EQ(run_decoder("--help", &out, &err), 0);
+  EXPECT_EQ(out.rfind("usage: pic8prog-trace [OPTIONS] TRACE\n", 0), 0u) << out;
+
+  const char* const bad[] = {"", "--vcd", "--frobnicate t", "-d 16f84 t", "a b"};
+  for (const char* args : bad) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(run_decoder(args, &out, &err), 2);
+    EXPECT_NE(err.find("Try 'pic8prog-trace --help'."), std::string::npos) << err;
+  }
+  EXPECT_EQ(run_decoder(path("missing"), &out, &err), 1);
+  EXPECT_EQ(err, "pic8prog-trace: " + path("missing") + ": No such file or directory\n");
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#pragma once
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/ports/ports_test_hooks.h"
+#include "support/device_support.h"
+#include "trace_decoder.h"
+#include "trace_line.h"
+
+// A scratch directory, and the port trace of what a test does to the
+// simulated box on the virtual clock, written by the ports layer exactly as
+// PIC8PROG_TRACE would be.
+class TraceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/p8traceXXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override {
+    device_teardown();
+    std::filesystem::remove_all(dir_);
+  }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Starts the trace after device_setup.
+  void start_trace() { ASSERT_EQ(ports_test_open_trace(path("trace")), 0); }
+  // Closes the trace (by detaching everything) and reads it back.
+  std::vector<TraceAccess> end_trace() {
+    ports_test_reset();
+    return read_accesses(path("trace"));
+  }
+
+  static std::vector<TraceAccess> read_accesses(const std::string& file) {
+    std::ifstream in(file);
+    std::vector<TraceAccess> accesses;
+    std::string line, why;
+    while (std::getline(in, line)) {
+      TraceAccess a;
+      TraceLineKind kind = parse_trace_line(line, &a, &why);
+      EXPECT_NE(kind, TraceLineKind::bad) << line << ": " << why;
+      if (kind == TraceLineKind::access) accesses.push_back(a);
+    }
+    return accesses;
+  }
+
+  static std::string read_file(const std::string& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  void write_file(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name)) << text;
+  }
+
+  // Runs the installed-beside-pic8prog decoder; its exit status, with
+  // standard output and error in *out and *err.
+  int run_decoder(const std::string& args, std::string* out, std::string* err) const {
+    const char* binary = std::getenv("PIC8PROG_BINARY");
+    EXPECT_NE(binary, nullptr);
+    std::string decoder = (std::filesystem::path(binary ? binary : "").parent_path() / "pic8prog-trace").string();
+    std::string line = decoder + " " + args + " >" + path("out") + " 2>" + path("err");
+    int status = std::system(line.c_str());
+    *out = read_file(path("out"));
+    *err = read_file(path("err"));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string dir_;
+};

@@ -1,0 +1,157 @@
+// pic8prog-trace: lists what a PIC8PROG_TRACE file did to the box and the
+// chip, one line per event, and writes the box's lines as a Value Change Dump.
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "trace_decoder.h"
+#include "trace_line.h"
+#include "vcd.h"
+
+namespace {
+
+const char* const Usage =
+    "usage: pic8prog-trace [OPTIONS] TRACE\n"
+    "Lists the events of a pic8prog port trace (PIC8PROG_TRACE): supply changes,\n"
+    "sense checks, each command with the address and word, and the pulse widths.\n"
+    "TRACE may be - for standard input.\n"
+    "\n"
+    "  -d, --device 12c508|12c509  the chip in the socket (default: 12c509 when the\n"
+    "                              trace walks past the user IDs of a 12C508, else 12c508)\n"
+    "      --vcd OUT               also write the box's lines to OUT as a Value Change Dump\n"
+    "  -h, --help                  this text\n"
+    "  -V, --version               the version\n"
+    "\n"
+    "Exit status: 0 done, 1 the trace or OUT cannot be read or written, 2 bad command line.\n";
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "pic8prog-trace: %s\nTry 'pic8prog-trace --help'.\n", message.c_str());
+  return 2;
+}
+
+// Every access of the trace, or -1 after naming the line that cannot be read.
+int read_trace(std::istream& in, const std::string& name, std::vector<TraceAccess>* accesses) {
+  std::string line;
+  std::string why;
+  long number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    TraceAccess a;
+    TraceLineKind kind = parse_trace_line(line, &a, &why);
+    if (kind == TraceLineKind::blank) continue;
+    if (kind == TraceLineKind::access && !accesses->empty() && a.t_us < accesses->back().t_us) {
+      kind = TraceLineKind::bad;
+      why = "the time goes back from " + std::to_string(accesses->back().t_us) + " us";
+    }
+    if (kind == TraceLineKind::bad) {
+      if (line.size() > 60) line = line.substr(0, 60) + "...";
+      std::fprintf(stderr, "%s:%ld: cannot read \"%s\": %s\n", name.c_str(), number, line.c_str(),
+                   why.c_str());
+      return -1;
+    }
+    accesses->push_back(a);
+  }
+  if (in.bad()) {
+    std::fprintf(stderr, "%s: cannot read: %s\n", name.c_str(), std::strerror(errno));
+    return -1;
+  }
+  return 0;
+}
+
+// The value of an option given as "--name VALUE", "--name=VALUE" or, with a
+// short name, "-d VALUE"; null when arg is not that option. *i moves past a
+// separate value; *missing is set when there is none.
+const char* option_value(int argc, char** argv, int* i, const char* name, const char* short_name,
+                         bool* missing) {
+  std::string arg = argv[*i];
+  std::size_t n = std::strlen(name);
+  if (arg.compare(0, n, name) == 0 && arg.size() > n && arg[n] == '=') return argv[*i] + n + 1;
+  if (arg != name && (short_name == nullptr || arg != short_name)) return nullptr;
+  if (*i + 1 >= argc) {
+    *missing = true;
+    return nullptr;
+  }
+  return argv[++*i];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string trace_path, vcd_path;
+  bool have_trace = false;
+  bool device_given = false;
+  TraceDevice device = TraceDevice::pic12c508;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    bool missing = false;
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(Usage, stdout);
+      return 0;
+    }
+    if (arg == "-V" || arg == "--version") {
+      std::printf("pic8prog-trace %s\n", PIC8PROG_VERSION);
+      return 0;
+    }
+    if (const char* v = option_value(argc, argv, &i, "--device", "-d", &missing)) {
+      std::string d = v;
+      for (char& c : d) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (d.rfind("pic", 0) == 0) d.erase(0, 3);
+      if (d == "12c508")
+        device = TraceDevice::pic12c508;
+      else if (d == "12c509")
+        device = TraceDevice::pic12c509;
+      else
+        return usage_error("unknown device '" + std::string(v) + "' (12c508 or 12c509)");
+      device_given = true;
+    } else if (const char* out = option_value(argc, argv, &i, "--vcd", nullptr, &missing)) {
+      vcd_path = out;
+    } else if (missing) {
+      return usage_error(arg + " needs a value");
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return usage_error("unknown option '" + arg + "'");
+    } else if (have_trace) {
+      return usage_error("one trace at a time");
+    } else {
+      trace_path = arg;
+      have_trace = true;
+    }
+  }
+  if (!have_trace) return usage_error("no trace file named");
+
+  std::vector<TraceAccess> accesses;
+  if (trace_path == "-") {
+    if (read_trace(std::cin, "-", &accesses) != 0) return 1;
+  } else {
+    std::ifstream in(trace_path);
+    if (!in) {
+      std::fprintf(stderr, "pic8prog-trace: %s: %s\n", trace_path.c_str(), std::strerror(errno));
+      return 1;
+    }
+    if (read_trace(in, trace_path, &accesses) != 0) return 1;
+  }
+
+  if (!device_given) device = trace_infer_device(accesses);
+  for (const TraceEvent& e : trace_decode_all(accesses, device))
+    std::printf("%s\n", trace_event_text(e, device).c_str());
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "pic8prog-trace: cannot write the listing: %s\n", std::strerror(errno));
+    return 1;
+  }
+
+  if (!vcd_path.empty()) {
+    std::ofstream vcd(vcd_path, std::ios::trunc);
+    if (vcd) write_vcd(vcd, accesses, PIC8PROG_VERSION);
+    if (vcd) vcd.close();
+    if (!vcd) {
+      std::fprintf(stderr, "pic8prog-trace: %s: cannot write the VCD: %s\n", vcd_path.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
+  }
+  return 0;
+}

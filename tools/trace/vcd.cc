@@ -1,0 +1,101 @@
+#include "vcd.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "programmer/link.h"
+
+namespace {
+
+constexpr int WireCount = 6;
+const char* const WireNames[WireCount] = {"vdd", "vpp", "clock", "data_to_chip", "data_from_chip",
+                                          "sense"};
+enum Wire { Vdd, Vpp, Clock, DataToChip, DataFromChip, Sense };
+
+using Levels = std::array<char, WireCount>;
+
+std::uint16_t base_of(std::uint16_t port) { return static_cast<std::uint16_t>(port & ~3u); }
+
+void set_data_levels(Levels* levels, std::uint8_t d) {
+  (*levels)[Vdd] = (d & LatchVddOff) ? '0' : '1';
+  (*levels)[Vpp] = (d & LatchVppOff) ? '0' : '1';
+  (*levels)[Clock] = (d & LatchClock) ? '0' : '1';
+  if (d & LatchDataRelease)
+    (*levels)[DataToChip] = 'z';
+  else
+    (*levels)[DataToChip] = (d & LatchDataOutInv) ? '0' : '1';
+}
+
+// Identifiers are printable characters from '!': wire w of base b.
+std::string identifier(std::size_t b, int w) {
+  std::size_t n = b * WireCount + static_cast<std::size_t>(w);
+  std::string id;
+  do {
+    id += static_cast<char>('!' + n % 94);
+    n /= 94;
+  } while (n > 0);
+  return id;
+}
+
+}  // namespace
+
+void write_vcd(std::ostream& out, const std::vector<TraceAccess>& accesses, const char* version) {
+  std::vector<std::uint16_t> bases;
+  for (const TraceAccess& a : accesses) {
+    std::uint16_t b = base_of(a.port);
+    if (std::find(bases.begin(), bases.end(), b) == bases.end()) bases.push_back(b);
+  }
+  std::sort(bases.begin(), bases.end());
+
+  out << "$version pic8prog-trace " << version << " $end\n";
+  out << "$timescale 1us $end\n";
+  char scope[16];
+  for (std::size_t b = 0; b < bases.size(); ++b) {
+    std::snprintf(scope, sizeof scope, "lpt%X", bases[b]);
+    out << "$scope module " << scope << " $end\n";
+    for (int w = 0; w < WireCount; ++w)
+      out << "$var wire 1 " << identifier(b, w) << ' ' << WireNames[w] << " $end\n";
+    out << "$upscope $end\n";
+  }
+  out << "$enddefinitions $end\n";
+
+  // A box is found switched off (0xFF); the status lines are unknown until
+  // the host reads them.
+  std::vector<Levels> levels(bases.size());
+  out << "#0\n$dumpvars\n";
+  for (std::size_t b = 0; b < bases.size(); ++b) {
+    set_data_levels(&levels[b], 0xFF);
+    levels[b][DataFromChip] = 'x';
+    levels[b][Sense] = 'x';
+    for (int w = 0; w < WireCount; ++w) out << levels[b][w] << identifier(b, w) << '\n';
+  }
+  out << "$end\n";
+
+  std::uint64_t stamped = 0;
+  for (const TraceAccess& a : accesses) {
+    std::size_t b = static_cast<std::size_t>(
+        std::find(bases.begin(), bases.end(), base_of(a.port)) - bases.begin());
+    Levels next = levels[b];
+    int reg = a.port & 3;
+    if (reg == 0 && a.out) {
+      set_data_levels(&next, a.value);
+    } else if (reg == 1 && !a.out) {
+      next[DataFromChip] = (a.value & StatusDataIn) ? '1' : '0';
+      next[Sense] = (a.value & StatusSense) ? '1' : '0';
+    }
+    for (int w = 0; w < WireCount; ++w) {
+      if (next[w] == levels[b][w]) continue;
+      if (a.t_us != stamped) {
+        out << '#' << a.t_us << '\n';
+        stamped = a.t_us;
+      }
+      out << next[w] << identifier(b, w) << '\n';
+    }
+    levels[b] = next;
+  }
+  // One microsecond past the last access closes the dump, so that a viewer
+  // shows the final levels too.
+  if (!accesses.empty()) out << '#' << std::max(stamped, accesses.back().t_us) + 1 << '\n';
+}
