@@ -9,12 +9,12 @@
 #include <string_view>
 
 #include "app/cli_progress.h"
-#include "app/version.h"
 #include "files/load_file.h"
 #include "files/save_file.h"
 #include "model/device_image.h"
 #include "platform/exit/exit_guard.h"
 #include "platform/ports/ports.h"
+#include "platform/ports/realtime.h"
 #include "platform/terminal/console.h"
 #include "programmer/device_ops.h"
 #include "programmer/link.h"
@@ -136,7 +136,7 @@ int parse(int argc, char** argv, Options* o, bool* done) {
         *done = true;
         return ExitOk;
       case 'V':
-        std::printf("pic8prog %s\n", ProgramVersion);
+        std::printf("pic8prog %s\n", PIC8PROG_VERSION);
         *done = true;
         return ExitOk;
       case 'd':
@@ -212,8 +212,9 @@ int parse(int argc, char** argv, Options* o, bool* done) {
 const char* device_name() { return DeviceType == Pic12C509 ? "PIC12C509" : "PIC12C508"; }
 
 std::string id_text() {
-  char text[8];
-  std::snprintf(text, sizeof text, "%X%X%X%X", UserCode[0], UserCode[1], UserCode[2], UserCode[3]);
+  char text[20];
+  std::snprintf(text, sizeof text, "%X%X%X%X", UserCode[0] & 0xF, UserCode[1] & 0xF,
+                UserCode[2] & 0xF, UserCode[3] & 0xF);
   return text;
 }
 
@@ -342,9 +343,18 @@ int run_read(const Options& o, CliProgress& progress, Clock::time_point start) {
   read_device(&progress);
   progress.end();
   if (SupplyLost) return ExitNoBox;
-  SaveProblem problem;
-  if (save_image_file(o.file.c_str(), o.force, &problem) != 0) {
-    std::fprintf(stderr, "pic8prog: %s: %s\n", o.file.c_str(), problem.text.c_str());
+  // Words 0 to the last used one, as the screen's Save writes them.
+  int last = n - 1;
+  while (last >= 0 && CodeBuffer[last] == ErasedWord) --last;
+  if (last < 0) {
+    std::fprintf(stderr, "pic8prog: %s: Nothing to save (the chip reads erased throughout)\n",
+                 o.file.c_str());
+    return ExitChipFailed;
+  }
+  std::string problem = save_image_file(o.file, image_writer_for(o.file), last, o.force);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "pic8prog: %s: %s%s\n", o.file.c_str(), problem.c_str(),
+                 o.force ? "" : " (--force writes over it)");
     return ExitBadInput;
   }
   if (!o.quiet)
@@ -388,6 +398,7 @@ int run_command_line(int argc, char** argv) {
   }
   CliProgress progress(o.quiet, stderr_is_terminal());
   Clock::time_point start = Clock::now();
+  RealtimeScope realtime;
   if (o.command == "blank") status = run_blank(o, progress, start);
   if (o.command == "program") status = run_program(o, progress, start);
   if (o.command == "verify") status = run_verify(o, progress, start);
