@@ -78,7 +78,10 @@ int main() {
   std::uint16_t image[1024];
   std::copy(CodeBuffer, CodeBuffer + 1024, image);
   term_push_keys({KeyEnter});  // "Done, Hit any key"
-  Measured program = measure([] { run_program_item(3); });
+  // As the Program pull-down runs it: the check for the box, then the item.
+  Measured program = measure([] {
+    if (find_programmer() == 0) run_program_item(3);
+  });
   Measured read = measure([] { run_program_item(2); });
 
   int differ = 0;
