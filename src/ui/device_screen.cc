@@ -87,6 +87,8 @@ void program_device() {
   }
   WindowHandle w = wn_make(WindowFramed, 5, 30, 27, 4, DialogAttr, DialogBorderAttr);
   wn_title(w, "PROGRAMMING");
+  // On the terminal before the slow work, as every window drawn for a wait.
+  wn_refresh();
   ProgrammingWindow progress(w);
   if (program_memory(progress) == 0) {
     program_config(progress);
@@ -126,6 +128,7 @@ void verify_device() {
   }
   WindowHandle w = wn_make(WindowFramed, 10, 38, 22, 7, DialogAttr, DialogBorderAttr);
   wn_title(w, "VERIFYING");
+  wn_refresh();
   VerifyingWindow progress(w);
   int bad = compare_device(progress);
   if (bad != 0) wn_printf(w, "\n%d bad locations", bad);

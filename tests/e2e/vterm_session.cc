@@ -61,7 +61,7 @@ std::vector<char*> argument_vector(std::string& path, std::vector<std::string>& 
 
 std::vector<std::string> child_environment(const SessionOptions& options) {
   std::vector<std::pair<std::string, std::string>> set = {
-      {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""},           {"LINES", ""},
+      {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"NO_COLOR", ""},           {"LINES", ""},
       {"COLUMNS", ""},            {"PIC8PROG_LPT1", "sim"}, {"PIC8PROG_LPT2", "none"}, {"PIC8PROG_TRACE", ""},
   };
   for (const auto& [name, value] : options.env) {

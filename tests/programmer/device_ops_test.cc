@@ -7,6 +7,7 @@
 #include <string>
 
 #include "model/device_image.h"
+#include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/terminal_test_hooks.h"
 #include "programmer/link.h"
 #include "programmer/protocol.h"
@@ -279,6 +280,30 @@ TEST_F(DeviceOpsTest, ReadDeviceOfA12C509ReadsAllItsWordsAndSaysSo) {
   EXPECT_EQ(ConfigWord, 0x01B);
   EXPECT_EQ(screen_text(5, 33, 11), "READ 12c509") << screen_dump(5, 3);
   expect_clean_log();
+}
+
+// The windows are on the terminal when the slow work starts, not only at
+// the first key the operation waits for.
+TEST_F(DeviceOpsTest, ProgrammingAndVerifyingWindowsAreShownBeforeTheChipIsRead) {
+  for (auto [item, row, title] : {std::tuple{3, 5, "PROGRAMMING"}, std::tuple{4, 10, "VERIFYING"}}) {
+    SCOPED_TRACE(title);
+    start();
+    chip("");
+    show_memory_view("test", 0);
+    record_what_is_shown();
+    static int title_row;
+    static std::string seen;
+    title_row = row;
+    seen.clear();
+    // The first read of the status register is the first read of the chip.
+    ports_test_observe([](const PortAccess& a, unsigned) {
+      if (!a.out && seen.empty()) seen = shown_text(title_row);
+    });
+    run_until_key(item);
+    ports_test_observe(nullptr);
+    EXPECT_NE(seen.find(title), std::string::npos) << seen;
+    device_teardown();
+  }
 }
 
 TEST_F(DeviceOpsTest, ProgramAndVerifyNeedDataInTheBuffer) {
