@@ -15,6 +15,8 @@ done
 for f in share/man/man1/pic8prog.1 share/man/man1/pic8prog-trace.1 share/doc/pic8prog/README.md; do
   [ -s "$prefix/$f" ] || fail "$f is not installed"
 done
+out=$("$prefix/bin/pic8prog" --version) || fail "pic8prog --version failed"
+[ "$out" = "pic8prog $version" ] || fail "pic8prog --version says '$out'"
 out=$("$prefix/bin/pic8prog-trace" --version) || fail "pic8prog-trace --version failed"
 [ "$out" = "pic8prog-trace $version" ] || fail "pic8prog-trace --version says '$out'"
 # The installed decoder reads a trace from standard input.
