@@ -26,4 +26,12 @@ summary=$(dpkg-deb -f "$deb" Description | head -n 1)
 for script in preinst postinst prerm postrm; do
   if dpkg-deb -I "$deb" "$script" >/dev/null 2>&1; then fail "the package has a $script"; fi
 done
+# What the package installs runs: unpacked into a scratch root, both programs
+# start against the system's libraries and say their version.
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+[ "$("$root/usr/bin/pic8prog" --version)" = "pic8prog $version" ] || fail "the packaged pic8prog does not run"
+[ "$("$root/usr/bin/pic8prog-trace" --version)" = "pic8prog-trace $version" ] ||
+  fail "the packaged pic8prog-trace does not run"
 echo "$(basename "$deb"): $(echo "$files" | grep -c '^\./usr/[^/]*/.*[^/]$') files; Depends: $depends"
