@@ -47,8 +47,8 @@ class TraceTest : public ::testing::Test {
     while (std::getline(in, line)) {
       TraceAccess a;
       TraceLineKind kind = parse_trace_line(line, &a, &why);
-      EXPECT_NE(kind, TraceLineKind::bad) << line << ": " << why;
-      if (kind == TraceLineKind::access) accesses.push_back(a);
+      EXPECT_NE(kind, TraceLineKind::Bad) << line << ": " << why;
+      if (kind == TraceLineKind::Access) accesses.push_back(a);
     }
     return accesses;
   }
