@@ -9,6 +9,8 @@ const char* sim_device_name(SimDevice device, SimNameCase name_case) {
   return upper ? "12C509" : "12c509";
 }
 
+int sim_program_words(SimDevice device) { return device == SimDevice::Part12C508 ? 0x200 : 0x400; }
+
 int sim_parse_hex_word(std::string_view digits) {
   if (digits.empty() || digits.size() > 3) return -1;
   int value = 0;
@@ -46,8 +48,7 @@ int parse_count(std::string_view text) {
 }
 
 bool is_location(const SimOptions& options, int address) {
-  int words = options.device == SimDevice::Part12C508 ? 0x200 : 0x400;
-  return address < words + 4 || address == 0xFFF;
+  return address < sim_program_words(options.device) + 4 || address == 0xFFF;
 }
 
 // Each slow or stuck location is named once, so a test cannot ask for two

@@ -17,6 +17,9 @@ enum class SimDevice { Part12C508, Part12C509 };
 // chip= option and the chip file spell it ("12c508").
 enum class SimNameCase { Lower, Upper };
 const char* sim_device_name(SimDevice device, SimNameCase name_case);
+// The words of program memory: 512 (12C508) or 1024 (12C509), the last of
+// them the calibration word.
+int sim_program_words(SimDevice device);
 
 // One to three hex digits of either case, nothing else: the value, or -1.
 int sim_parse_hex_word(std::string_view digits);
