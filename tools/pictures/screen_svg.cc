@@ -34,19 +34,6 @@ bool drawn_line(std::uint8_t ch) {
 
 bool blank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF || drawn_line(ch); }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 void append_xml_char(std::string& out, std::uint8_t ch) {
   if (blank(ch)) {
     out += ' ';
