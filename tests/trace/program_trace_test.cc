@@ -128,18 +128,7 @@ TEST_F(ProgramTraceTest, ProgramListsTheLoadedWordsInOrderAndThePulseCountsTheSc
 // The whole listing of one location programmed by hand, without its time
 // column, and the pulse width against the virtual clock's time.
 TEST_F(ProgramTraceTest, OneLocationListsEveryEventInOrder) {
-  device_setup("");
-  start_trace();
-  timer_init();
-  power_off();
-  delay_ticks(1000);
-  power_on();
-  send_command(CmdIncrementAddress);
-  load_data(0x3A5);
-  program_pulse();
-  EXPECT_EQ(read_data(), 0x3A5);
-  power_off();
-  std::vector<TraceEvent> events = trace_decode_all(end_trace(), TraceDevice::Part12C508);
+  std::vector<TraceEvent> events = trace_decode_all(trace_one_location(), TraceDevice::Part12C508);
 
   std::vector<std::string> listing;
   for (const TraceEvent& e : events) listing.push_back(trace_event_text(e, TraceDevice::Part12C508).substr(12));

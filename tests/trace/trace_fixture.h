@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/ports/ports_test_hooks.h"
+#include "programmer/link.h"
+#include "programmer/protocol.h"
 #include "support/device_support.h"
 #include "trace_decoder.h"
 #include "trace_line.h"
@@ -38,6 +40,25 @@ class TraceTest : public ::testing::Test {
   std::vector<TraceAccess> end_trace() {
     ports_test_reset();
     return read_accesses(path("trace"));
+  }
+
+  // The trace of one location programmed by hand on a blank 12C508: power
+  // off and a wait of 1000 ticks, power on, Increment Address to 000, Load
+  // Data 3A5, one programming pulse, Read Data (which must give 3A5 back),
+  // power off.
+  std::vector<TraceAccess> trace_one_location() {
+    device_setup("");
+    start_trace();
+    timer_init();
+    power_off();
+    delay_ticks(1000);
+    power_on();
+    send_command(CmdIncrementAddress);
+    load_data(0x3A5);
+    program_pulse();
+    EXPECT_EQ(read_data(), 0x3A5);
+    power_off();
+    return end_trace();
   }
 
   static std::vector<TraceAccess> read_accesses(const std::string& file) {
