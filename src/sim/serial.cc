@@ -77,16 +77,22 @@ void run_command(SimChip* chip, int code, std::uint64_t t_ns, SimRuleLog* log) {
   start_frame(chip, SimFrame::Command);
 }
 
+// Entering or leaving programming mode: no pulse, the data pin not driven,
+// and the interface waiting for the first bit of a command.
+void idle_interface(SimChip* chip) {
+  chip->pulse_on = false;
+  chip->drive = -1;
+  chip->command_gap_open = false;
+  start_frame(chip, SimFrame::Command);
+}
+
 }  // namespace
 
 void sim_chip_enter_programming(SimChip* chip) {
   chip->programming = true;
   chip->address = SimConfigAddress;
   chip->good_pulses = 0;
-  chip->pulse_on = false;
-  chip->drive = -1;
-  chip->command_gap_open = false;
-  start_frame(chip, SimFrame::Command);
+  idle_interface(chip);
 }
 
 void sim_chip_leave_programming(SimChip* chip, std::uint64_t t_ns, SimRuleLog* log) {
@@ -94,10 +100,7 @@ void sim_chip_leave_programming(SimChip* chip, std::uint64_t t_ns, SimRuleLog* l
   if (chip->pulse_on)
     sim_log_rule(log, t_ns, "programming mode left during a programming pulse");
   chip->programming = false;
-  chip->pulse_on = false;
-  chip->drive = -1;
-  chip->command_gap_open = false;
-  start_frame(chip, SimFrame::Command);
+  idle_interface(chip);
 }
 
 void sim_chip_clock_rise(SimChip* chip, std::uint64_t t_ns, SimRuleLog* log) {
