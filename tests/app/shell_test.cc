@@ -14,6 +14,7 @@
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
+#include "support/scratch_dir.h"
 #include "support/screen_support.h"
 #include "support/startup_support.h"
 
@@ -240,9 +241,8 @@ TEST_F(ShellTest, WithoutABoxStartUpAndEveryProgramItemShowTheWindow) {
 }
 
 TEST_F(ShellTest, ExitMakesTheStartDriveCurrentAgainAndKeepsDirectories) {
-  char name[] = "/tmp/shell_drives_XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  std::string root = name;
+  ScratchDir scratch;
+  const std::string& root = scratch.dir();
   std::filesystem::create_directories(root + "/c");
   std::filesystem::create_directories(root + "/d/sub");
   dos_use_drive_table({{3, root + "/c"}, {4, root + "/d"}});
@@ -259,7 +259,6 @@ TEST_F(ShellTest, ExitMakesTheStartDriveCurrentAgainAndKeepsDirectories) {
   ASSERT_EQ(dos_get_dir(&dir), 0);
   EXPECT_EQ(dir.substr(dir.size() - 4), "/sub") << dir;
   dos_use_system_drives();
-  std::filesystem::remove_all(root);
 }
 
 TEST_F(ShellTest, ABarThatCannotBeOpenedEndsTheLoop) {

@@ -15,6 +15,7 @@
 #include "programmer/link.h"
 #include "programmer/protocol.h"
 #include "support/device_support.h"
+#include "support/scratch_dir.h"
 #include "trace_decoder.h"
 #include "trace_line.h"
 
@@ -23,16 +24,8 @@
 // PIC8PROG_TRACE would be.
 class TraceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/p8traceXXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override {
-    device_teardown();
-    std::filesystem::remove_all(dir_);
-  }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void TearDown() override { device_teardown(); }
+  std::string path(const std::string& name) const { return scratch_.path(name); }
 
   // Starts the trace after device_setup.
   void start_trace() { ASSERT_EQ(ports_test_open_trace(path("trace")), 0); }
@@ -74,15 +67,9 @@ class TraceTest : public ::testing::Test {
     return accesses;
   }
 
-  static std::string read_file(const std::string& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
+  static std::string read_file(const std::string& file) { return ScratchDir::read_file(file); }
   void write_file(const std::string& name, const std::string& text) const {
-    std::ofstream(path(name)) << text;
+    ScratchDir::write_file(path(name), text);
   }
 
   // Runs the installed-beside-pic8prog decoder; its exit status, with
@@ -98,5 +85,5 @@ class TraceTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  std::string dir_;
+  ScratchDir scratch_;
 };
