@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/ascii.h"
+
 const char* sim_device_name(SimDevice device, SimNameCase name_case) {
   bool upper = name_case == SimNameCase::Upper;
   if (device == SimDevice::Part12C508) return upper ? "12C508" : "12c508";
@@ -15,15 +17,8 @@ int sim_parse_hex_word(std::string_view digits) {
   if (digits.empty() || digits.size() > 3) return -1;
   int value = 0;
   for (char c : digits) {
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else
-      return -1;
+    int digit = ascii_hex_digit(c);
+    if (digit < 0) return -1;
     value = value * 16 + digit;
   }
   return value;

@@ -73,7 +73,7 @@ class VerifyingWindow : public DeviceProgress {
   bool report_bad() {
     wn_printf(w_, "BAD");
     wn_printf(w_, "\nHit any key");
-    return (wait_key() & 0xFF) != 0x1B;
+    return (wait_key() & 0xFF) != (KeyEsc & 0xFF);
   }
   WindowHandle w_;
 };
