@@ -12,6 +12,7 @@
 #include "files/load_file.h"
 #include "files/save_file.h"
 #include "model/device_image.h"
+#include "platform/ascii.h"
 #include "platform/exit/exit_guard.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/realtime.h"
@@ -90,10 +91,7 @@ bool parse_hex(std::string_view text, unsigned limit, unsigned* out) {
   if (text.empty() || text.size() > 4) return false;
   unsigned value = 0;
   for (char c : text) {
-    int d = c >= '0' && c <= '9' ? c - '0'
-            : c >= 'a' && c <= 'f' ? c - 'a' + 10
-            : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                   : -1;
+    int d = ascii_hex_digit(c);
     if (d < 0) return false;
     value = value * 16 + static_cast<unsigned>(d);
   }

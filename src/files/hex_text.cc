@@ -1,14 +1,9 @@
 #include "files/hex_text.h"
 
-int hex_digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+#include "platform/ascii.h"
 
 int hex_byte_at(const char* text) {
-  int value = 16 * hex_digit_value(text[0]) + hex_digit_value(text[1]);
+  int value = 16 * ascii_hex_digit(text[0]) + ascii_hex_digit(text[1]);
   return (value % 256 + 256) % 256;
 }
 

@@ -1,9 +1,6 @@
 #pragma once
 #include <cstddef>
 
-// 0-9 for "0"-"9", 10-15 for "A"-"F" and "a"-"f", -1 for anything else.
-int hex_digit_value(char c);
-
 // The byte written as two hex digits at text[0] and text[1], 0-255. A
 // character that is not a hex digit counts as -1 and the result is taken
 // modulo 256, so a damaged pair still gives a byte (and, in a record, almost

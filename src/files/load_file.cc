@@ -3,18 +3,8 @@
 #include "files/dos_stream.h"
 #include "files/hex_image.h"
 #include "files/obj_image.h"
+#include "platform/ascii.h"
 #include "platform/dos/dos.h"
-
-// Letters compare without regard to case, as DOS names do.
-static bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
 
 ImageFormat image_format_of(std::string_view name) {
   std::size_t slash = name.find_last_of("/\\");
@@ -22,8 +12,8 @@ ImageFormat image_format_of(std::string_view name) {
   std::size_t dot = own.rfind('.');
   if (dot == std::string_view::npos) return ImageFormat::None;
   std::string_view extension = own.substr(dot + 1);
-  if (same_name(extension, "HEX")) return ImageFormat::Hex;
-  if (same_name(extension, "OBJ")) return ImageFormat::Obj;
+  if (ascii_same_text(extension, "HEX")) return ImageFormat::Hex;
+  if (ascii_same_text(extension, "OBJ")) return ImageFormat::Obj;
   return ImageFormat::None;
 }
 

@@ -2,21 +2,20 @@
 
 #include "files/dos_stream.h"
 #include "files/hex_image.h"
+#include "files/load_file.h"
 #include "files/obj_image.h"
-#include "platform/ascii.h"
 #include "platform/dos/dos.h"
 
 // A name typed in Save As has one dot in its last component; a loaded name
 // ends in .hex or .obj, which is how the search matched it, whatever dots come
-// before (prog.v2.hex).
+// before (prog.v2.hex). Either way the name selects the format as it does for
+// a load.
 ImageWriter image_writer_for(const std::string& name) {
-  std::size_t slash = name.find_last_of("/\\");
-  std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot < start) return nullptr;
-  std::string extension = name.substr(dot + 1);
-  if (ascii_same_text(extension, "HEX")) return write_hex_image;
-  if (ascii_same_text(extension, "OBJ")) return write_obj_image;
+  switch (image_format_of(name)) {
+    case ImageFormat::Hex: return write_hex_image;
+    case ImageFormat::Obj: return write_obj_image;
+    case ImageFormat::None: break;
+  }
   return nullptr;
 }
 

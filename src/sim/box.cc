@@ -145,8 +145,8 @@ void SimBox::write_data(std::uint8_t value, std::uint64_t t_ns) {
 std::uint8_t SimBox::read_status(std::uint64_t /*t_ns*/) {
   const State& s = *state_;
   bool sense = vdd_on(s.data);
-  if (s.options.sense == SimSense::stuck_high) sense = true;
-  if (s.options.sense == SimSense::stuck_low) sense = false;
+  if (s.options.sense == SimSense::StuckHigh) sense = true;
+  if (s.options.sense == SimSense::StuckLow) sense = false;
   std::uint8_t status = StatusUnused;
   if (sense) status |= StatusSense;
   if (s.data_level()) status |= StatusData;

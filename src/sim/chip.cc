@@ -4,7 +4,7 @@
 
 SimChip::SimChip(const SimOptions& options)
     : device(options.device),
-      program(options.device == SimDevice::pic12c508 ? 0x200 : 0x400, SimErased),
+      program(sim_program_words(options.device), SimErased),
       calibration_(options.calibration & 0xFFF),
       slow_(options.slow),
       stuck_(options.stuck) {

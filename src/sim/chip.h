@@ -31,7 +31,7 @@ constexpr int SimCmdIncrementAddress = 6;
 constexpr int SimCmdBeginProgramming = 8;
 constexpr int SimCmdEndProgramming = 14;
 
-enum class SimFrame { command, load_data, read_data };
+enum class SimFrame { Command, LoadData, ReadData };
 
 class SimChip {
  public:
@@ -48,7 +48,7 @@ class SimChip {
   bool programming = false;
   std::uint16_t address = SimConfigAddress;
   std::uint16_t data_latch = SimErased;  // the word of the latest Load Data
-  SimFrame frame = SimFrame::command;
+  SimFrame frame = SimFrame::Command;
   int frame_bit = 0;       // clock periods of the current frame done
   std::uint32_t shift = 0;  // bits taken so far, least significant first
   int drive = -1;           // data pin level the chip drives, -1 released
@@ -60,7 +60,7 @@ class SimChip {
 
   int program_words() const { return static_cast<int>(program.size()); }
   std::uint16_t id_base() const { return static_cast<std::uint16_t>(program.size()); }
-  std::uint16_t address_top() const { return device == SimDevice::pic12c508 ? 0x3FF : 0x7FF; }
+  std::uint16_t address_top() const { return device == SimDevice::Part12C508 ? 0x3FF : 0x7FF; }
   bool code_protected() const { return (config & SimConfigCodeProtect) == 0; }
   // The cell at address, or null at a reserved location.
   std::uint16_t* cell(std::uint16_t at);

@@ -52,7 +52,7 @@ int parse_words(const std::vector<std::string_view>& tokens, std::size_t count,
 std::string sim_chip_text(const SimChip& chip) {
   std::string text = "# pic8prog simulated chip\n";
   text += "device ";
-  text += sim_device_name(chip.device, SimNameCase::lower);
+  text += sim_device_name(chip.device, SimNameCase::Lower);
   text += "\nconfig";
   append_word(&text, chip.config);
   text += "\nids";
@@ -89,9 +89,9 @@ int sim_chip_parse(std::string_view text, SimChip* chip, std::string* error) {
     if (item == 0) {
       if (tokens[0] != "device" || tokens.size() != 2) return fail("expected \"device 12c508\" or \"device 12c509\"");
       if (tokens[1] != "12c508" && tokens[1] != "12c509") return fail("unknown device");
-      if (tokens[1] != sim_device_name(read.device, SimNameCase::lower))
+      if (tokens[1] != sim_device_name(read.device, SimNameCase::Lower))
         return fail("the file holds a " + std::string(tokens[1]) + ", the box is set for a " +
-                    sim_device_name(read.device, SimNameCase::lower));
+                    sim_device_name(read.device, SimNameCase::Lower));
     } else if (item == 1) {
       if (tokens[0] != "config" || parse_words(tokens, 1, &read.config) != 0)
         return fail("expected \"config\" and one word");

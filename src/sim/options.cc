@@ -3,25 +3,22 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/ascii.h"
+
 const char* sim_device_name(SimDevice device, SimNameCase name_case) {
-  bool upper = name_case == SimNameCase::upper;
-  if (device == SimDevice::pic12c508) return upper ? "12C508" : "12c508";
+  bool upper = name_case == SimNameCase::Upper;
+  if (device == SimDevice::Part12C508) return upper ? "12C508" : "12c508";
   return upper ? "12C509" : "12c509";
 }
+
+int sim_program_words(SimDevice device) { return device == SimDevice::Part12C508 ? 0x200 : 0x400; }
 
 int sim_parse_hex_word(std::string_view digits) {
   if (digits.empty() || digits.size() > 3) return -1;
   int value = 0;
   for (char c : digits) {
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else
-      return -1;
+    int digit = ascii_hex_digit(c);
+    if (digit < 0) return -1;
     value = value * 16 + digit;
   }
   return value;
@@ -46,8 +43,7 @@ int parse_count(std::string_view text) {
 }
 
 bool is_location(const SimOptions& options, int address) {
-  int words = options.device == SimDevice::pic12c508 ? 0x200 : 0x400;
-  return address < words + 4 || address == 0xFFF;
+  return address < sim_program_words(options.device) + 4 || address == 0xFFF;
 }
 
 // Each slow or stuck location is named once, so a test cannot ask for two
@@ -58,7 +54,7 @@ int check_locations(const SimOptions& options, std::string* error) {
     char text[80];
     if (!is_location(options, address)) {
       std::snprintf(text, sizeof text, "sim option %s: the %s has no location 0x%03X", key,
-                    sim_device_name(options.device, SimNameCase::upper), address);
+                    sim_device_name(options.device, SimNameCase::Upper), address);
       *error = text;
       return -1;
     }
@@ -107,9 +103,9 @@ int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>*
     return bad("unknown option (chip, file, nochip, sense, pulses, stuck, cal)");
   }
   if (key == "chip") {
-    for (SimDevice device : {SimDevice::pic12c508, SimDevice::pic12c509}) {
-      if (value == sim_device_name(device, SimNameCase::lower) ||
-          value == sim_device_name(device, SimNameCase::upper)) {
+    for (SimDevice device : {SimDevice::Part12C508, SimDevice::Part12C509}) {
+      if (value == sim_device_name(device, SimNameCase::Lower) ||
+          value == sim_device_name(device, SimNameCase::Upper)) {
         out->device = device;
         return 0;
       }
@@ -123,11 +119,11 @@ int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>*
   }
   if (key == "sense") {
     if (value == "vdd")
-      out->sense = SimSense::follows_vdd;
+      out->sense = SimSense::FollowsVdd;
     else if (value == "high")
-      out->sense = SimSense::stuck_high;
+      out->sense = SimSense::StuckHigh;
     else if (value == "low")
-      out->sense = SimSense::stuck_low;
+      out->sense = SimSense::StuckLow;
     else
       return bad("expected vdd, high or low");
     return 0;

@@ -11,17 +11,20 @@
 // 0x000 .. last word, the user IDs 0x200-0x203 (12C508) or 0x400-0x403
 // (12C509), the configuration word 0xFFF.
 
-enum class SimDevice { pic12c508, pic12c509 };
+enum class SimDevice { Part12C508, Part12C509 };
 
 // The device's part number: as it is printed on the chip ("12C508") or as the
 // chip= option and the chip file spell it ("12c508").
-enum class SimNameCase { lower, upper };
+enum class SimNameCase { Lower, Upper };
 const char* sim_device_name(SimDevice device, SimNameCase name_case);
+// The words of program memory: 512 (12C508) or 1024 (12C509), the last of
+// them the calibration word.
+int sim_program_words(SimDevice device);
 
 // One to three hex digits of either case, nothing else: the value, or -1.
 int sim_parse_hex_word(std::string_view digits);
 
-enum class SimSense { follows_vdd, stuck_high, stuck_low };
+enum class SimSense { FollowsVdd, StuckHigh, StuckLow };
 
 // A location that takes its word only after this many good pulses.
 struct SimSlowLocation {
@@ -30,10 +33,10 @@ struct SimSlowLocation {
 };
 
 struct SimOptions {
-  SimDevice device = SimDevice::pic12c508;
+  SimDevice device = SimDevice::Part12C508;
   std::string file;                      // empty: the chip lives in memory only
   bool no_chip = false;                  // empty socket
-  SimSense sense = SimSense::follows_vdd;
+  SimSense sense = SimSense::FollowsVdd;
   std::vector<SimSlowLocation> slow;     // pulses=ADDR:N
   std::vector<std::uint16_t> stuck;      // stuck=ADDR: never programs
   std::uint16_t calibration = 0xC80;     // last program word of a blank chip

@@ -54,10 +54,10 @@ void run_command(SimChip* chip, int code, std::uint64_t t_ns, SimRuleLog* log) {
   chip->command_end_ns = t_ns;
   switch (code) {
     case SimCmdLoadData:
-      start_frame(chip, SimFrame::load_data);
+      start_frame(chip, SimFrame::LoadData);
       return;
     case SimCmdReadData:
-      start_frame(chip, SimFrame::read_data);
+      start_frame(chip, SimFrame::ReadData);
       return;
     case SimCmdIncrementAddress:
       increment_address(chip);
@@ -74,7 +74,16 @@ void run_command(SimChip* chip, int code, std::uint64_t t_ns, SimRuleLog* log) {
     default:
       break;  // not a command of this family: ignored, as by the part
   }
-  start_frame(chip, SimFrame::command);
+  start_frame(chip, SimFrame::Command);
+}
+
+// Entering or leaving programming mode: no pulse, the data pin not driven,
+// and the interface waiting for the first bit of a command.
+void idle_interface(SimChip* chip) {
+  chip->pulse_on = false;
+  chip->drive = -1;
+  chip->command_gap_open = false;
+  start_frame(chip, SimFrame::Command);
 }
 
 }  // namespace
@@ -83,10 +92,7 @@ void sim_chip_enter_programming(SimChip* chip) {
   chip->programming = true;
   chip->address = SimConfigAddress;
   chip->good_pulses = 0;
-  chip->pulse_on = false;
-  chip->drive = -1;
-  chip->command_gap_open = false;
-  start_frame(chip, SimFrame::command);
+  idle_interface(chip);
 }
 
 void sim_chip_leave_programming(SimChip* chip, std::uint64_t t_ns, SimRuleLog* log) {
@@ -94,10 +100,7 @@ void sim_chip_leave_programming(SimChip* chip, std::uint64_t t_ns, SimRuleLog* l
   if (chip->pulse_on)
     sim_log_rule(log, t_ns, "programming mode left during a programming pulse");
   chip->programming = false;
-  chip->pulse_on = false;
-  chip->drive = -1;
-  chip->command_gap_open = false;
-  start_frame(chip, SimFrame::command);
+  idle_interface(chip);
 }
 
 void sim_chip_clock_rise(SimChip* chip, std::uint64_t t_ns, SimRuleLog* log) {
@@ -108,7 +111,7 @@ void sim_chip_clock_rise(SimChip* chip, std::uint64_t t_ns, SimRuleLog* log) {
     if (gap < SimCommandGapNs)
       sim_log_rule(log, t_ns, "next frame " + sim_format_us(gap) + " after a command, less than 1 us");
   }
-  if (chip->frame != SimFrame::read_data) return;
+  if (chip->frame != SimFrame::ReadData) return;
   // Frame bit 0 is the start bit and bit 15 the stop bit: the pin is left to
   // the pull-up for both. Bits 1-12 carry the word, 13 and 14 are 0.
   int bit = chip->frame_bit;
@@ -125,19 +128,19 @@ void sim_chip_clock_fall(SimChip* chip, int data_level, std::uint64_t t_ns, SimR
   if (data_level) chip->shift |= 1u << chip->frame_bit;
   chip->frame_bit++;
   switch (chip->frame) {
-    case SimFrame::command:
+    case SimFrame::Command:
       if (chip->frame_bit == 6) run_command(chip, static_cast<int>(chip->shift & 0x3F), t_ns, log);
       return;
-    case SimFrame::load_data:
+    case SimFrame::LoadData:
       if (chip->frame_bit == 16) {
         chip->data_latch = static_cast<std::uint16_t>((chip->shift >> 1) & 0xFFF);
-        start_frame(chip, SimFrame::command);
+        start_frame(chip, SimFrame::Command);
       }
       return;
-    case SimFrame::read_data:
+    case SimFrame::ReadData:
       if (chip->frame_bit == 16) {
         chip->drive = -1;
-        start_frame(chip, SimFrame::command);
+        start_frame(chip, SimFrame::Command);
       }
       return;
   }

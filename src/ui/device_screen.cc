@@ -73,22 +73,33 @@ class VerifyingWindow : public DeviceProgress {
   bool report_bad() {
     wn_printf(w_, "BAD");
     wn_printf(w_, "\nHit any key");
-    return (wait_key() & 0xFF) != 0x1B;
+    return (wait_key() & 0xFF) != (KeyEsc & 0xFF);
   }
   WindowHandle w_;
 };
 
 void supply_missing_box() { error_box(6, 35, "Can't find programmer"); }
 
-void program_device() {
-  if (MemoryView == NoWindow) {
-    error_box(5, 30, "No data in buffer");
-    return;
-  }
-  WindowHandle w = wn_make(WindowFramed, 5, 30, 27, 4, DialogAttr, DialogBorderAttr);
-  wn_title(w, "PROGRAMMING");
-  // On the terminal before the slow work, as every window drawn for a wait.
+// Program and Verify work on the words the memory view shows; without it
+// there is nothing loaded or read to work on, which is said.
+bool buffer_in_use() {
+  if (MemoryView != NoWindow) return true;
+  error_box(5, 30, "No data in buffer");
+  return false;
+}
+
+// The titled window a run on the chip reports in, on the terminal before the
+// slow work, as every window drawn for a wait.
+WindowHandle open_run_window(int row, int col, int width, int height, const char* title) {
+  WindowHandle w = wn_make(WindowFramed, row, col, width, height, DialogAttr, DialogBorderAttr);
+  wn_title(w, title);
   wn_refresh();
+  return w;
+}
+
+void program_device() {
+  if (!buffer_in_use()) return;
+  WindowHandle w = open_run_window(5, 30, 27, 4, "PROGRAMMING");
   ProgrammingWindow progress(w);
   if (program_memory(progress) == 0) {
     program_config(progress);
@@ -122,13 +133,8 @@ int find_programmer() {
 }
 
 void verify_device() {
-  if (MemoryView == NoWindow) {
-    error_box(5, 30, "No data in buffer");
-    return;
-  }
-  WindowHandle w = wn_make(WindowFramed, 10, 38, 22, 7, DialogAttr, DialogBorderAttr);
-  wn_title(w, "VERIFYING");
-  wn_refresh();
+  if (!buffer_in_use()) return;
+  WindowHandle w = open_run_window(10, 38, 22, 7, "VERIFYING");
   VerifyingWindow progress(w);
   int bad = compare_device(progress);
   if (bad != 0) wn_printf(w, "\n%d bad locations", bad);

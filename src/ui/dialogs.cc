@@ -111,26 +111,18 @@ void choose_oscillator() {
   ConfigWord = static_cast<std::uint16_t>((ConfigWord & 0x1C) | oscillator_code(v));
 }
 
-void choose_watchdog() {
-  int v = pick(7, 20, 9, 2, &WatchdogPopup);
+// A one-bit field from a two-item pop-up at row: the bit is cleared with
+// bits 5-15 and set again when the item set_by was chosen.
+static void choose_bit(int row, int width, PopupMenu* menu, std::uint16_t bit, int set_by) {
+  int v = pick(row, 20, width, 2, menu);
   if (v == PickEsc) return;
-  ConfigWord &= 0x1B;
-  if (v == 2) ConfigWord |= ConfigWdte;
+  ConfigWord &= static_cast<std::uint16_t>(0x1F & ~bit);
+  if (v == set_by) ConfigWord |= bit;
 }
 
-void choose_code_protect() {
-  int v = pick(8, 20, 11, 2, &CodeProtectPopup);
-  if (v == PickEsc) return;
-  ConfigWord &= 0x17;
-  if (v == 1) ConfigWord |= ConfigCpOff;
-}
-
-void choose_mclr() {
-  int v = pick(9, 20, 11, 2, &MclrPopup);
-  if (v == PickEsc) return;
-  ConfigWord &= 0x0F;
-  if (v == 2) ConfigWord |= ConfigMclre;
-}
+void choose_watchdog() { choose_bit(7, 9, &WatchdogPopup, ConfigWdte, 2); }
+void choose_code_protect() { choose_bit(8, 11, &CodeProtectPopup, ConfigCpOff, 1); }
+void choose_mclr() { choose_bit(9, 11, &MclrPopup, ConfigMclre, 2); }
 
 constexpr int ConfigLineSize = 30;  // 29 characters and the NUL
 constexpr int ConfigValueCol = 17;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "files/hex_text.h"
+#include "platform/ascii.h"
 #include "model/device_image.h"
 #include "platform/dos/dos.h"
 #include "platform/window/window.h"
@@ -75,7 +75,7 @@ WindowHandle show_memory_view(const char* title, int page) {
   return MemoryView;
 }
 
-static bool is_hex_digit(KeyCode key) { return hex_digit_value(static_cast<char>(key & 0xFF)) >= 0; }
+static bool is_hex_digit(KeyCode key) { return ascii_hex_digit(static_cast<char>(key & 0xFF)) >= 0; }
 
 static void echo_digit(WindowHandle box, int col, char c) {
   char text[2] = {c, 0};
@@ -113,7 +113,7 @@ static void enter_word(const EditorState& ed, KeyCode first) {
     digits[i] = static_cast<char>(key & 0xFF);
     echo_digit(ed.box, i, digits[i]);
   }
-  int value = 256 * hex_digit_value(digits[0]) + 16 * hex_digit_value(digits[1]) + hex_digit_value(digits[2]);
+  int value = 256 * ascii_hex_digit(digits[0]) + 16 * ascii_hex_digit(digits[1]) + ascii_hex_digit(digits[2]);
   CodeBuffer[LineWords * ed.line + ed.column] = static_cast<std::uint16_t>(value);
   // Blank-filled on purpose: the view shows " 12" until the page is drawn
   // again, which tells the user which words were typed in this session.

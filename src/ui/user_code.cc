@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ui/attributes.h"
-#include "files/hex_text.h"
+#include "platform/ascii.h"
 #include "model/device_image.h"
 #include "platform/window/window.h"
 #include "ui/message_box.h"
@@ -53,5 +53,5 @@ void enter_user_code() {
     }
   }
   wn_close(entry);
-  for (int k = 0; k < 4; ++k) UserCode[k] = static_cast<std::uint16_t>(hex_digit_value(line[k]));
+  for (int k = 0; k < 4; ++k) UserCode[k] = static_cast<std::uint16_t>(ascii_hex_digit(line[k]));
 }

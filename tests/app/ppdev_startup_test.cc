@@ -14,6 +14,7 @@
 #include "platform/terminal/terminal_test_hooks.h"
 #include "support/ppdev_double.h"
 #include "support/screen_support.h"
+#include "support/startup_support.h"
 
 namespace {
 
@@ -22,18 +23,12 @@ using Events = std::vector<std::string>;
 class PpdevStartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_device_image();
-    reset_menus();
-    ports_test_reset();
-    ports_test_use_virtual_clock();
+    // The defaults, and both nodes exist.
+    fresh_program(nullptr, nullptr, nullptr);
     ppdev_double_clear();
     ppdev_double_install();
     lpt1 = &ppdev_double_add("/dev/parport0");
     lpt2 = &ppdev_double_add("/dev/parport1");
-    // The defaults: both nodes exist.
-    unsetenv("PIC8PROG_LPT1");
-    unsetenv("PIC8PROG_LPT2");
-    unsetenv("PIC8PROG_TRACE");
     start_screen();
   }
   void TearDown() override {

@@ -14,7 +14,9 @@
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
+#include "support/scratch_dir.h"
 #include "support/screen_support.h"
+#include "support/startup_support.h"
 
 namespace {
 
@@ -23,13 +25,7 @@ namespace {
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_device_image();
-    reset_menus();
-    ports_test_reset();
-    ports_test_use_virtual_clock();
-    setenv("PIC8PROG_LPT1", "sim", 1);
-    setenv("PIC8PROG_LPT2", "none", 1);
-    unsetenv("PIC8PROG_TRACE");
+    fresh_program("sim", "none", nullptr);
     start_screen();
   }
   void TearDown() override { ports_close(); }
@@ -37,9 +33,14 @@ class ShellTest : public ::testing::Test {
   // Runs start-up and then the command loop on these keys until they run out.
   void run_until_keys_end(const std::vector<KeyCode>& script) {
     ASSERT_EQ(start_up(), 0);
-    term_push_keys(script);
-    EXPECT_THROW(
-        while (command_loop() == 0) {}, KeysExhausted);
+    EXPECT_EQ(run_loop_until_keys_end(script), 0) << "the loop ended before the keys ran out";
+  }
+  // A new screen for the next start-up of the same test, the bar and the
+  // pull-downs closed and the port let go.
+  static void next_session() {
+    start_screen();
+    reset_menus();
+    ports_close();
   }
 };
 
@@ -116,9 +117,7 @@ TEST_F(ShellTest, PullDownsHangBelowTheirBarItems) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    start_screen();
-    reset_menus();
-    ports_close();
+    next_session();
     run_until_keys_end({key_for_char(c.key)});
     int height = static_cast<int>(c.items.size());
     EXPECT_EQ(screen_text(1, c.col, 1), "┌") << screen_dump(0, 12);
@@ -175,9 +174,7 @@ TEST_F(ShellTest, LeftAndRightGoStraightToTheNeighbouringPullDown) {
   EXPECT_EQ(attr_at(0, 0), 0x70);
   EXPECT_NE(screen_text(2, 1, 9), " Load    ");
 
-  start_screen();
-  reset_menus();
-  ports_close();
+  next_session();
   run_until_keys_end({key_for_char('p'), KeyRight});
   EXPECT_EQ(screen_text(2, 1, 9), " Load    ") << screen_dump(0, 8);
   EXPECT_EQ(attr_at(0, 0), 0x07);
@@ -194,9 +191,7 @@ TEST_F(ShellTest, SeparatorsAreSkipped) {
   run_until_keys_end({KeyEnter, KeyDown, KeyDown, KeyDown});
   EXPECT_EQ(attr_at(6, 1), 0x07) << attr_dump(1, 10);
   EXPECT_EQ(attr_at(5, 1), 0x70);
-  start_screen();
-  reset_menus();
-  ports_close();
+  next_session();
   run_until_keys_end({KeyEnter, KeyUp});
   EXPECT_EQ(attr_at(9, 1), 0x07) << attr_dump(1, 10);
 }
@@ -226,18 +221,14 @@ TEST_F(ShellTest, WithoutABoxStartUpAndEveryProgramItemShowTheWindow) {
   EXPECT_EQ(screen_text(23, 21, 29), "Can't find Programmer on LPT1") << screen_dump(20, 14);
 
   // Dismissed, then Program -> Blank check: the window again, and nothing else.
-  start_screen();
-  reset_menus();
-  ports_close();
+  next_session();
   term_push_keys({KeyEnter});
   ASSERT_EQ(start_up(), 0);
   term_push_keys({key_for_char('p'), key_for_char('b')});
   EXPECT_THROW(command_loop(), KeysExhausted);
   EXPECT_EQ(screen_text(23, 21, 29), "Can't find Programmer on LPT1");
 
-  start_screen();
-  reset_menus();
-  ports_close();
+  next_session();
   term_push_keys({KeyEnter});
   ASSERT_EQ(start_up(), 0);
   term_push_keys({key_for_char('p'), key_for_char('b'), KeyEnter});
@@ -250,9 +241,8 @@ TEST_F(ShellTest, WithoutABoxStartUpAndEveryProgramItemShowTheWindow) {
 }
 
 TEST_F(ShellTest, ExitMakesTheStartDriveCurrentAgainAndKeepsDirectories) {
-  char name[] = "/tmp/shell_drives_XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  std::string root = name;
+  ScratchDir scratch;
+  const std::string& root = scratch.dir();
   std::filesystem::create_directories(root + "/c");
   std::filesystem::create_directories(root + "/d/sub");
   dos_use_drive_table({{3, root + "/c"}, {4, root + "/d"}});
@@ -269,7 +259,6 @@ TEST_F(ShellTest, ExitMakesTheStartDriveCurrentAgainAndKeepsDirectories) {
   ASSERT_EQ(dos_get_dir(&dir), 0);
   EXPECT_EQ(dir.substr(dir.size() - 4), "/sub") << dir;
   dos_use_system_drives();
-  std::filesystem::remove_all(root);
 }
 
 TEST_F(ShellTest, ABarThatCannotBeOpenedEndsTheLoop) {

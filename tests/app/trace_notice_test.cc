@@ -13,6 +13,7 @@
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/terminal_test_hooks.h"
 #include "support/screen_support.h"
+#include "support/startup_support.h"
 
 namespace {
 
@@ -21,13 +22,7 @@ const char Notice[] = "Trace stopped: /dev/full: No space left on device";
 class TraceNoticeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_device_image();
-    reset_menus();
-    ports_test_reset();
-    ports_test_use_virtual_clock();
-    setenv("PIC8PROG_LPT1", "sim", 1);
-    setenv("PIC8PROG_LPT2", "none", 1);
-    setenv("PIC8PROG_TRACE", "/dev/full", 1);
+    fresh_program("sim", "none", "/dev/full");
     start_screen();
   }
   void TearDown() override {
@@ -36,9 +31,7 @@ class TraceNoticeTest : public ::testing::Test {
   }
   void run_until_keys_end(const std::vector<KeyCode>& script) {
     ASSERT_EQ(start_up(), 0);
-    term_push_keys(script);
-    EXPECT_THROW(
-        while (command_loop() == 0) {}, KeysExhausted);
+    EXPECT_EQ(run_loop_until_keys_end(script), 0) << "the loop ended before the keys ran out";
   }
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/vterm_session.h"
+#include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -20,14 +21,7 @@ namespace {
 
 class CommandLine : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/pic8prog-cli-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string path(const std::string& name) const { return scratch_.path(name); }
 
   // Runs pic8prog with args on a simulated chip kept in chip.txt (chip
   // options after "sim:"), in the test's directory.
@@ -35,7 +29,7 @@ class CommandLine : public ::testing::Test {
                  std::string* out = nullptr) {
     SessionOptions o;
     o.args = std::move(args);
-    o.cwd = dir_.string();
+    o.cwd = scratch_.dir();
     o.env = {{"PIC8PROG_LPT1", "sim:" + chip + ",file=" + path("chip.txt")}};
     if (!lpt1_.empty()) o.env = {{"PIC8PROG_LPT1", lpt1_}};
     std::string discard;
@@ -47,12 +41,9 @@ class CommandLine : public ::testing::Test {
     std::ofstream f(path(name), std::ios::binary);
     for (std::uint16_t w : words) f << static_cast<char>(w & 0xFF) << static_cast<char>(w >> 8);
   }
-  std::string read_text(const std::string& name) {
-    std::ifstream f(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
+  std::string read_text(const std::string& name) { return ScratchDir::read_file(path(name)); }
 
-  fs::path dir_;
+  ScratchDir scratch_;
   std::string lpt1_;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "e2e/vterm_session.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -15,25 +16,11 @@ const char StatusText[] = "Device:12C508  Osc:Internal RC   WDT:Disabled  Code P
 // A directory of the test's own for the simulated chip's file.
 class ChipFile {
  public:
-  ChipFile() {
-    char dir[] = "/tmp/pic8prog-e2e-XXXXXX";
-    dir_ = mkdtemp(dir);
-    path_ = dir_ + "/chip.txt";
-  }
-  ~ChipFile() {
-    unlink(path_.c_str());
-    rmdir(dir_.c_str());
-  }
-  const std::string& path() const { return path_; }
-  std::string text() const {
-    std::ifstream in(path_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string path() const { return dir_.path("chip.txt"); }
+  std::string text() const { return ScratchDir::read_file(path()); }
 
  private:
-  std::string dir_, path_;
+  ScratchDir dir_;
 };
 
 // A lone Esc is told from the start of a key sequence by the pause after it.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/vterm_session.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -36,9 +37,8 @@ class SignalWhileProgramming : public ::testing::TestWithParam<Ending> {};
 // terminal is given back, and the program ends by that very signal.
 TEST_P(SignalWhileProgramming, SwitchesTheBoxOffAndGivesTheTerminalBack) {
   const int sig = GetParam().sig;
-  char dir[] = "/tmp/pic8prog-signal-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string trace = std::string(dir) + "/trace.txt";
+  ScratchDir dir;
+  std::string trace = dir.path("trace.txt");
   // Sixteen locations that never take a word: each gets all its attempts, so
   // programming lasts long enough to be interrupted.
   std::string sim = "sim";
@@ -73,8 +73,6 @@ TEST_P(SignalWhileProgramming, SwitchesTheBoxOffAndGivesTheTerminalBack) {
   for (int w : writes) vpp_was_on = vpp_was_on || (w & 0x04) == 0;
   EXPECT_TRUE(vpp_was_on) << "the signal came before programming started";
   EXPECT_EQ(writes[writes.size() - 2] & 0x08, 0) << "the signal came while the box was off";
-  unlink(trace.c_str());
-  rmdir(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileProgramming,

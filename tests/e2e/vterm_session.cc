@@ -51,14 +51,6 @@ int colour_index(const VTermColor& c, bool foreground) {
 // The child's environment: ours, with the variables that decide how the
 // program sees its terminal and ports fixed, so that a developer's own
 // settings (LINES, LC_ALL, a real parallel port) cannot change a test.
-// The program's name, then args; the pointers live as long as the strings.
-std::vector<char*> argument_vector(std::string& path, std::vector<std::string>& args) {
-  std::vector<char*> argv{path.data()};
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return argv;
-}
-
 std::vector<std::string> child_environment(const SessionOptions& options) {
   std::vector<std::pair<std::string, std::string>> set = {
       {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"NO_COLOR", ""},           {"LINES", ""},
@@ -87,6 +79,47 @@ std::vector<std::string> child_environment(const SessionOptions& options) {
   }
   return env;
 }
+
+// The program (PIC8PROG_BINARY) with the arguments, environment and directory
+// of options, made ready before the fork so that the child only runs it. The
+// pointers of argv and envp point into the strings beside them.
+struct ChildCommand {
+  explicit ChildCommand(const SessionOptions& options)
+      : cwd(options.cwd), args(options.args), env(child_environment(options)) {
+    const char* binary = std::getenv("PIC8PROG_BINARY");
+    if (binary == nullptr || *binary == '\0') {
+      error = "PIC8PROG_BINARY is not set (ctest sets it to the built pic8prog)";
+      return;
+    }
+    path = binary;
+    argv.push_back(path.data());
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+  ChildCommand(const ChildCommand&) = delete;
+  ChildCommand& operator=(const ChildCommand&) = delete;
+
+  // In the child, after its descriptors are set: exits 126 when the
+  // directory cannot be entered, 127 when the program cannot be run.
+  [[noreturn]] void exec() const {
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    execve(path.c_str(), argv.data(), envp.data());
+    const char msg[] = "exec of PIC8PROG_BINARY failed\n";
+    if (write(2, msg, sizeof msg - 1) < 0) {
+    }
+    _exit(127);
+  }
+
+  std::string error;  // why there is nothing to run; empty when there is
+  std::string path;
+  std::string cwd;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+};
 
 }  // namespace
 
@@ -118,18 +151,11 @@ VtermSession::VtermSession(const SessionOptions& options) : rows_(options.rows),
   vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_reset(screen_, 1);
 
-  const char* binary = std::getenv("PIC8PROG_BINARY");
-  if (binary == nullptr || *binary == '\0') {
-    start_error_ = "PIC8PROG_BINARY is not set (ctest sets it to the built pic8prog)";
+  ChildCommand command(options);
+  if (!command.error.empty()) {
+    start_error_ = command.error;
     return;
   }
-  std::string path = binary;
-  std::vector<std::string> env = child_environment(options);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = options.args;
-  std::vector<char*> argv = argument_vector(path, args);
 
   int err_pipe[2];
   if (pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -154,12 +180,7 @@ VtermSession::VtermSession(const SessionOptions& options) : rows_(options.rows),
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    execve(path.c_str(), argv.data(), envp.data());
-    const char msg[] = "exec of PIC8PROG_BINARY failed\n";
-    if (write(2, msg, sizeof msg - 1) < 0) {
-    }
-    _exit(127);
+    command.exec();
   }
   close(err_pipe[1]);
   err_ = err_pipe[0];
@@ -390,18 +411,11 @@ ExitResult VtermSession::wait_exit(int timeout_ms) {
 ExitResult run_without_terminal(int timeout_ms, const SessionOptions& options,
                                 std::string* stdout_text) {
   ExitResult result;
-  const char* binary = std::getenv("PIC8PROG_BINARY");
-  if (binary == nullptr || *binary == '\0') {
-    result.stderr_text = "PIC8PROG_BINARY is not set";
+  ChildCommand command(options);
+  if (!command.error.empty()) {
+    result.stderr_text = command.error;
     return result;
   }
-  std::string path = binary;
-  std::vector<std::string> env = child_environment(options);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = options.args;
-  std::vector<char*> argv = argument_vector(path, args);
   int out_pipe[2];
   int err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0) return result;
@@ -417,9 +431,7 @@ ExitResult run_without_terminal(int timeout_ms, const SessionOptions& options,
     dup2(null_fd, 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    execve(path.c_str(), argv.data(), envp.data());
-    _exit(127);
+    command.exec();
   }
   close(out_pipe[1]);
   close(err_pipe[1]);

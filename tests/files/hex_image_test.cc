@@ -18,11 +18,6 @@ const char* const NoData = "Invalid .HEX file. No data records";
 
 class HexImageTest : public ReaderTest {
  protected:
-  static std::string save(int last) {
-    MemoryOutStream out;
-    write_hex_image(out, last);
-    return out.data;
-  }
   static void set_words(const Words& words) {
     for (auto [i, w] : words) CodeBuffer[i] = w;
   }
@@ -66,7 +61,7 @@ TEST_F(HexImageTest, WorkedLinesAreWritten) {
     for (auto& w : CodeBuffer) w = ErasedWord;
     set_words(c.words);
     ConfigWord = c.config;
-    EXPECT_EQ(save(c.last), c.text) << c.name;
+    EXPECT_EQ(save_hex(c.last), c.text) << c.name;
   }
 }
 
@@ -335,7 +330,7 @@ TEST_F(HexImageTest, ConfigurationRecord) {
 TEST_F(HexImageTest, NineUsedWordsGiveTwoRecords) {
   for (auto& w : CodeBuffer) w = ErasedWord;
   for (int i = 0; i < 9; ++i) CodeBuffer[i] = static_cast<std::uint16_t>(0x100 + i);
-  std::string text = save(8);
+  std::string text = save_hex(8);
   EXPECT_EQ(text.substr(0, 9), ":10000000") << text;
   std::size_t second = text.find("\r\n") + 2;
   EXPECT_EQ(text.substr(second, 17), hex_record(16, {0x08, 0x01}) + "\r\n") << text;
@@ -348,7 +343,7 @@ TEST_F(HexImageTest, RunPassesLastWord) {
   for (int i = 508; i < 516; ++i) CodeBuffer[i] = static_cast<std::uint16_t>(0xC00 + i - 508);
   CodeBuffer[500] = 0x003;
   ConfigWord = 0x00A;
-  std::string text = save(511);
+  std::string text = save_hex(511);
   std::vector<int> bytes;
   for (int i = 0; i < 8; ++i) {
     bytes.push_back(i);
@@ -363,7 +358,7 @@ TEST_F(HexImageTest, RunPassesLastWord) {
 TEST_F(HexImageTest, RunStopsAtLastWordOfTheFormat) {
   for (int i = 0; i < CodeBufferSize; ++i) CodeBuffer[i] = static_cast<std::uint16_t>(i & 0x0FFF);
   CodeBuffer[1019] = ErasedWord;
-  std::string text = save(1023);
+  std::string text = save_hex(1023);
   EXPECT_NE(text.find(hex_record(2040, {0xFC, 0x03, 0xFD, 0x03, 0xFE, 0x03, 0xFF, 0x03})), std::string::npos);
   ASSERT_EQ(read_hex(text, Pic12C509), 0);
   for (int i = 0; i < 1024; ++i) ASSERT_EQ(image_.words[i], i == 1019 ? ErasedWord : i) << i;
@@ -385,7 +380,7 @@ TEST_F(HexImageTest, RoundTripRestoresWordsAndConfiguration) {
   image[last] = 0x0A5;
   for (int i = 0; i < CodeBufferSize; ++i) CodeBuffer[i] = image[i];
   ConfigWord = 0x013;
-  std::string text = save(last);
+  std::string text = save_hex(last);
   ASSERT_EQ(read_hex(text, Pic12C509), 0);
   expect_config(0x013, "round trip");
   EXPECT_FALSE(image_.has_user_code);

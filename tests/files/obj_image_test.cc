@@ -13,11 +13,6 @@ namespace {
 
 class ObjImageTest : public ReaderTest {
  protected:
-  static std::string save(int last) {
-    MemoryOutStream out;
-    write_obj_image(out, last);
-    return out.data;
-  }
   void expect_refused(const std::string& bytes) {
     EXPECT_EQ(read_obj(bytes), -1);
     expect_problem("Invalid .OBJ file", 10, 10, "obj");
@@ -33,7 +28,7 @@ class ObjImageTest : public ReaderTest {
 TEST_F(ObjImageTest, Layout) {
   CodeBuffer[0] = 0x025;
   CodeBuffer[1] = 0xA00;
-  EXPECT_EQ(save(1), std::string("\x25\x00\x00\x0A", 4));
+  EXPECT_EQ(save_obj(1), std::string("\x25\x00\x00\x0A", 4));
 }
 
 // Line-end bytes are data like any other: no CR is added, none is dropped.
@@ -44,7 +39,7 @@ TEST_F(ObjImageTest, LineEndBytesRoundTrip) {
     CodeBuffer[i] = words[i];
     expected.push_back({static_cast<int>(i), words[i]});
   }
-  std::string bytes = save(static_cast<int>(words.size()) - 1);
+  std::string bytes = save_obj(static_cast<int>(words.size()) - 1);
   ASSERT_EQ(bytes.size(), 2 * words.size());
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x0A\x00\x0D\x00\x0A\x0D\x0D\x0A", 8));
   ASSERT_EQ(read_obj(bytes), 0);
@@ -93,7 +88,7 @@ TEST_F(ObjImageTest, WordAbove12BitsIsSavedAsItsLow12Bits) {
     CodeBuffer[i] = words[i];
     expected.push_back({i, static_cast<std::uint16_t>(words[i] & 0x0FFF)});
   }
-  std::string bytes = save(4);
+  std::string bytes = save_obj(4);
   EXPECT_EQ(bytes, std::string("\xFF\x0F\x23\x01\x25\x0F\xFF\x09\xFF\x0F", 10));
   ASSERT_EQ(read_obj(bytes), 0);
   expect_words_only(expected, "above 12 bits");

@@ -67,6 +67,10 @@ class ReaderTest : public ::testing::Test {
     });
   }
 
+  // Words 0 to last of the live image as the writers save them.
+  static std::string save_hex(int last) { return saved(write_hex_image, last); }
+  static std::string save_obj(int last) { return saved(write_obj_image, last); }
+
   // The whole scratch image must hold these words and erased words elsewhere.
   void expect_words(const Words& words, const std::string& context) const {
     std::vector<std::uint16_t> expected(CodeBufferSize, ErasedWord);
@@ -93,6 +97,12 @@ class ReaderTest : public ::testing::Test {
   FileProblem problem_;
 
  private:
+  static std::string saved(void (*write)(OutStream&, int), int last) {
+    MemoryOutStream out;
+    write(out, last);
+    return out.data;
+  }
+
   template <typename Read>
   int read_into(Read read) {
     std::vector<std::uint16_t> before(CodeBuffer, CodeBuffer + CodeBufferSize);

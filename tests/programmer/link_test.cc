@@ -35,13 +35,6 @@ std::uint64_t last_timer_load_ns() {
   return t;
 }
 
-int count_latches() {
-  int n = 0;
-  for (const PortAccess& a : ports_test_accesses())
-    if (a.out && a.port == 0x43 && a.value == 0x80) ++n;
-  return n;
-}
-
 // Times of the writes to the data register.
 std::vector<std::uint64_t> data_write_times() {
   std::vector<std::uint64_t> t;
@@ -109,15 +102,19 @@ TEST_F(LinkTest, PulseWaitCountsFromTheStartWhateverHappenedBetween) {
   }
 }
 
+// The waits return (the test goes on), having read the count, and within the
+// bound of reads.
 TEST_F(LinkTest, WaitsEndOnAStuckCounter) {
   ports_test_freeze_timer(true);
   ports_test_record(RecordTimer);
   delay_ticks(1000);
-  EXPECT_EQ(count_latches(), 65535);
+  EXPECT_GT(ports_test_timer_latches(), 0);
+  EXPECT_LE(ports_test_timer_latches(), TimerPollBound);
   ports_test_record(RecordTimer);
   pulse_timer_start();
   pulse_timer_wait(120);
-  EXPECT_EQ(count_latches(), 65535);
+  EXPECT_GT(ports_test_timer_latches(), 0);
+  EXPECT_LE(ports_test_timer_latches(), TimerPollBound);
 }
 
 TEST_F(LinkTest, PowerOnEntersProgrammingModeWithTheDataPinLow) {

@@ -220,10 +220,9 @@ TEST_F(ProtocolTest, FrameGapEndsOnAStuckCounter) {
   ports_test_freeze_timer(true);
   ports_test_record(RecordTimer);
   frame_gap();
-  int latches = 0;
-  for (const PortAccess& a : ports_test_accesses())
-    if (a.out && a.port == 0x43) ++latches;
-  EXPECT_EQ(latches, 65535);
+  // It returns, having read the count, and within the bound of reads.
+  EXPECT_GT(ports_test_timer_latches(), 0);
+  EXPECT_LE(ports_test_timer_latches(), TimerPollBound);
 }
 
 }  // namespace

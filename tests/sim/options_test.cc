@@ -74,9 +74,9 @@ TEST(SimOptions, FillsTheRecord) {
                               &options, &error),
             0)
       << error;
-  EXPECT_EQ(options.device, SimDevice::pic12c509);
+  EXPECT_EQ(options.device, SimDevice::Part12C509);
   EXPECT_EQ(options.file, "/x/y.chip");
-  EXPECT_EQ(options.sense, SimSense::stuck_high);
+  EXPECT_EQ(options.sense, SimSense::StuckHigh);
   ASSERT_EQ(options.slow.size(), 2u);
   EXPECT_EQ(options.slow[0].address, 0x3FE);
   EXPECT_EQ(options.slow[0].pulses, 7);
@@ -91,10 +91,10 @@ TEST(SimOptions, DefaultsAndResetOnError) {
   SimOptions options;
   std::string error;
   ASSERT_EQ(sim_parse_options("", &options, &error), 0);
-  EXPECT_EQ(options.device, SimDevice::pic12c508);
+  EXPECT_EQ(options.device, SimDevice::Part12C508);
   EXPECT_TRUE(options.file.empty());
   EXPECT_FALSE(options.no_chip);
-  EXPECT_EQ(options.sense, SimSense::follows_vdd);
+  EXPECT_EQ(options.sense, SimSense::FollowsVdd);
   EXPECT_EQ(options.calibration & 0xF00, 0xC00);  // a MOVLW
 
   // The order of the items does not matter to the address check.
@@ -102,7 +102,7 @@ TEST(SimOptions, DefaultsAndResetOnError) {
 
   options.no_chip = true;
   EXPECT_EQ(sim_parse_options("chip=12c509,bogus=1", &options, &error), -1);
-  EXPECT_EQ(options.device, SimDevice::pic12c508);
+  EXPECT_EQ(options.device, SimDevice::Part12C508);
   EXPECT_FALSE(options.no_chip);
 }
 

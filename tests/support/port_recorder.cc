@@ -28,3 +28,10 @@ std::vector<std::uint8_t> ports_test_data_writes(std::uint16_t data_port) {
     if (a.out && a.port == data_port) writes.push_back(a.value);
   return writes;
 }
+
+int ports_test_timer_latches() {
+  int n = 0;
+  for (const PortAccess& a : Accesses)
+    if (a.out && a.port == 0x43 && a.value == 0x80) ++n;
+  return n;
+}

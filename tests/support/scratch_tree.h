@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos/dos_test_hooks.h"
+#include "support/scratch_dir.h"
 
 // A scratch directory with two made-up drives over it, C: at root/c and D:
 // at root/d, and the file helpers of every test that touches the disk. The
@@ -21,19 +22,15 @@
 // permissions a test left on its directories.
 class ScratchTree {
  public:
-  ScratchTree() {
-    char name[] = "/tmp/XXXXXX";
-    if (mkdtemp(name) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    root_ = name;
+  ScratchTree() : scratch_("/tmp/XXXXXX"), root_(scratch_.dir()) {
     std::filesystem::create_directory(c());
     std::filesystem::create_directory(d());
     dos_use_drive_table({{3, c()}, {4, d()}});
   }
+  // The scratch directory removes the tree after this.
   ~ScratchTree() {
     if (chdir("/") != 0) return;
-    std::error_code ec;
     allow_all(root_);
-    std::filesystem::remove_all(root_, ec);
   }
   ScratchTree(const ScratchTree&) = delete;
   ScratchTree& operator=(const ScratchTree&) = delete;
@@ -43,14 +40,9 @@ class ScratchTree {
   std::string d(const std::string& rel = "") const { return root_ + "/d" + (rel.empty() ? "" : "/" + rel); }
 
   static void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
+    ScratchDir::write_file(path, text);
   }
-  static std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string read_file(const std::string& path) { return ScratchDir::read_file(path); }
   // The names in a directory, hidden ones included, sorted.
   static std::vector<std::string> listing(const std::string& dir) {
     std::vector<std::string> names;
@@ -77,5 +69,6 @@ class ScratchTree {
       if (e.is_directory(ec) && !e.is_symlink(ec)) allow_all(e.path());
   }
 
+  ScratchDir scratch_;
   std::string root_;
 };

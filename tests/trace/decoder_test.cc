@@ -55,8 +55,8 @@ struct Host {
 
 std::vector<std::string> listing(const std::vector<TraceAccess>& trace) {
   std::vector<std::string> lines;
-  for (const TraceEvent& e : trace_decode_all(trace, TraceDevice::pic12c508))
-    lines.push_back(trace_event_text(e, TraceDevice::pic12c508).substr(12));
+  for (const TraceEvent& e : trace_decode_all(trace, TraceDevice::Part12C508))
+    lines.push_back(trace_event_text(e, TraceDevice::Part12C508).substr(12));
   return lines;
 }
 
@@ -161,17 +161,17 @@ TEST(TraceDecoder, TheUserIdsOfEachChipAndItsInference) {
   Host h;
   h.enter();
   for (int i = 0; i < 0x400 + 2; ++i) h.command(6);
-  EXPECT_EQ(trace_infer_device(h.trace), TraceDevice::pic12c509);
-  std::vector<TraceEvent> events = trace_decode_all(h.trace, TraceDevice::pic12c509);
-  EXPECT_EQ(trace_event_text(events.back(), TraceDevice::pic12c509).substr(12),
+  EXPECT_EQ(trace_infer_device(h.trace), TraceDevice::Part12C509);
+  std::vector<TraceEvent> events = trace_decode_all(h.trace, TraceDevice::Part12C509);
+  EXPECT_EQ(trace_event_text(events.back(), TraceDevice::Part12C509).substr(12),
             "378  Increment Address  to 401 (ID 1)");
-  EXPECT_EQ(trace_address_text(0x201, TraceDevice::pic12c508), "201 (ID 1)");
-  EXPECT_EQ(trace_address_text(0x201, TraceDevice::pic12c509), "201");
+  EXPECT_EQ(trace_address_text(0x201, TraceDevice::Part12C508), "201 (ID 1)");
+  EXPECT_EQ(trace_address_text(0x201, TraceDevice::Part12C509), "201");
 
   Host small;
   small.enter();
   for (int i = 0; i < 0x200 + 5; ++i) small.command(6);
-  EXPECT_EQ(trace_infer_device(small.trace), TraceDevice::pic12c508);
+  EXPECT_EQ(trace_infer_device(small.trace), TraceDevice::Part12C508);
 }
 
 // Programming mode starts anew at the configuration word, and the pulse
@@ -190,8 +190,8 @@ TEST(TraceDecoder, EveryEntryStartsAtTheConfigurationWord) {
   h.wait(120);
   h.command(14);
   std::vector<TraceEvent> ends;
-  for (const TraceEvent& e : trace_decode_all(h.trace, TraceDevice::pic12c508))
-    if (e.kind == TraceEventKind::end_programming) ends.push_back(e);
+  for (const TraceEvent& e : trace_decode_all(h.trace, TraceDevice::Part12C508))
+    if (e.kind == TraceEventKind::EndProgramming) ends.push_back(e);
   ASSERT_EQ(ends.size(), 2u);
   EXPECT_EQ(ends[0].address, 0x000);
   EXPECT_EQ(ends[1].address, 0xFFF);

@@ -37,12 +37,12 @@ using Visit = std::map<int, Location>;
 std::vector<Visit> visits_of(const std::vector<TraceEvent>& events) {
   std::vector<Visit> visits;
   for (const TraceEvent& e : events) {
-    if (e.kind == TraceEventKind::programming_mode) visits.emplace_back();
+    if (e.kind == TraceEventKind::ProgrammingMode) visits.emplace_back();
     if (visits.empty()) continue;
     Location& at = visits.back()[e.address];
-    if (e.kind == TraceEventKind::load_data) at.loaded.push_back(e.word);
-    if (e.kind == TraceEventKind::read_data) at.read.push_back(e.word);
-    if (e.kind == TraceEventKind::end_programming) {
+    if (e.kind == TraceEventKind::LoadData) at.loaded.push_back(e.word);
+    if (e.kind == TraceEventKind::ReadData) at.read.push_back(e.word);
+    if (e.kind == TraceEventKind::EndProgramming) {
       EXPECT_EQ(e.pulse, at.pulses + 1) << std::hex << e.address;
       EXPECT_GE(e.width_us, 100u) << std::hex << e.address;
       at.pulses = e.pulse;
@@ -61,8 +61,8 @@ TEST_F(ProgramTraceTest, ProgramListsTheLoadedWordsInOrderAndThePulseCountsTheSc
     TraceDevice decoded;
     int slow;  // the location that needs more than one pulse
     int slow_pulses;
-  } cases[] = {{"chip=12c508,cal=FFF,pulses=5:2", Pic12C508, 512, TraceDevice::pic12c508, 5, 2},
-               {"chip=12c509,cal=FFF,pulses=0x3FF:3", Pic12C509, 1024, TraceDevice::pic12c509,
+  } cases[] = {{"chip=12c508,cal=FFF,pulses=5:2", Pic12C508, 512, TraceDevice::Part12C508, 5, 2},
+               {"chip=12c509,cal=FFF,pulses=0x3FF:3", Pic12C509, 1024, TraceDevice::Part12C509,
                 0x3FF, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
@@ -128,21 +128,10 @@ TEST_F(ProgramTraceTest, ProgramListsTheLoadedWordsInOrderAndThePulseCountsTheSc
 // The whole listing of one location programmed by hand, without its time
 // column, and the pulse width against the virtual clock's time.
 TEST_F(ProgramTraceTest, OneLocationListsEveryEventInOrder) {
-  device_setup("");
-  start_trace();
-  timer_init();
-  power_off();
-  delay_ticks(1000);
-  power_on();
-  send_command(CmdIncrementAddress);
-  load_data(0x3A5);
-  program_pulse();
-  EXPECT_EQ(read_data(), 0x3A5);
-  power_off();
-  std::vector<TraceEvent> events = trace_decode_all(end_trace(), TraceDevice::pic12c508);
+  std::vector<TraceEvent> events = trace_decode_all(trace_one_location(), TraceDevice::Part12C508);
 
   std::vector<std::string> listing;
-  for (const TraceEvent& e : events) listing.push_back(trace_event_text(e, TraceDevice::pic12c508).substr(12));
+  for (const TraceEvent& e : events) listing.push_back(trace_event_text(e, TraceDevice::Part12C508).substr(12));
   ASSERT_EQ(listing.size(), 11u);
   EXPECT_EQ(listing[0], "378  VDD on");
   EXPECT_EQ(listing[1], "378  sense high");

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/ports/ports_test_hooks.h"
+#include "programmer/link.h"
+#include "programmer/protocol.h"
 #include "support/device_support.h"
+#include "support/scratch_dir.h"
 #include "trace_decoder.h"
 #include "trace_line.h"
 
@@ -21,16 +24,8 @@
 // PIC8PROG_TRACE would be.
 class TraceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/p8traceXXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override {
-    device_teardown();
-    std::filesystem::remove_all(dir_);
-  }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void TearDown() override { device_teardown(); }
+  std::string path(const std::string& name) const { return scratch_.path(name); }
 
   // Starts the trace after device_setup.
   void start_trace() { ASSERT_EQ(ports_test_open_trace(path("trace")), 0); }
@@ -40,6 +35,25 @@ class TraceTest : public ::testing::Test {
     return read_accesses(path("trace"));
   }
 
+  // The trace of one location programmed by hand on a blank 12C508: power
+  // off and a wait of 1000 ticks, power on, Increment Address to 000, Load
+  // Data 3A5, one programming pulse, Read Data (which must give 3A5 back),
+  // power off.
+  std::vector<TraceAccess> trace_one_location() {
+    device_setup("");
+    start_trace();
+    timer_init();
+    power_off();
+    delay_ticks(1000);
+    power_on();
+    send_command(CmdIncrementAddress);
+    load_data(0x3A5);
+    program_pulse();
+    EXPECT_EQ(read_data(), 0x3A5);
+    power_off();
+    return end_trace();
+  }
+
   static std::vector<TraceAccess> read_accesses(const std::string& file) {
     std::ifstream in(file);
     std::vector<TraceAccess> accesses;
@@ -47,21 +61,15 @@ class TraceTest : public ::testing::Test {
     while (std::getline(in, line)) {
       TraceAccess a;
       TraceLineKind kind = parse_trace_line(line, &a, &why);
-      EXPECT_NE(kind, TraceLineKind::bad) << line << ": " << why;
-      if (kind == TraceLineKind::access) accesses.push_back(a);
+      EXPECT_NE(kind, TraceLineKind::Bad) << line << ": " << why;
+      if (kind == TraceLineKind::Access) accesses.push_back(a);
     }
     return accesses;
   }
 
-  static std::string read_file(const std::string& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
+  static std::string read_file(const std::string& file) { return ScratchDir::read_file(file); }
   void write_file(const std::string& name, const std::string& text) const {
-    std::ofstream(path(name)) << text;
+    ScratchDir::write_file(path(name), text);
   }
 
   // Runs the installed-beside-pic8prog decoder; its exit status, with
@@ -77,5 +85,5 @@ class TraceTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  std::string dir_;
+  ScratchDir scratch_;
 };

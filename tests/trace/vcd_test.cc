@@ -73,18 +73,7 @@ Dump read_vcd(const std::string& text) {
 class VcdTest : public TraceTest {};
 
 TEST_F(VcdTest, TimeStampsRiseAndTheWiresFollowTheTrace) {
-  device_setup("");
-  start_trace();
-  timer_init();
-  power_off();
-  delay_ticks(1000);
-  power_on();
-  send_command(CmdIncrementAddress);
-  load_data(0x3A5);
-  program_pulse();
-  read_data();
-  power_off();
-  std::vector<TraceAccess> trace = end_trace();
+  std::vector<TraceAccess> trace = trace_one_location();
   ASSERT_GT(trace.size(), 200u);
 
   std::ostringstream out;

@@ -8,24 +8,21 @@
 //   pic8prog_pictures --check DIR  exits 1 when a file in DIR differs from
 //                                  what would be written
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/command_loop.h"
-#include "app/menus.h"
 #include "app/startup.h"
 #include "model/device_image.h"
 #include "platform/keys.h"
 #include "platform/ports/ports.h"
-#include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/cells.h"
 #include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
 #include "platform/window/window_test_hooks.h"
+#include "tests/support/startup_support.h"
 #include "tools/pictures/screen_svg.h"
 
 namespace {
@@ -52,13 +49,7 @@ constexpr std::uint16_t CalibrationWord = 0xC80;
 // Runs start-up, then the command loop on these keys until the program waits
 // for one more: the screen at that moment is the picture.
 std::string picture(const std::vector<KeyCode>& script, bool load_blink) {
-  reset_device_image();
-  reset_menus();
-  ports_test_reset();
-  ports_test_use_virtual_clock();
-  setenv("PIC8PROG_LPT1", "sim", 1);
-  setenv("PIC8PROG_LPT2", "none", 1);
-  unsetenv("PIC8PROG_TRACE");
+  fresh_program("sim", "none", nullptr);
   term_use_memory();
   wn_reset();
   std::string svg;
@@ -67,13 +58,7 @@ std::string picture(const std::vector<KeyCode>& script, bool load_blink) {
     for (std::size_t a = 0; a < sizeof Blink / sizeof Blink[0]; a++) CodeBuffer[a] = Blink[a];
     CodeBuffer[program_word_count() - 1] = CalibrationWord;
   }
-  term_push_keys(script);
-  try {
-    while (command_loop() == 0) {
-    }
-  } catch (const KeysExhausted&) {
-    svg = screen_svg(ScreenCells);
-  }
+  if (run_loop_until_keys_end(script) == 0) svg = screen_svg(ScreenCells);
   ports_close();
   return svg;
 }

@@ -34,19 +34,6 @@ bool drawn_line(std::uint8_t ch) {
 
 bool blank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF || drawn_line(ch); }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 void append_xml_char(std::string& out, std::uint8_t ch) {
   if (blank(ch)) {
     out += ' ';
@@ -154,56 +141,48 @@ std::string text_runs(const Cell (&cells)[ScreenRows][ScreenCols]) {
   return out;
 }
 
+// The strokes along one row (or, vertical, one column), in half cells: the
+// first half of a cell holds its left (up) arm, the second its right (down)
+// arm.
+void line_strokes(const Cell (&cells)[ScreenRows][ScreenCols], bool vertical, int line,
+                  std::map<int, std::string>& paths) {
+  int halves = 2 * (vertical ? ScreenRows : ScreenCols);
+  unsigned first_arm = vertical ? ArmUp : ArmLeft;
+  unsigned second_arm = vertical ? ArmDown : ArmRight;
+  int start = -1, colour = -1;
+  for (int half = 0; half <= halves; half++) {
+    bool on = false;
+    int here = -1;
+    if (half < halves) {
+      Cell cell = vertical ? cells[half / 2][line] : cells[line][half / 2];
+      unsigned arms = drawn_line(cell.ch) ? cp437_line_arms(cell.ch) : 0;
+      on = (arms & (half % 2 == 0 ? first_arm : second_arm)) != 0;
+      here = foreground(cell);
+    }
+    if (start >= 0 && (!on || here != colour)) {
+      if (vertical) {
+        paths[colour] += format("M%d %dv%d", line * CellWidth + CellWidth / 2, start * CellHeight / 2,
+                                (half - start) * CellHeight / 2);
+      } else {
+        paths[colour] += format("M%d %dh%d", start * CellWidth / 2, line * CellHeight + CellHeight / 2,
+                                (half - start) * CellWidth / 2);
+      }
+      start = -1;
+    }
+    if (on && start < 0) {
+      start = half;
+      colour = here;
+    }
+  }
+}
+
 // The single box lines as one path per colour: each arm runs from the
 // middle of its cell to the cell's edge, and the arms that meet along a row
 // or a column are joined into one stroke.
 std::string box_lines(const Cell (&cells)[ScreenRows][ScreenCols]) {
   std::map<int, std::string> paths;  // by colour
-  // Horizontal strokes, in half cells.
-  for (int r = 0; r < ScreenRows; r++) {
-    int start = -1, colour = -1;
-    for (int half = 0; half <= 2 * ScreenCols; half++) {
-      bool on = false;
-      int here = -1;
-      if (half < 2 * ScreenCols) {
-        Cell cell = cells[r][half / 2];
-        unsigned arms = drawn_line(cell.ch) ? cp437_line_arms(cell.ch) : 0;
-        on = (half % 2 == 0) ? (arms & ArmLeft) != 0 : (arms & ArmRight) != 0;
-        here = foreground(cell);
-      }
-      if (start >= 0 && (!on || here != colour)) {
-        paths[colour] += format("M%d %dh%d", start * CellWidth / 2, r * CellHeight + CellHeight / 2,
-                                (half - start) * CellWidth / 2);
-        start = -1;
-      }
-      if (on && start < 0) {
-        start = half;
-        colour = here;
-      }
-    }
-  }
-  for (int c = 0; c < ScreenCols; c++) {
-    int start = -1, colour = -1;
-    for (int half = 0; half <= 2 * ScreenRows; half++) {
-      bool on = false;
-      int here = -1;
-      if (half < 2 * ScreenRows) {
-        Cell cell = cells[half / 2][c];
-        unsigned arms = drawn_line(cell.ch) ? cp437_line_arms(cell.ch) : 0;
-        on = (half % 2 == 0) ? (arms & ArmUp) != 0 : (arms & ArmDown) != 0;
-        here = foreground(cell);
-      }
-      if (start >= 0 && (!on || here != colour)) {
-        paths[colour] += format("M%d %dv%d", c * CellWidth + CellWidth / 2, start * CellHeight / 2,
-                                (half - start) * CellHeight / 2);
-        start = -1;
-      }
-      if (on && start < 0) {
-        start = half;
-        colour = here;
-      }
-    }
-  }
+  for (int r = 0; r < ScreenRows; r++) line_strokes(cells, false, r, paths);
+  for (int c = 0; c < ScreenCols; c++) line_strokes(cells, true, c, paths);
   std::string out;
   for (const auto& [colour, d] : paths) {
     out += "<path fill=\"none\" stroke-width=\"2\" stroke-linecap=\"square\" stroke=\"";

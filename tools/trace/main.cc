@@ -43,12 +43,12 @@ int read_trace(std::istream& in, const std::string& name, std::vector<TraceAcces
     ++number;
     TraceAccess a;
     TraceLineKind kind = parse_trace_line(line, &a, &why);
-    if (kind == TraceLineKind::blank) continue;
-    if (kind == TraceLineKind::access && !accesses->empty() && a.t_us < accesses->back().t_us) {
-      kind = TraceLineKind::bad;
+    if (kind == TraceLineKind::Blank) continue;
+    if (kind == TraceLineKind::Access && !accesses->empty() && a.t_us < accesses->back().t_us) {
+      kind = TraceLineKind::Bad;
       why = "the time goes back from " + std::to_string(accesses->back().t_us) + " us";
     }
-    if (kind == TraceLineKind::bad) {
+    if (kind == TraceLineKind::Bad) {
       if (line.size() > 60) line = line.substr(0, 60) + "...";
       std::fprintf(stderr, "%s:%ld: cannot read \"%s\": %s\n", name.c_str(), number, line.c_str(),
                    why.c_str());
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   std::string trace_path, vcd_path;
   bool have_trace = false;
   bool device_given = false;
-  TraceDevice device = TraceDevice::pic12c508;
+  TraceDevice device = TraceDevice::Part12C508;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool missing = false;
@@ -102,9 +102,9 @@ int main(int argc, char** argv) {
       for (char& c : d) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       if (d.rfind("pic", 0) == 0) d.erase(0, 3);
       if (d == "12c508")
-        device = TraceDevice::pic12c508;
+        device = TraceDevice::Part12C508;
       else if (d == "12c509")
-        device = TraceDevice::pic12c509;
+        device = TraceDevice::Part12C509;
       else
         return usage_error("unknown device '" + std::string(v) + "' (12c508 or 12c509)");
       device_given = true;

@@ -15,7 +15,7 @@ constexpr std::uint64_t MinPulseUs = 100;
 // Frame bits 1-12 carry the word.
 constexpr std::uint32_t WordBits = 0x1FFE;
 
-enum class Frame { command, load_data, read_data };
+enum class Frame { Command, LoadData, ReadData };
 
 // One port base: the byte last written and the chip as it follows it.
 struct Line {
@@ -23,7 +23,7 @@ struct Line {
   std::uint8_t data = 0xFF;  // a box is found switched off
   bool programming = false;
   int address = ConfigAddress;
-  Frame frame = Frame::command;
+  Frame frame = Frame::Command;
   int periods = 0;           // falling clock edges of the current frame
   std::uint32_t bits = 0;    // frame bits taken, least significant first
   std::uint32_t have = 0;    // read frames: the bits that were sampled
@@ -48,8 +48,8 @@ int data_level(std::uint8_t d) {
   return 1;
 }
 
-int id_base(TraceDevice device) { return device == TraceDevice::pic12c508 ? 0x200 : 0x400; }
-int address_top(TraceDevice device) { return device == TraceDevice::pic12c508 ? 0x3FF : 0x7FF; }
+int id_base(TraceDevice device) { return device == TraceDevice::Part12C508 ? 0x200 : 0x400; }
+int address_top(TraceDevice device) { return device == TraceDevice::Part12C508 ? 0x3FF : 0x7FF; }
 
 }  // namespace
 
@@ -86,29 +86,29 @@ void start_frame(Line* line, Frame frame) {
 }
 
 void end_read(Line* line, std::vector<TraceEvent>* events) {
-  TraceEvent e = event_at(*line, line->frame_t, TraceEventKind::read_data);
+  TraceEvent e = event_at(*line, line->frame_t, TraceEventKind::ReadData);
   e.address = line->frame_address;
   e.periods = line->periods;
   if ((line->have & WordBits) == WordBits) e.word = static_cast<int>((line->bits >> 1) & 0xFFF);
   events->push_back(e);
-  start_frame(line, Frame::command);
+  start_frame(line, Frame::Command);
 }
 
 // A frame that the end of programming mode or of the trace interrupts.
 void cut_frame(Line* line, std::vector<TraceEvent>* events) {
-  if (line->frame == Frame::read_data) {
+  if (line->frame == Frame::ReadData) {
     end_read(line, events);
-  } else if (line->frame == Frame::load_data) {
-    TraceEvent e = event_at(*line, line->frame_t, TraceEventKind::load_data);
+  } else if (line->frame == Frame::LoadData) {
+    TraceEvent e = event_at(*line, line->frame_t, TraceEventKind::LoadData);
     e.address = line->frame_address;
     e.periods = line->periods;
     events->push_back(e);
   } else if (line->periods > 0) {
-    TraceEvent e = event_at(*line, line->last_t, TraceEventKind::command_cut_short);
+    TraceEvent e = event_at(*line, line->last_t, TraceEventKind::CommandCutShort);
     e.periods = line->periods;
     events->push_back(e);
   }
-  start_frame(line, Frame::command);
+  start_frame(line, Frame::Command);
 }
 
 void increment_address(Line* line, TraceDevice device) {
@@ -123,20 +123,20 @@ void increment_address(Line* line, TraceDevice device) {
 
 void run_command(Line* line, int code, std::uint64_t t, TraceDevice device,
                  std::vector<TraceEvent>* events) {
-  start_frame(line, Frame::command);
+  start_frame(line, Frame::Command);
   switch (code) {
     case CmdLoadData:
     case CmdReadData:
-      start_frame(line, code == CmdLoadData ? Frame::load_data : Frame::read_data);
+      start_frame(line, code == CmdLoadData ? Frame::LoadData : Frame::ReadData);
       line->frame_t = t;
       line->frame_address = line->address;
       return;
     case CmdIncrementAddress:
       increment_address(line, device);
-      events->push_back(event_at(*line, t, TraceEventKind::increment_address));
+      events->push_back(event_at(*line, t, TraceEventKind::IncrementAddress));
       return;
     case CmdBeginProgramming: {
-      TraceEvent e = event_at(*line, t, TraceEventKind::begin_programming);
+      TraceEvent e = event_at(*line, t, TraceEventKind::BeginProgramming);
       if (line->pulse_on) {
         e.note = "a pulse is already running";
       } else {
@@ -147,7 +147,7 @@ void run_command(Line* line, int code, std::uint64_t t, TraceDevice device,
       return;
     }
     case CmdEndProgramming: {
-      TraceEvent e = event_at(*line, t, TraceEventKind::end_programming);
+      TraceEvent e = event_at(*line, t, TraceEventKind::EndProgramming);
       if (line->pulse_on) {
         line->pulse_on = false;
         line->pulses++;
@@ -160,7 +160,7 @@ void run_command(Line* line, int code, std::uint64_t t, TraceDevice device,
       return;
     }
     default: {
-      TraceEvent e = event_at(*line, t, TraceEventKind::unknown_command);
+      TraceEvent e = event_at(*line, t, TraceEventKind::UnknownCommand);
       e.code = code;
       events->push_back(e);
       return;
@@ -170,7 +170,7 @@ void run_command(Line* line, int code, std::uint64_t t, TraceDevice device,
 
 // The falling clock edge, on which the chip takes a bit.
 void clock_falls(Line* line, std::uint64_t t, TraceDevice device, std::vector<TraceEvent>* events) {
-  if (line->frame == Frame::read_data) {
+  if (line->frame == Frame::ReadData) {
     if (line->periods < DataPeriods) {
       line->periods++;
       line->sample_due = true;
@@ -181,14 +181,14 @@ void clock_falls(Line* line, std::uint64_t t, TraceDevice device, std::vector<Tr
   std::uint32_t bit = static_cast<std::uint32_t>(data_level(line->data));
   line->bits |= bit << line->periods;
   line->periods++;
-  if (line->frame == Frame::command && line->periods == CommandPeriods) {
+  if (line->frame == Frame::Command && line->periods == CommandPeriods) {
     run_command(line, static_cast<int>(line->bits & 0x3F), t, device, events);
-  } else if (line->frame == Frame::load_data && line->periods == DataPeriods) {
-    TraceEvent e = event_at(*line, line->frame_t, TraceEventKind::load_data);
+  } else if (line->frame == Frame::LoadData && line->periods == DataPeriods) {
+    TraceEvent e = event_at(*line, line->frame_t, TraceEventKind::LoadData);
     e.address = line->frame_address;
     e.word = static_cast<int>((line->bits >> 1) & 0xFFF);
     events->push_back(e);
-    start_frame(line, Frame::command);
+    start_frame(line, Frame::Command);
   }
 }
 
@@ -211,14 +211,14 @@ void write_data(Line* line, std::uint8_t value, std::uint64_t t, TraceDevice dev
     pulse_note.clear();
   };
   if (vdd_on(old) != vdd_on(value)) {
-    TraceEventKind kind = vdd_on(value) ? TraceEventKind::vdd_on : TraceEventKind::vdd_off;
+    TraceEventKind kind = vdd_on(value) ? TraceEventKind::VddOn : TraceEventKind::VddOff;
     TraceEvent e = event_at(*line, t, kind);
     if (!vdd_on(value) && vpp_on(old)) e.note = "while VPP is on";
     take_pulse_note(&e);
     events->push_back(e);
   }
   if (vpp_on(old) != vpp_on(value)) {
-    TraceEventKind kind = vpp_on(value) ? TraceEventKind::vpp_on : TraceEventKind::vpp_off;
+    TraceEventKind kind = vpp_on(value) ? TraceEventKind::VppOn : TraceEventKind::VppOff;
     TraceEvent e = event_at(*line, t, kind);
     take_pulse_note(&e);
     events->push_back(e);
@@ -237,10 +237,10 @@ void write_data(Line* line, std::uint8_t value, std::uint64_t t, TraceDevice dev
         line->address = ConfigAddress;
         line->pulses = 0;
         line->pulse_on = false;
-        start_frame(line, Frame::command);
-        events->push_back(event_at(*line, t, TraceEventKind::programming_mode));
+        start_frame(line, Frame::Command);
+        events->push_back(event_at(*line, t, TraceEventKind::ProgrammingMode));
       } else {
-        TraceEvent n = event_at(*line, t, TraceEventKind::no_programming_mode);
+        TraceEvent n = event_at(*line, t, TraceEventKind::NoProgrammingMode);
         n.note = why;
         events->push_back(n);
       }
@@ -251,7 +251,7 @@ void write_data(Line* line, std::uint8_t value, std::uint64_t t, TraceDevice dev
 }
 
 void read_status(Line* line, std::uint8_t value, std::uint64_t t, std::vector<TraceEvent>* events) {
-  if (line->programming && line->frame == Frame::read_data) {
+  if (line->programming && line->frame == Frame::ReadData) {
     // The host reads each period once, after the falling edge; the chip
     // drives the pin from the second period on.
     if (!line->sample_due) return;
@@ -262,7 +262,7 @@ void read_status(Line* line, std::uint8_t value, std::uint64_t t, std::vector<Tr
     if (line->periods == DataPeriods) end_read(line, events);
     return;
   }
-  TraceEvent e = event_at(*line, t, TraceEventKind::sense);
+  TraceEvent e = event_at(*line, t, TraceEventKind::Sense);
   e.level = (value & StatusSense) ? 1 : 0;
   e.vdd = vdd_on(line->data);
   events->push_back(e);
@@ -288,7 +288,7 @@ void trace_decode(TraceDecoder* decoder, const TraceAccess& a, std::vector<Trace
   } else if (reg == 1 && !a.out) {
     read_status(&line, a.value, a.t_us, events);
   } else {
-    TraceEvent e = event_at(line, a.t_us, TraceEventKind::ignored);
+    TraceEvent e = event_at(line, a.t_us, TraceEventKind::Ignored);
     e.access = a;
     events->push_back(e);
   }
@@ -311,17 +311,17 @@ std::vector<TraceEvent> trace_decode_all(const std::vector<TraceAccess>& accesse
 
 TraceDevice trace_infer_device(const std::vector<TraceAccess>& accesses) {
   std::unique_ptr<TraceDecoder, void (*)(TraceDecoder*)> d(
-      trace_decoder_new(TraceDevice::pic12c509), trace_decoder_free);
+      trace_decoder_new(TraceDevice::Part12C509), trace_decoder_free);
   std::vector<TraceEvent> events;
   for (const TraceAccess& a : accesses) {
     trace_decode(d.get(), a, &events);
     for (const TraceEvent& e : events)
-      if (e.kind == TraceEventKind::increment_address &&
-          e.address > id_base(TraceDevice::pic12c508) + 4 && e.address != ConfigAddress)
-        return TraceDevice::pic12c509;
+      if (e.kind == TraceEventKind::IncrementAddress &&
+          e.address > id_base(TraceDevice::Part12C508) + 4 && e.address != ConfigAddress)
+        return TraceDevice::Part12C509;
     events.clear();
   }
-  return TraceDevice::pic12c508;
+  return TraceDevice::Part12C508;
 }
 
 std::string trace_address_text(int address, TraceDevice device) {
@@ -353,32 +353,32 @@ std::string describe(const TraceEvent& e, TraceDevice device) {
   std::string at = trace_address_text(e.address, device);
   char text[96];
   switch (e.kind) {
-    case TraceEventKind::vdd_on: return "VDD on";
-    case TraceEventKind::vdd_off: return "VDD off";
-    case TraceEventKind::vpp_on: return "VPP on";
-    case TraceEventKind::vpp_off: return "VPP off";
-    case TraceEventKind::programming_mode: return "programming mode, at " + at;
-    case TraceEventKind::no_programming_mode: return "no programming mode";
-    case TraceEventKind::sense:
+    case TraceEventKind::VddOn: return "VDD on";
+    case TraceEventKind::VddOff: return "VDD off";
+    case TraceEventKind::VppOn: return "VPP on";
+    case TraceEventKind::VppOff: return "VPP off";
+    case TraceEventKind::ProgrammingMode: return "programming mode, at " + at;
+    case TraceEventKind::NoProgrammingMode: return "no programming mode";
+    case TraceEventKind::Sense:
       if (e.level == 1) return e.vdd ? "sense high" : "sense high, but VDD is off";
       return e.vdd ? "sense low, but VDD is on" : "sense low";
-    case TraceEventKind::load_data: return "Load Data          at " + at + word_text(e);
-    case TraceEventKind::read_data: return "Read Data          at " + at + word_text(e);
-    case TraceEventKind::increment_address: return "Increment Address  to " + at;
-    case TraceEventKind::begin_programming: return "Begin Programming  at " + at;
-    case TraceEventKind::end_programming:
+    case TraceEventKind::LoadData: return "Load Data          at " + at + word_text(e);
+    case TraceEventKind::ReadData: return "Read Data          at " + at + word_text(e);
+    case TraceEventKind::IncrementAddress: return "Increment Address  to " + at;
+    case TraceEventKind::BeginProgramming: return "Begin Programming  at " + at;
+    case TraceEventKind::EndProgramming:
       if (e.pulse == 0) return "End Programming    at " + at;
       std::snprintf(text, sizeof text, "  pulse %d, %llu us%s", e.pulse,
                     static_cast<unsigned long long>(e.width_us),
                     e.width_us < MinPulseUs ? ", shorter than 100 us" : "");
       return "End Programming    at " + at + text;
-    case TraceEventKind::unknown_command:
+    case TraceEventKind::UnknownCommand:
       std::snprintf(text, sizeof text, "command %02X, not a command of the chip, at ", e.code);
       return text + at;
-    case TraceEventKind::command_cut_short:
+    case TraceEventKind::CommandCutShort:
       std::snprintf(text, sizeof text, "command cut short after %d of 6 periods", e.periods);
       return text;
-    case TraceEventKind::ignored:
+    case TraceEventKind::Ignored:
       std::snprintf(text, sizeof text, "%s %X %02X ignored: not a line of the box",
                     e.access.out ? "out" : "in", e.access.port, e.access.value);
       return text;

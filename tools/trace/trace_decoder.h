@@ -13,30 +13,30 @@
 // alike. A port whose low two bits are 0 is a data register, the next one its
 // status register; each such base is decoded on its own.
 
-enum class TraceDevice { pic12c508, pic12c509 };
+enum class TraceDevice { Part12C508, Part12C509 };
 
 enum class TraceEventKind {
-  vdd_on,
-  vdd_off,
-  vpp_on,
-  vpp_off,
-  programming_mode,     // VPP rose with VDD on and clock and data low
-  no_programming_mode,  // VPP rose, but not as the chip needs; note says why
-  sense,                // a status read outside the read periods of a frame
-  load_data,
-  read_data,
-  increment_address,
-  begin_programming,
-  end_programming,
-  unknown_command,
-  command_cut_short,    // a command frame that did not reach its sixth period
-  ignored,              // an access that carries no line of the box
+  VddOn,
+  VddOff,
+  VppOn,
+  VppOff,
+  ProgrammingMode,    // VPP rose with VDD on and clock and data low
+  NoProgrammingMode,  // VPP rose, but not as the chip needs; note says why
+  Sense,              // a status read outside the read periods of a frame
+  LoadData,
+  ReadData,
+  IncrementAddress,
+  BeginProgramming,
+  EndProgramming,
+  UnknownCommand,
+  CommandCutShort,    // a command frame that did not reach its sixth period
+  Ignored,            // an access that carries no line of the box
 };
 
 struct TraceEvent {
   std::uint64_t t_us = 0;
   std::uint16_t base = 0;
-  TraceEventKind kind = TraceEventKind::ignored;
+  TraceEventKind kind = TraceEventKind::Ignored;
   int address = -1;     // where the chip stands (after an Increment Address)
   int word = -1;        // loaded or read; -1 when the frame was cut short
   int periods = 16;     // clock periods the frame got, of 16 (or 6)

@@ -32,31 +32,31 @@ bool parse_number(std::string_view word, int base, std::uint64_t max, std::uint6
 
 TraceLineKind parse_trace_line(std::string_view line, TraceAccess* access, std::string* error) {
   std::vector<std::string_view> words = split_words(line);
-  if (words.empty() || words[0][0] == '#') return TraceLineKind::blank;
+  if (words.empty() || words[0][0] == '#') return TraceLineKind::Blank;
   if (words.size() != 4) {
     *error = "expected four fields: microseconds, out or in, port, byte";
-    return TraceLineKind::bad;
+    return TraceLineKind::Bad;
   }
   std::uint64_t t = 0, port = 0, value = 0;
   if (!parse_number(words[0], 10, UINT64_MAX / 2, &t)) {
     *error = "the time is not a number of microseconds";
-    return TraceLineKind::bad;
+    return TraceLineKind::Bad;
   }
   if (words[1] != "out" && words[1] != "in") {
     *error = "the second field is neither out nor in";
-    return TraceLineKind::bad;
+    return TraceLineKind::Bad;
   }
   if (!parse_number(words[2], 16, 0xFFFF, &port)) {
     *error = "the port is not a hex number up to FFFF";
-    return TraceLineKind::bad;
+    return TraceLineKind::Bad;
   }
   if (words[3].size() > 2 || !parse_number(words[3], 16, 0xFF, &value)) {
     *error = "the byte is not one or two hex digits";
-    return TraceLineKind::bad;
+    return TraceLineKind::Bad;
   }
   access->t_us = t;
   access->out = words[1] == "out";
   access->port = static_cast<std::uint16_t>(port);
   access->value = static_cast<std::uint8_t>(value);
-  return TraceLineKind::access;
+  return TraceLineKind::Access;
 }

@@ -12,7 +12,7 @@ struct TraceAccess {
   std::uint8_t value = 0;
 };
 
-enum class TraceLineKind { access, blank, bad };
+enum class TraceLineKind { Access, Blank, Bad };
 
 // Reads one line (without its line end; a trailing CR is allowed). Blank
 // lines and lines starting with '#' are blank. For a bad line *error says

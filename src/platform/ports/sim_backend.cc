@@ -39,7 +39,7 @@ std::unique_ptr<LptBackend> sim_backend(const std::string& options_text) {
   std::unique_ptr<SimBox> box = sim_box_open(options, &error);
   if (!box) return lpt_none_backend("sim: " + error);
   std::string notice = "simulated programmer box (";
-  notice += sim_device_name(options.device, SimNameCase::upper);
+  notice += sim_device_name(options.device, SimNameCase::Upper);
   notice += ")";
   if (options.no_chip) notice += ", socket empty";
   return std::make_unique<SimBackend>(std::move(box), notice);

@@ -39,7 +39,7 @@ static const char32_t Cp437Unicode[256] = {
 
 char32_t cp437_unicode(std::uint8_t byte) { return Cp437Unicode[byte]; }
 
-static void append_utf8(std::string& out, char32_t c) {
+void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {

@@ -7,6 +7,9 @@
 char32_t cp437_unicode(std::uint8_t byte);
 // A run of code page 437 bytes as UTF-8.
 std::string cp437_to_utf8(std::string_view bytes);
+// Appends the UTF-8 bytes of a character of the Basic Multilingual Plane,
+// where every code page 437 character lies.
+void append_utf8(std::string& out, char32_t c);
 
 // The nearest ASCII character, for a terminal whose character set has no
 // box lines, accents or Greek letters (é is e, ░ is #, ┌ is +).

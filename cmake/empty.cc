@@ -1,1 +1,0 @@
-// Stands in for a folder of the platform layer that has no sources yet.
