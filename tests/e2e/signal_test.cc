@@ -58,7 +58,10 @@ TEST_P(SignalWhileProgramming, SwitchesTheBoxOffAndGivesTheTerminalBack) {
   ASSERT_TRUE(s.wait_for_text(" Blank check ", 2));
   s.send("p");
   ASSERT_TRUE(s.wait_for_text("PROGRAMMING"));
-  s.settle(30);  // well inside the sixteen words' attempts
+  // A stuck word's line: the box is on, and stays on until Verify has
+  // shown its first "BAD" and waits there, however slowly a loaded machine
+  // runs the program.
+  ASSERT_TRUE(s.wait_for_text(" 24 cycles", 7));
   s.send_signal(sig);
   ExitResult r = s.wait_exit();
   ASSERT_TRUE(r.exited);
