@@ -15,15 +15,15 @@
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/terminal.h"
-#include "platform/window/window_test_hooks.h"
 #include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
-#include "ui/status.h"
+#include "platform/window/window_test_hooks.h"
 #include "programmer/device_ops.h"
-#include "ui/device_screen.h"
 #include "programmer/link.h"
 #include "sim/box.h"
+#include "ui/device_screen.h"
 #include "ui/memory_view.h"
+#include "ui/status.h"
 
 namespace {
 
@@ -101,9 +101,12 @@ int main() {
   setenv("PIC8PROG_LPT1", "sim:chip=12c509", 1);
   setenv("PIC8PROG_LPT2", "none", 1);
   unsetenv("PIC8PROG_TRACE");
-  char* args[] = {const_cast<char*>("pic8prog"), const_cast<char*>("-q"),
-                  const_cast<char*>("-d"),       const_cast<char*>("12c509"),
-                  const_cast<char*>("program"),  file.data(),
+  char* args[] = {const_cast<char*>("pic8prog"),
+                  const_cast<char*>("-q"),
+                  const_cast<char*>("-d"),
+                  const_cast<char*>("12c509"),
+                  const_cast<char*>("program"),
+                  file.data(),
                   nullptr};
   int status = 0;
   Measured command_line = measure([&] { status = run_command_line(6, args); });

@@ -50,7 +50,8 @@ void CliProgress::step(int done) {
 
 void CliProgress::word_programmed(int address, int count, bool matched) {
   if (!matched) unprogrammed.push_back(address);
-  if (static_cast<int>(counts.size()) <= address) counts.resize(static_cast<std::size_t>(address) + 1);
+  if (static_cast<int>(counts.size()) <= address)
+    counts.resize(static_cast<std::size_t>(address) + 1);
   counts[static_cast<std::size_t>(address)] = count;
   step(address + 1);
 }

@@ -81,13 +81,13 @@ struct Options {
 enum LongOnly { OptConfig = 256, OptOsc, OptWdt, OptCp, OptMclr, OptId, OptForce };
 
 int bad_usage(const std::string& why) {
-  std::fprintf(stderr, "pic8prog: %s\nTry 'pic8prog --help' for more information.\n",
-               why.c_str());
+  std::fprintf(stderr, "pic8prog: %s\nTry 'pic8prog --help' for more information.\n", why.c_str());
   return ExitBadInput;
 }
 
 bool parse_hex(std::string_view text, unsigned limit, unsigned* out) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    text.remove_prefix(2);
   if (text.empty() || text.size() > 4) return false;
   unsigned value = 0;
   for (char c : text) {
@@ -112,14 +112,19 @@ int choice(std::string_view text, std::initializer_list<const char*> names) {
 
 // Parses argv into *o; 0, or the exit status of a refused command line.
 int parse(int argc, char** argv, Options* o, bool* done) {
-  static const option Long[] = {
-      {"device", required_argument, nullptr, 'd'}, {"port", required_argument, nullptr, 'p'},
-      {"config", required_argument, nullptr, OptConfig}, {"osc", required_argument, nullptr, OptOsc},
-      {"wdt", required_argument, nullptr, OptWdt},     {"cp", required_argument, nullptr, OptCp},
-      {"mclr", required_argument, nullptr, OptMclr},   {"id", required_argument, nullptr, OptId},
-      {"quiet", no_argument, nullptr, 'q'},            {"force", no_argument, nullptr, OptForce},
-      {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0}};
+  static const option Long[] = {{"device", required_argument, nullptr, 'd'},
+                                {"port", required_argument, nullptr, 'p'},
+                                {"config", required_argument, nullptr, OptConfig},
+                                {"osc", required_argument, nullptr, OptOsc},
+                                {"wdt", required_argument, nullptr, OptWdt},
+                                {"cp", required_argument, nullptr, OptCp},
+                                {"mclr", required_argument, nullptr, OptMclr},
+                                {"id", required_argument, nullptr, OptId},
+                                {"quiet", no_argument, nullptr, 'q'},
+                                {"force", no_argument, nullptr, OptForce},
+                                {"help", no_argument, nullptr, 'h'},
+                                {"version", no_argument, nullptr, 'V'},
+                                {nullptr, 0, nullptr, 0}};
   *done = false;
   opterr = 0;
   optind = 1;
@@ -177,16 +182,12 @@ int parse(int argc, char** argv, Options* o, bool* done) {
         if (arg.size() != 4 || !parse_hex(arg, 0xFFFF, &value))
           return bad_usage("--id takes four hex digits, not '" + std::string(arg) + "'");
         o->has_id = true;
-        for (int i = 0; i < 4; ++i) o->id[i] = static_cast<std::uint16_t>((value >> (12 - 4 * i)) & 0xF);
+        for (int i = 0; i < 4; ++i)
+          o->id[i] = static_cast<std::uint16_t>((value >> (12 - 4 * i)) & 0xF);
         break;
-      case 'q':
-        o->quiet = true;
-        break;
-      case OptForce:
-        o->force = true;
-        break;
-      case ':':
-        return bad_usage("option '" + std::string(argv[optind - 1]) + "' needs a value");
+      case 'q': o->quiet = true; break;
+      case OptForce: o->force = true; break;
+      case ':': return bad_usage("option '" + std::string(argv[optind - 1]) + "' needs a value");
       default:
         return bad_usage("unknown option '" +
                          (optopt ? std::string("-") + static_cast<char>(optopt)

@@ -3,15 +3,15 @@
 #include <new>
 #include <string>
 
-#include "ui/attributes.h"
 #include "app/menus.h"
-#include "ui/file_commands.h"
-#include "platform/ports/trace.h"
 #include "platform/dos/dos.h"
+#include "platform/ports/trace.h"
 #include "platform/window/window.h"
 #include "programmer/link.h"
+#include "ui/attributes.h"
 #include "ui/device_screen.h"
 #include "ui/dialogs.h"
+#include "ui/file_commands.h"
 #include "ui/memory_view.h"
 #include "ui/message_box.h"
 #include "ui/user_code.h"
@@ -19,15 +19,14 @@
 constexpr int FileExit = 6;
 
 static int open_bar() {
-  return wn_barmenu(WindowPlain, 0, 0, 80, 1, DialogAttr, DialogBorderAttr, MenuHotAttr, &MenuBar, 1);
+  return wn_barmenu(WindowPlain, 0, 0, 80, 1, DialogAttr, DialogBorderAttr, MenuHotAttr, &MenuBar,
+                    1);
 }
 
 // Runs the command behind item r of pull-down `menu` (the bar item's value).
 static void run_command(int menu, int r) {
   switch (menu) {
-    case 1:
-      file_command(r);
-      break;
+    case 1: file_command(r); break;
     case 2:
       if (r == 1) edit_program_memory();
       if (r == 2) configuration_dialog();

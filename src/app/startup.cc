@@ -3,18 +3,18 @@
 #include <cstdio>
 #include <string>
 
-#include "ui/attributes.h"
 #include "app/command_loop.h"
 #include "app/critical_error.h"
 #include "app/menus.h"
-#include "ui/status.h"
 #include "model/device_image.h"
 #include "platform/dos/dos.h"
 #include "platform/exit/exit_guard.h"
 #include "platform/ports/ports.h"
 #include "platform/terminal/terminal.h"
 #include "programmer/link.h"
+#include "ui/attributes.h"
 #include "ui/device_screen.h"
+#include "ui/status.h"
 
 WindowHandle BackgroundWindow = NoWindow;
 WindowHandle TitleWindow = NoWindow;

@@ -9,6 +9,7 @@ struct DosInStream : InStream {
   int get() override;
   // True once a read failed: the bytes seen so far are not the whole file.
   bool failed() const { return failed_; }
+
  private:
   int handle_;
   bool failed_ = false;
@@ -21,6 +22,7 @@ struct DosOutStream : OutStream {
   explicit DosOutStream(int handle) : handle_(handle) {}
   void put(std::string_view bytes) override;
   bool failed() const { return failed_; }
+
  private:
   int handle_;
   bool failed_ = false;

@@ -150,8 +150,7 @@ static RecordKind record_kind(const HexLine& line) {
       case '3':  // start segment address
       case '5':  // start linear address
         return RecordKind::StartAddress;
-      default:
-        break;
+      default: break;
     }
   }
   return RecordKind::End;

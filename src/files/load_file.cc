@@ -35,7 +35,8 @@ int read_image_file_as(const char* path, ImageFormat format, int device_type, Fi
   }
   int handle = dos_open_read(path);
   if (handle < 0) {
-    return file_problem(problem, FileProblemKind::Open, 10, 10, "Can't open file", dos_last_error());
+    return file_problem(problem, FileProblemKind::Open, 10, 10, "Can't open file",
+                        dos_last_error());
   }
   DosInStream in(handle);
   int result = format == ImageFormat::Hex ? read_hex_image(in, device_type, image, problem)

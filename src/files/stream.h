@@ -24,6 +24,7 @@ struct MemoryInStream : InStream {
   int get() override {
     return pos_ < data_.size() ? static_cast<unsigned char>(data_[pos_++]) : -1;
   }
+
  private:
   std::string_view data_;
   std::size_t pos_ = 0;

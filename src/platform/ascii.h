@@ -4,7 +4,9 @@
 
 // DOS names, drive letters, key answers and hot letters compare in ASCII
 // only: a byte outside a-z is never changed, whatever the locale says.
-constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char ascii_upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // 0-9 for "0"-"9", 10-15 for "A"-"F" and "a"-"f", -1 for anything else.
 constexpr int ascii_hex_digit(char c) {

@@ -161,9 +161,9 @@ int compare_device(DeviceProgress& progress) {
   increment_address();
   for (int a = 0; a <= n - 2; ++a) {
     std::uint16_t w = read_data();
-    DeviceProgress::Word result = a >= limit              ? DeviceProgress::Word::Protected
-                                  : w == CodeBuffer[a]    ? DeviceProgress::Word::Same
-                                                          : DeviceProgress::Word::Different;
+    DeviceProgress::Word result = a >= limit           ? DeviceProgress::Word::Protected
+                                  : w == CodeBuffer[a] ? DeviceProgress::Word::Same
+                                                       : DeviceProgress::Word::Different;
     if (result == DeviceProgress::Word::Different) ++bad;
     if (!progress.word_compared(a, result, w, CodeBuffer[a])) {
       // Stopping ends the whole comparison: the device stands on a program

@@ -12,7 +12,7 @@ constexpr std::uint8_t LatchDataRelease = 0x01;  // 1: data pin released to the 
 constexpr std::uint8_t LatchClock = 0x02;        // lowered only in the value written
 constexpr std::uint8_t LatchVppOff = 0x04;
 constexpr std::uint8_t LatchVddOff = 0x08;
-constexpr std::uint8_t LatchDataOutInv = 0x10;   // 0 sends a 1 bit
+constexpr std::uint8_t LatchDataOutInv = 0x10;  // 0 sends a 1 bit
 
 // Writes PortLatch to the data register.
 void write_latch();

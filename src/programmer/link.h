@@ -8,8 +8,8 @@
 // are in latch.h.
 
 // Status register bits.
-constexpr std::uint8_t StatusSense = 0x20;       // follows the switched VDD
-constexpr std::uint8_t StatusDataIn = 0x80;      // data from the device
+constexpr std::uint8_t StatusSense = 0x20;   // follows the switched VDD
+constexpr std::uint8_t StatusDataIn = 0x80;  // data from the device
 
 // Called by power_on when the sense line stays low with VDD switched on (the
 // box lost its supply): the front end tells the user, and VDD is switched off

@@ -14,7 +14,7 @@ constexpr std::uint8_t DataDriveOff = 0x01;  // 1: the data pin is released
 constexpr std::uint8_t ClockInv = 0x02;      // device clock = inverse
 constexpr std::uint8_t VppOff = 0x04;
 constexpr std::uint8_t VddOff = 0x08;
-constexpr std::uint8_t DataOutInv = 0x10;    // device data pin = inverse
+constexpr std::uint8_t DataOutInv = 0x10;  // device data pin = inverse
 // Status register bits.
 constexpr std::uint8_t StatusSense = 0x20;
 constexpr std::uint8_t StatusData = 0x80;
@@ -25,7 +25,8 @@ bool vpp_on(std::uint8_t data) { return (data & VppOff) == 0; }
 int clock_level(std::uint8_t data) { return (data & ClockInv) ? 0 : 1; }
 bool host_drives(std::uint8_t data) { return (data & DataDriveOff) == 0; }
 
-void log_broken_hold(SimRuleLog* log, const char* what, std::uint64_t since_ns, std::uint64_t t_ns) {
+void log_broken_hold(SimRuleLog* log, const char* what, std::uint64_t since_ns,
+                     std::uint64_t t_ns) {
   char text[120];
   std::snprintf(text, sizeof text, "%s %s after VPP rose, less than 5 us", what,
                 sim_format_us(since_ns).c_str());
@@ -87,7 +88,8 @@ void SimBox::write_data(std::uint8_t value, std::uint64_t t_ns) {
       log_broken_hold(&s.log, "clock edge", since, t_ns);
       s.hold_open = false;
     } else if (old_data_level != s.data_level()) {
-      log_broken_hold(&s.log, host_drives(value) ? "data driven high" : "data released", since, t_ns);
+      log_broken_hold(&s.log, host_drives(value) ? "data driven high" : "data released", since,
+                      t_ns);
       s.hold_open = false;
     }
   }

@@ -49,14 +49,14 @@ class SimChip {
   std::uint16_t address = SimConfigAddress;
   std::uint16_t data_latch = SimErased;  // the word of the latest Load Data
   SimFrame frame = SimFrame::Command;
-  int frame_bit = 0;       // clock periods of the current frame done
-  std::uint32_t shift = 0;  // bits taken so far, least significant first
-  int drive = -1;           // data pin level the chip drives, -1 released
+  int frame_bit = 0;              // clock periods of the current frame done
+  std::uint32_t shift = 0;        // bits taken so far, least significant first
+  int drive = -1;                 // data pin level the chip drives, -1 released
   bool command_gap_open = false;  // a command ended; the next frame is timed
   std::uint64_t command_end_ns = 0;
   bool pulse_on = false;
   std::uint64_t pulse_start_ns = 0;
-  int good_pulses = 0;      // pulses of 100 us or more at this address
+  int good_pulses = 0;  // pulses of 100 us or more at this address
 
   int program_words() const { return static_cast<int>(program.size()); }
   std::uint16_t id_base() const { return static_cast<std::uint16_t>(program.size()); }

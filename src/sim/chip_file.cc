@@ -87,7 +87,8 @@ int sim_chip_parse(std::string_view text, SimChip* chip, std::string* error) {
     std::vector<std::string_view> tokens = split_words(line);
     if (tokens.empty() || tokens[0][0] == '#') continue;
     if (item == 0) {
-      if (tokens[0] != "device" || tokens.size() != 2) return fail("expected \"device 12c508\" or \"device 12c509\"");
+      if (tokens[0] != "device" || tokens.size() != 2)
+        return fail("expected \"device 12c508\" or \"device 12c509\"");
       if (tokens[1] != "12c508" && tokens[1] != "12c509") return fail("unknown device");
       if (tokens[1] != sim_device_name(read.device, SimNameCase::Lower))
         return fail("the file holds a " + std::string(tokens[1]) + ", the box is set for a " +
@@ -114,7 +115,8 @@ int sim_chip_parse(std::string_view text, SimChip* chip, std::string* error) {
   }
   if (item < 3 + rows) {
     line_number++;
-    return fail(item < 3 ? "the file ends before the program memory" : "the file ends before the last row");
+    return fail(item < 3 ? "the file ends before the program memory"
+                         : "the file ends before the last row");
   }
   read.changed = false;
   *chip = read;

@@ -28,7 +28,8 @@ namespace {
 
 // Hex with an optional 0x, at most 0xFFF.
 int parse_option_word(std::string_view text) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    text.remove_prefix(2);
   return sim_parse_hex_word(text);
 }
 
@@ -59,7 +60,8 @@ int check_locations(const SimOptions& options, std::string* error) {
       return -1;
     }
     if (std::find(seen.begin(), seen.end(), address) != seen.end()) {
-      std::snprintf(text, sizeof text, "sim option %s: location 0x%03X is named twice", key, address);
+      std::snprintf(text, sizeof text, "sim option %s: location 0x%03X is named twice", key,
+                    address);
       *error = text;
       return -1;
     }

@@ -34,12 +34,12 @@ struct SimSlowLocation {
 
 struct SimOptions {
   SimDevice device = SimDevice::Part12C508;
-  std::string file;                      // empty: the chip lives in memory only
-  bool no_chip = false;                  // empty socket
+  std::string file;      // empty: the chip lives in memory only
+  bool no_chip = false;  // empty socket
   SimSense sense = SimSense::FollowsVdd;
-  std::vector<SimSlowLocation> slow;     // pulses=ADDR:N
-  std::vector<std::uint16_t> stuck;      // stuck=ADDR: never programs
-  std::uint16_t calibration = 0xC80;     // last program word of a blank chip
+  std::vector<SimSlowLocation> slow;  // pulses=ADDR:N
+  std::vector<std::uint16_t> stuck;   // stuck=ADDR: never programs
+  std::uint16_t calibration = 0xC80;  // last program word of a blank chip
 };
 
 constexpr int SimMaxPulses = 1000;

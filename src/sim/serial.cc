@@ -53,15 +53,9 @@ void run_command(SimChip* chip, int code, std::uint64_t t_ns, SimRuleLog* log) {
   chip->command_gap_open = true;
   chip->command_end_ns = t_ns;
   switch (code) {
-    case SimCmdLoadData:
-      start_frame(chip, SimFrame::LoadData);
-      return;
-    case SimCmdReadData:
-      start_frame(chip, SimFrame::ReadData);
-      return;
-    case SimCmdIncrementAddress:
-      increment_address(chip);
-      break;
+    case SimCmdLoadData: start_frame(chip, SimFrame::LoadData); return;
+    case SimCmdReadData: start_frame(chip, SimFrame::ReadData); return;
+    case SimCmdIncrementAddress: increment_address(chip); break;
     case SimCmdBeginProgramming:
       if (!chip->pulse_on) {
         chip->pulse_on = true;
@@ -71,8 +65,7 @@ void run_command(SimChip* chip, int code, std::uint64_t t_ns, SimRuleLog* log) {
     case SimCmdEndProgramming:
       if (chip->pulse_on) end_pulse(chip, t_ns, log);
       break;
-    default:
-      break;  // not a command of this family: ignored, as by the part
+    default: break;  // not a command of this family: ignored, as by the part
   }
   start_frame(chip, SimFrame::Command);
 }
@@ -97,8 +90,7 @@ void sim_chip_enter_programming(SimChip* chip) {
 
 void sim_chip_leave_programming(SimChip* chip, std::uint64_t t_ns, SimRuleLog* log) {
   if (!chip->programming) return;
-  if (chip->pulse_on)
-    sim_log_rule(log, t_ns, "programming mode left during a programming pulse");
+  if (chip->pulse_on) sim_log_rule(log, t_ns, "programming mode left during a programming pulse");
   chip->programming = false;
   idle_interface(chip);
 }
@@ -109,7 +101,8 @@ void sim_chip_clock_rise(SimChip* chip, std::uint64_t t_ns, SimRuleLog* log) {
     chip->command_gap_open = false;
     std::uint64_t gap = t_ns - chip->command_end_ns;
     if (gap < SimCommandGapNs)
-      sim_log_rule(log, t_ns, "next frame " + sim_format_us(gap) + " after a command, less than 1 us");
+      sim_log_rule(log, t_ns,
+                   "next frame " + sim_format_us(gap) + " after a command, less than 1 us");
   }
   if (chip->frame != SimFrame::ReadData) return;
   // Frame bit 0 is the start bit and bit 15 the stop bit: the pin is left to

@@ -26,7 +26,8 @@ std::string short_name(const std::string& name, std::size_t width) {
   if (name.size() <= width) return name;
   std::size_t dot = name.rfind('.');
   std::string extension;
-  if (dot != std::string::npos && dot > 0 && name.size() - dot <= 4 && name.size() - dot + 1 < width)
+  if (dot != std::string::npos && dot > 0 && name.size() - dot <= 4 &&
+      name.size() - dot + 1 < width)
     extension = name.substr(dot);
   return name.substr(0, width - extension.size() - 1) + "~" + extension;
 }
@@ -151,7 +152,8 @@ int browse_directory(const char* pattern, std::string* name, int mode) {
   PopupMenu menu{};
   for (;;) {
     std::size_t filled = 0;
-    for (; filled < SlotCount && top + filled < count; ++filled) slots[filled] = shown[top + filled].c_str();
+    for (; filled < SlotCount && top + filled < count; ++filled)
+      slots[filled] = shown[top + filled].c_str();
     // A full page gives its last row to the way on; the name there heads the
     // next page, which starts 15 names on.
     bool more_after = filled == SlotCount;

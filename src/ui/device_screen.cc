@@ -158,11 +158,7 @@ void run_program_item(int item) {
       show_memory_view(DeviceType == Pic12C509 ? "READ 12c509" : "READ 12c508", 0);
       show_status();
       break;
-    case 3:
-      program_device();
-      break;
-    case 4:
-      verify_device();
-      break;
+    case 3: program_device(); break;
+    case 4: verify_device(); break;
   }
 }

@@ -2,31 +2,36 @@
 
 #include <cstring>
 
-#include "ui/attributes.h"
-#include "ui/file_commands.h"
-#include "ui/status.h"
 #include "model/device_image.h"
 #include "platform/window/window.h"
 #include "programmer/link.h"
+#include "ui/attributes.h"
 #include "ui/device_screen.h"
+#include "ui/file_commands.h"
+#include "ui/status.h"
 
 // Every item text begins with a blank, so no letter key picks an item.
+// clang-format off
 static PopupItem DeviceItems[] = {
     {0, 0, " 12C508 ", 1},
     {1, 0, " 12C509 ", 2},
     {99, 99, "", 99},
 };
+// clang-format on
 PopupMenu DevicePopup = {NoWindow, 0, 0, 0, 1, DeviceItems};
 
+// clang-format off
 static PopupItem PortItems[] = {
     {0, 0, " LPT1 ", 1},
     {1, 0, " LPT2 ", 2},
     {99, 99, "", 99},
 };
+// clang-format on
 PopupMenu PortPopup = {NoWindow, 0, 0, 0, 1, PortItems};
 
 // Listed in the order a user thinks of them, not in the order of the
 // oscillator codes; oscillator_code links the two.
+// clang-format off
 static PopupItem OscillatorItems[] = {
     {0, 0, " Internal RC ", 1},
     {1, 0, " External RC ", 2},
@@ -34,27 +39,34 @@ static PopupItem OscillatorItems[] = {
     {3, 0, " Low Power   ", 4},
     {99, 99, "", 99},
 };
+// clang-format on
 PopupMenu OscillatorPopup = {NoWindow, 0, 0, 0, 3, OscillatorItems};
 
+// clang-format off
 static PopupItem WatchdogItems[] = {
     {0, 0, " Disable ", 1},
     {1, 0, " Enable  ", 2},
     {99, 99, "", 99},
 };
+// clang-format on
 PopupMenu WatchdogPopup = {NoWindow, 0, 0, 0, 1, WatchdogItems};
 
+// clang-format off
 static PopupItem CodeProtectItems[] = {
     {0, 0, " Unprotect ", 1},
     {1, 0, " Protect   ", 2},
     {99, 99, "", 99},
 };
+// clang-format on
 PopupMenu CodeProtectPopup = {NoWindow, 0, 0, 0, 1, CodeProtectItems};
 
+// clang-format off
 static PopupItem MclrItems[] = {
     {0, 0, " Internal ", 1},
     {1, 0, " Pin 4    ", 2},
     {99, 99, "", 99},
 };
+// clang-format on
 PopupMenu MclrPopup = {NoWindow, 0, 0, 0, 1, MclrItems};
 
 void reset_dialogs() {
@@ -97,10 +109,10 @@ void choose_parallel_port() {
 
 static std::uint16_t oscillator_code(int choice) {
   switch (choice) {
-    case 1: return 2;  // internal RC
-    case 2: return 3;  // external RC
-    case 3: return 1;  // XT crystal
-    default: return 0; // LP
+    case 1: return 2;   // internal RC
+    case 2: return 3;   // external RC
+    case 3: return 1;   // XT crystal
+    default: return 0;  // LP
   }
 }
 
@@ -128,12 +140,14 @@ constexpr int ConfigLineSize = 30;  // 29 characters and the NUL
 constexpr int ConfigValueCol = 17;
 constexpr int ConfigValueWidth = 12;
 
+// clang-format off
 static const char* const ConfigLabels[4] = {
     " Oscillator                  ",
     " Watchdog timer              ",
     " Code Protect                ",
     " MCLR                        ",
 };
+// clang-format on
 
 static const char* const OscillatorTexts[4] = {"Low Power   ", "Crystal     ", "Internal RC ",
                                                "External RC "};
@@ -154,7 +168,8 @@ void configuration_dialog() {
   PopupItem items[5];
   for (int k = 0; k < 4; ++k) {
     std::memcpy(lines[k], ConfigLabels[k], ConfigLineSize);
-    items[k] = PopupItem{static_cast<std::int16_t>(k), 0, lines[k], static_cast<std::int16_t>(k + 1)};
+    items[k] =
+        PopupItem{static_cast<std::int16_t>(k), 0, lines[k], static_cast<std::int16_t>(k + 1)};
   }
   items[4] = PopupItem{99, 99, "", 99};
   PopupMenu dialog = {NoWindow, 0, 0, 0, 3, items};

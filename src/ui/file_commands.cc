@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "ui/attributes.h"
-#include "ui/browser.h"
 #include "files/dos_stream.h"
 #include "files/hex_image.h"
 #include "files/load_file.h"
@@ -13,17 +11,21 @@
 #include "model/device_image.h"
 #include "platform/ascii.h"
 #include "platform/dos/dos.h"
+#include "ui/attributes.h"
+#include "ui/browser.h"
 #include "ui/memory_view.h"
 #include "ui/message_box.h"
 #include "ui/status.h"
 
 std::string CurrentFile;
 
+// clang-format off
 static PopupItem FileTypeItems[] = {
     {0, 0, " *.OBJ ", 1},
     {1, 0, " *.HEX ", 0},
     {99, 99, "", 99},
 };
+// clang-format on
 PopupMenu FileTypePopup = {NoWindow, 0, 0, 0, 1, FileTypeItems};
 const char* const FilePatterns[2] = {"*.HEX", "*.OBJ"};
 
@@ -32,7 +34,7 @@ static char DriveTexts[DriveRows][5];
 static PopupItem DriveItems[DriveRows + 1];
 PopupMenu DrivePopup = {NoWindow, 0, 0, 0, 0, DriveItems};
 
-constexpr std::size_t ViewTitleWidth = 19;  // what the memory view's title holds
+constexpr std::size_t ViewTitleWidth = 19;     // what the memory view's title holds
 constexpr std::size_t QuestionNameWidth = 54;  // "Write over %s?" at column 10
 
 // A device fault met by a call whose failure is answered by a message of its
@@ -63,14 +65,11 @@ const char* choose_file_type() {
 // behind it first, when there is one.
 static void show_file_problem(const FileProblem& problem) {
   switch (problem.kind) {
-    case FileProblemKind::Open:
-      discard_critical_error();
-      break;
+    case FileProblemKind::Open: discard_critical_error(); break;
     case FileProblemKind::Read:
       if (disk_error_box(10, 10) != 0) return;
       break;
-    case FileProblemKind::Content:
-      break;
+    case FileProblemKind::Content: break;
   }
   error_box(problem.row, problem.col, problem.text);
 }

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/ascii.h"
 #include "model/device_image.h"
+#include "platform/ascii.h"
 #include "platform/dos/dos.h"
 #include "platform/window/window.h"
 #include "programmer/link.h"
@@ -65,7 +65,8 @@ WindowHandle show_memory_view(const char* title, int page) {
   // the page overwrites all that the view showed before.
   wn_locate(MemoryView, 0, 6);
   char header[LineWords * 4 + 1];
-  for (int k = 0; k < LineWords; ++k) std::snprintf(header + 4 * k, 5, "%2x  ", static_cast<unsigned>(k));
+  for (int k = 0; k < LineWords; ++k)
+    std::snprintf(header + 4 * k, 5, "%2x  ", static_cast<unsigned>(k));
   wn_printf(MemoryView, "%s\n", header);
   char line[ViewWidth + 1];
   for (int i = 0; i < PageLines; ++i) {
@@ -75,7 +76,9 @@ WindowHandle show_memory_view(const char* title, int page) {
   return MemoryView;
 }
 
-static bool is_hex_digit(KeyCode key) { return ascii_hex_digit(static_cast<char>(key & 0xFF)) >= 0; }
+static bool is_hex_digit(KeyCode key) {
+  return ascii_hex_digit(static_cast<char>(key & 0xFF)) >= 0;
+}
 
 static void echo_digit(WindowHandle box, int col, char c) {
   char text[2] = {c, 0};
@@ -113,7 +116,8 @@ static void enter_word(const EditorState& ed, KeyCode first) {
     digits[i] = static_cast<char>(key & 0xFF);
     echo_digit(ed.box, i, digits[i]);
   }
-  int value = 256 * ascii_hex_digit(digits[0]) + 16 * ascii_hex_digit(digits[1]) + ascii_hex_digit(digits[2]);
+  int value = 256 * ascii_hex_digit(digits[0]) + 16 * ascii_hex_digit(digits[1]) +
+              ascii_hex_digit(digits[2]);
   CodeBuffer[LineWords * ed.line + ed.column] = static_cast<std::uint16_t>(value);
   // Blank-filled on purpose: the view shows " 12" until the page is drawn
   // again, which tells the user which words were typed in this session.
@@ -144,8 +148,7 @@ static bool move_cursor(EditorState& ed, KeyCode key) {
     case KeyPageDown:
       if (ed.line < PageLines) ed.line += PageLines;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

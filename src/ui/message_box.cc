@@ -29,13 +29,18 @@ static KeyCode show_box(int row, int col, const char* text, int attr) {
   return key;
 }
 
-KeyCode error_box(int row, int col, const char* text) { return show_box(row, col, text, ErrorAttr); }
+KeyCode error_box(int row, int col, const char* text) {
+  return show_box(row, col, text, ErrorAttr);
+}
 
-KeyCode notice_box(int row, int col, const char* text) { return show_box(row, col, text, NoticeAttr); }
+KeyCode notice_box(int row, int col, const char* text) {
+  return show_box(row, col, text, NoticeAttr);
+}
 
 KeyCode disk_error_box(int row, int col) {
   if (CriticalErrorPending == 0) return 0;
-  KeyCode key = show_box(row, col, dos_critical_text(static_cast<int>(CriticalErrorCode)), ErrorAttr);
+  KeyCode key =
+      show_box(row, col, dos_critical_text(static_cast<int>(CriticalErrorCode)), ErrorAttr);
   CriticalErrorPending = 0;
   // A key whose code is 0 cannot come from the keyboard, but the caller reads
   // 0 as "nothing reported"; keep the answer nonzero once a box was shown.
@@ -46,6 +51,4 @@ KeyCode disk_error_box(int row, int col) {
 // typed ahead is read at once and an idle wait uses no processor time.
 KeyCode wait_key() { return wn_key(); }
 
-bool is_yes(KeyCode key) {
-  return ascii_upper(static_cast<char>(key & 0xFF)) == 'Y';
-}
+bool is_yes(KeyCode key) { return ascii_upper(static_cast<char>(key & 0xFF)) == 'Y'; }

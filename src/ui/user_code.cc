@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ui/attributes.h"
-#include "platform/ascii.h"
 #include "model/device_image.h"
+#include "platform/ascii.h"
 #include "platform/window/window.h"
+#include "ui/attributes.h"
 #include "ui/message_box.h"
 
 static const char UserCodeDigits[] = "0123456789ABCDEFabcdef";
@@ -25,8 +25,8 @@ static int line_length(const char* line) {
 // Asks whether to replace the shown user code; true for Y or y.
 static bool ask_overwrite() {
   char text[48];
-  std::snprintf(text, sizeof text, "User Code is currently %X%X%X%X. Overwrite?", UserCode[0] & 0xFu,
-                UserCode[1] & 0xFu, UserCode[2] & 0xFu, UserCode[3] & 0xFu);
+  std::snprintf(text, sizeof text, "User Code is currently %X%X%X%X. Overwrite?",
+                UserCode[0] & 0xFu, UserCode[1] & 0xFu, UserCode[2] & 0xFu, UserCode[3] & 0xFu);
   WindowHandle question = wn_make(WindowFramed, 5, 12, 40, 1, DialogAttr, DialogBorderAttr);
   wn_puts(question, 0, 0, text);
   KeyCode key = wait_key();

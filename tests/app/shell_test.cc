@@ -6,7 +6,6 @@
 #include "app/command_loop.h"
 #include "app/menus.h"
 #include "app/startup.h"
-#include "ui/status.h"
 #include "model/device_image.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_test_hooks.h"
@@ -17,6 +16,7 @@
 #include "support/scratch_dir.h"
 #include "support/screen_support.h"
 #include "support/startup_support.h"
+#include "ui/status.h"
 
 namespace {
 
@@ -77,12 +77,14 @@ TEST_F(ShellTest, StatusLineShowsEverySetting) {
     std::uint16_t config;
     const char* line;
   };
+  // clang-format off
   const Case cases[] = {
       {Pic12C508, 0x0000, "Device:12C508  Osc:Low Power     WDT:Disabled  Code Protect:ON   MCLR:Internal"},
       {Pic12C509, 0x001D, "Device:12C509  Osc:Crystal       WDT:Enabled   Code Protect:OFF  MCLR:Pin 4   "},
       {Pic12C508, 0x000A, DefaultStatus},
       {Pic12C509, 0x0017, "Device:12C509  Osc:External RC   WDT:Enabled   Code Protect:ON   MCLR:Pin 4   "},
   };
+  // clang-format on
   ASSERT_EQ(start_up(), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -108,6 +110,7 @@ TEST_F(ShellTest, PullDownsHangBelowTheirBarItems) {
     std::vector<Item> items;
   };
   const std::string sep = "─────────";
+  // clang-format off
   const std::vector<Case> cases = {
       {'f', 0, 9, {{" Load    ", 'L'}, {" Save    ", 'S'}, {" Save As ", 'A'}, {sep.c_str(), 0},
                    {" Chdir   ", 'C'}, {" Chdrive ", 'd'}, {sep.c_str(), 0}, {" Exit    ", 'x'}}},
@@ -115,6 +118,7 @@ TEST_F(ShellTest, PullDownsHangBelowTheirBarItems) {
       {'s', 15, 15, {{" Device Type   ", 'D'}, {" Parallel Port ", 'P'}}},
       {'p', 24, 13, {{" Blank check ", 'B'}, {" Read device ", 'R'}, {" Program     ", 'P'}, {" Verify      ", 'V'}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     next_session();
@@ -149,7 +153,7 @@ TEST_F(ShellTest, BarShowsHotLettersAndHighlightsFile) {
   run_until_keys_end({});
   EXPECT_EQ(attr_at(0, 0), 0x07);
   EXPECT_EQ(attr_at(0, 1), 0x0F);
-  EXPECT_EQ(attr_at(0, 8), 0x7F);   // E of Edit
+  EXPECT_EQ(attr_at(0, 8), 0x7F);  // E of Edit
   EXPECT_EQ(attr_at(0, 9), 0x70);
   EXPECT_EQ(attr_at(0, 25), 0x7F);  // P of Program
 }

@@ -7,8 +7,8 @@ TEST(CriticalCode, DeviceFaultsMapToDosCodes) {
     int err;
     int code;
   } cases[] = {
-      {EROFS, 0}, {ENOMEDIUM, 2}, {ENXIO, 2}, {ENODEV, 2}, {EIO, 12},
-      {ENOENT, -1}, {EACCES, -1}, {ENOTDIR, -1}, {EEXIST, -1}, {ENOSPC, -1}, {EISDIR, -1},
+      {EROFS, 0},   {ENOMEDIUM, 2}, {ENXIO, 2},   {ENODEV, 2},  {EIO, 12},    {ENOENT, -1},
+      {EACCES, -1}, {ENOTDIR, -1},  {EEXIST, -1}, {ENOSPC, -1}, {EISDIR, -1},
   };
   for (const auto& k : cases) EXPECT_EQ(dos_critical_code(k.err), k.code) << "errno " << k.err;
 }
@@ -31,7 +31,8 @@ TEST_F(DosTest, EveryCallReportsDeviceFaultsThroughTheHook) {
       {"find", DosFindFirst, [&] { return dos_find_first("*", FindDirectories, &find); }},
       {"exists", DosExists, [&] { return dos_exists("in.hex") ? 0 : -1; }},
       {"open", DosOpenRead, [&] { return dos_open_read("in.hex"); }},
-      {"read", DosRead, [&] {
+      {"read", DosRead,
+       [&] {
          int h = dos_open_read("in.hex");
          char buffer[8];
          int r = dos_read(h, buffer, 8);

@@ -60,7 +60,7 @@ TEST_F(DosTest, ChangeDirectoryStaysWithinTheDrive) {
     int result;
     std::string dir_after;
   } cases[] = {
-      {"..", -1, c()},        // at the drive's root
+      {"..", -1, c()},  // at the drive's root
       {"a", 0, c("a")},
       {"b", 0, c("a/b")},
       {"..", 0, c("a")},

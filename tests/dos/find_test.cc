@@ -12,8 +12,8 @@ class FindTest : public DosTest {
  protected:
   void SetUp() override {
     DosTest::SetUp();
-    for (const char* name : {"b.HEX", "a.hex", "C.Hex", "prog.hex.bak", "d.obj", "noext", "Makefile",
-                             ".hidden.hex", ".profile", "a_very_long_file_name.hex"})
+    for (const char* name : {"b.HEX", "a.hex", "C.Hex", "prog.hex.bak", "d.obj", "noext",
+                             "Makefile", ".hidden.hex", ".profile", "a_very_long_file_name.hex"})
       write_file(c(name), "x");
     std::filesystem::create_directory(c("sub"));
     std::filesystem::create_directory(c("my.dir"));
@@ -49,7 +49,8 @@ TEST_F(FindTest, SubdirectoryListsDotAndDotDotFirst) {
   write_file(c("sub/AA"), "x");
   std::filesystem::create_directory(c("sub/inner"));
   ASSERT_EQ(dos_change_dir("sub"), 0);
-  EXPECT_EQ(find_all("*", FindDirectories), (std::vector<std::string>{".", "..", "AA", "inner", "zz"}));
+  EXPECT_EQ(find_all("*", FindDirectories),
+            (std::vector<std::string>{".", "..", "AA", "inner", "zz"}));
   EXPECT_EQ(find_all("*", FindFiles), (std::vector<std::string>{"AA", "zz"}));
 }
 

@@ -29,7 +29,8 @@ TEST_F(DosTest, ReadsAFileBack) {
 TEST_F(DosTest, OnlyRegularFilesOpenForReading) {
   std::filesystem::create_directory(c("dir.hex"));
   mkfifo(c("pipe.hex").c_str(), 0644);
-  for (const char* name : {"dir.hex", "pipe.hex", "missing.hex"}) EXPECT_EQ(dos_open_read(name), -1) << name;
+  for (const char* name : {"dir.hex", "pipe.hex", "missing.hex"})
+    EXPECT_EQ(dos_open_read(name), -1) << name;
 }
 
 TEST_F(DosTest, NewFileGetsTheDefaultPermissions) {
@@ -89,8 +90,8 @@ TEST_F(DosTest, FailedSaveKeepsTheOldFile) {
     int err;
     std::vector<int> codes;
   } cases[] = {
-      {DosWrite, EIO, {12}},   {DosWrite, ENOSPC, {}}, {DosFlush, EIO, {12}},
-      {DosClose, ENOSPC, {}},  {DosRename, EROFS, {0}},
+      {DosWrite, EIO, {12}},  {DosWrite, ENOSPC, {}},  {DosFlush, EIO, {12}},
+      {DosClose, ENOSPC, {}}, {DosRename, EROFS, {0}},
   };
   for (const auto& k : cases) {
     write_file(c("prog.hex"), "old content");
@@ -202,10 +203,8 @@ TEST_F(DosTest, EachRefusedSaveSaysWhy) {
     const char* name;
     DosSaveProblem problem;
   } cases[] = {
-      {"ro.hex", DosSaveReadOnly},
-      {"pipe.hex", DosSaveNotRegular},
-      {"dir.hex", DosSaveNotRegular},
-      {"nodir/x.hex", DosSaveNoDirectory},
+      {"ro.hex", DosSaveReadOnly},         {"pipe.hex", DosSaveNotRegular},
+      {"dir.hex", DosSaveNotRegular},      {"nodir/x.hex", DosSaveNoDirectory},
       {"plain/x.hex", DosSaveNoDirectory},
   };
   for (const auto& k : cases) {

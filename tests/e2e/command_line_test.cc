@@ -65,11 +65,16 @@ TEST_F(CommandLine, HelpAndVersionGoToStandardOutput) {
 }
 
 TEST_F(CommandLine, BadCommandLinesEndWithStatus2AndAHint) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--frobnicate", "blank"}, {"-x", "blank"},          {"erase"},
-      {"program"},               {"-d", "16f84", "blank"}, {"--config", "0x1000", "blank"},
-      {"--id", "12", "blank"},   {"blank", "extra"},       {"-d"},
-      {}};
+  const std::vector<std::vector<std::string>> cases = {{"--frobnicate", "blank"},
+                                                       {"-x", "blank"},
+                                                       {"erase"},
+                                                       {"program"},
+                                                       {"-d", "16f84", "blank"},
+                                                       {"--config", "0x1000", "blank"},
+                                                       {"--id", "12", "blank"},
+                                                       {"blank", "extra"},
+                                                       {"-d"},
+                                                       {}};
   for (const auto& args : cases) {
     std::string joined;
     for (const auto& a : args) joined += a + " ";
@@ -183,8 +188,9 @@ TEST_F(CommandLine, NoBoxEndsWithStatus3) {
     ExitResult r = run(args, "", &out);
     EXPECT_EQ(r.status, 3) << r.stderr_text;
     if (args[0] == "ports") {
-      EXPECT_EQ(out, "LPT1: nothing attached: no programmer box answers\n"
-                     "LPT2: nothing attached: no programmer box answers\n");
+      EXPECT_EQ(out,
+                "LPT1: nothing attached: no programmer box answers\n"
+                "LPT2: nothing attached: no programmer box answers\n");
     } else {
       EXPECT_NE(r.stderr_text.find("no programmer box answers on LPT1"), std::string::npos)
           << r.stderr_text;

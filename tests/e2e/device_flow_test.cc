@@ -11,7 +11,8 @@
 
 namespace {
 
-const char StatusText[] = "Device:12C508  Osc:Internal RC   WDT:Disabled  Code Protect:OFF  MCLR:Internal";
+const char StatusText[] =
+    "Device:12C508  Osc:Internal RC   WDT:Disabled  Code Protect:OFF  MCLR:Internal";
 
 // A directory of the test's own for the simulated chip's file.
 class ChipFile {

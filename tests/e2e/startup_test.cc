@@ -5,7 +5,8 @@
 
 namespace {
 
-const char StatusText[] = "Device:12C508  Osc:Internal RC   WDT:Disabled  Code Protect:OFF  MCLR:Internal";
+const char StatusText[] =
+    "Device:12C508  Osc:Internal RC   WDT:Disabled  Code Protect:OFF  MCLR:Internal";
 const char Title[] = "PIC 8-PIN MICROCONTROLLER PROGRAMMER V1.4";
 constexpr int AnsiRed = 1;
 constexpr int AnsiBlue = 4;
@@ -81,7 +82,8 @@ TEST(Startup, TooSmallTerminalIsAskedFor80x50ThenEndsWith255BeforeDrawing) {
     options.cols = size.cols;
     VtermSession s(options);
     ExitResult r = s.wait_exit();
-    ASSERT_TRUE(r.exited) << "a terminal of " << size.text << " must end the program:\n" << s.screen_dump();
+    ASSERT_TRUE(r.exited) << "a terminal of " << size.text << " must end the program:\n"
+                          << s.screen_dump();
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(s.output().find("\x1b[8;50;80t"), std::string::npos) << "no resize request";
     EXPECT_NE(r.stderr_text.find("80x50"), std::string::npos) << "stderr: " << r.stderr_text;
@@ -89,7 +91,8 @@ TEST(Startup, TooSmallTerminalIsAskedFor80x50ThenEndsWith255BeforeDrawing) {
     EXPECT_FALSE(s.alt_screen());
     for (int row = 0; row < size.rows; row++) {
       EXPECT_EQ(s.row_text(row), std::string(static_cast<std::size_t>(size.cols), ' '))
-          << "row " << row << " drawn:\n" << s.screen_dump();
+          << "row " << row << " drawn:\n"
+          << s.screen_dump();
     }
   }
 }
@@ -152,7 +155,8 @@ TEST(Startup, WithoutATerminalEndsWith255AndSaysWhy) {
   ASSERT_TRUE(r.exited) << r.stderr_text;
   EXPECT_EQ(r.status, 255) << r.stderr_text;
   EXPECT_NE(r.stderr_text.find("terminal"), std::string::npos) << r.stderr_text;
-  EXPECT_EQ(r.stderr_text.find("stdout:"), std::string::npos) << "wrote to standard output: " << r.stderr_text;
+  EXPECT_EQ(r.stderr_text.find("stdout:"), std::string::npos)
+      << "wrote to standard output: " << r.stderr_text;
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 
 namespace {
 
-const char StatusText[] = "Device:12C508  Osc:Internal RC   WDT:Disabled  Code Protect:OFF  MCLR:Internal";
+const char StatusText[] =
+    "Device:12C508  Osc:Internal RC   WDT:Disabled  Code Protect:OFF  MCLR:Internal";
 
 ::testing::AssertionResult main_screen_shown(VtermSession& s) {
   auto shown = s.wait_for_text(StatusText, 49);
@@ -70,7 +71,8 @@ TEST(TerminalConventions, TerminalWithoutCursorAddressingEndsWith255BeforeDrawin
     const char* term;
     const char* says;
   };
-  for (Case c : {Case{"dumb", "move its cursor"}, Case{"no-such-terminal", "cannot use this terminal"}}) {
+  for (Case c :
+       {Case{"dumb", "move its cursor"}, Case{"no-such-terminal", "cannot use this terminal"}}) {
     SCOPED_TRACE(c.term);
     SessionOptions options;
     options.env = {{"TERM", c.term}};
@@ -79,8 +81,10 @@ TEST(TerminalConventions, TerminalWithoutCursorAddressingEndsWith255BeforeDrawin
     ASSERT_TRUE(r.exited) << "TERM=" << c.term << " must end the program:\n" << s.screen_dump();
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.stderr_text.find(c.says), std::string::npos) << "stderr: " << r.stderr_text;
-    EXPECT_NE(r.stderr_text.find(std::string("TERM=") + c.term), std::string::npos) << "stderr: " << r.stderr_text;
-    EXPECT_EQ(s.output().find("\x1b[8;"), std::string::npos) << "asked a terminal it cannot drive to resize";
+    EXPECT_NE(r.stderr_text.find(std::string("TERM=") + c.term), std::string::npos)
+        << "stderr: " << r.stderr_text;
+    EXPECT_EQ(s.output().find("\x1b[8;"), std::string::npos)
+        << "asked a terminal it cannot drive to resize";
     EXPECT_EQ(s.row_text(0), std::string(80, ' ')) << s.screen_dump();
     EXPECT_EQ(s.row_text(49), std::string(80, ' ')) << s.screen_dump();
   }
@@ -97,8 +101,10 @@ TEST(TerminalConventions, NoColorPaintsNoColourAndShowsTheSelectionReverse) {
 
   for (int row = 0; row < 50; row++) {
     for (int col = 0; col < 80; col++) {
-      ASSERT_EQ(s.fg(row, col), DefaultColour) << "row " << row << " col " << col << "\n" << s.screen_dump();
-      ASSERT_EQ(s.bg(row, col), DefaultColour) << "row " << row << " col " << col << "\n" << s.screen_dump();
+      ASSERT_EQ(s.fg(row, col), DefaultColour) << "row " << row << " col " << col << "\n"
+                                               << s.screen_dump();
+      ASSERT_EQ(s.bg(row, col), DefaultColour) << "row " << row << " col " << col << "\n"
+                                               << s.screen_dump();
     }
   }
   Replay screen(s.output());
@@ -108,7 +114,8 @@ TEST(TerminalConventions, NoColorPaintsNoColourAndShowsTheSelectionReverse) {
   EXPECT_TRUE(screen.all_reverse(0, 7, 6, false)) << "\" Edit \" is not highlighted";
   EXPECT_TRUE(screen.all_reverse(49, 0, 80, false)) << "the status line is plain";
   EXPECT_TRUE(screen.all_reverse(14, 18, 41, false)) << "the title is plain";
-  EXPECT_EQ(screen.cell(3, 2).attrs.bold, 1u) << "the hot letter S of \" Save \" stands out in bold";
+  EXPECT_EQ(screen.cell(3, 2).attrs.bold, 1u)
+      << "the hot letter S of \" Save \" stands out in bold";
 
   s.send(vt_keys::Down);
   s.settle(100);
@@ -130,10 +137,12 @@ TEST(TerminalConventions, LocaleWithoutUtf8DrawsFramesWithTheAlternateCharacterS
   EXPECT_EQ(s.text_at(39, 10, 3), "└──") << s.screen_dump();
 
   const std::string& out = s.output();
-  EXPECT_NE(out.find("\x1b(0"), std::string::npos) << "the alternate character set was never selected";
+  EXPECT_NE(out.find("\x1b(0"), std::string::npos)
+      << "the alternate character set was never selected";
   std::size_t high = 0;
   while (high < out.size() && static_cast<unsigned char>(out[high]) < 0x80) high++;
-  EXPECT_EQ(high, out.size()) << "a byte outside ASCII went to a terminal that is not UTF-8, at " << high;
+  EXPECT_EQ(high, out.size()) << "a byte outside ASCII went to a terminal that is not UTF-8, at "
+                              << high;
   exit_by_file_menu(s);
 }
 

@@ -43,7 +43,8 @@ void append_utf8(std::string& out, std::uint32_t c) {
 }
 
 int colour_index(const VTermColor& c, bool foreground) {
-  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return DefaultColour;
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c))
+    return DefaultColour;
   if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
   return RgbColour;
 }
@@ -53,8 +54,15 @@ int colour_index(const VTermColor& c, bool foreground) {
 // settings (LINES, LC_ALL, a real parallel port) cannot change a test.
 std::vector<std::string> child_environment(const SessionOptions& options) {
   std::vector<std::pair<std::string, std::string>> set = {
-      {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"NO_COLOR", ""},           {"LINES", ""},
-      {"COLUMNS", ""},            {"PIC8PROG_LPT1", "sim"}, {"PIC8PROG_LPT2", "none"}, {"PIC8PROG_TRACE", ""},
+      {"TERM", "xterm-256color"},
+      {"LANG", "C.UTF-8"},
+      {"LC_ALL", ""},
+      {"NO_COLOR", ""},
+      {"LINES", ""},
+      {"COLUMNS", ""},
+      {"PIC8PROG_LPT1", "sim"},
+      {"PIC8PROG_LPT2", "none"},
+      {"PIC8PROG_TRACE", ""},
   };
   for (const auto& [name, value] : options.env) {
     bool replaced = false;
@@ -140,7 +148,8 @@ static void write_to_master(const char* bytes, size_t len, void* user) {
   }
 }
 
-VtermSession::VtermSession(const SessionOptions& options) : rows_(options.rows), cols_(options.cols) {
+VtermSession::VtermSession(const SessionOptions& options)
+    : rows_(options.rows), cols_(options.cols) {
   vt_ = vterm_new(rows_, cols_);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, write_to_master, &master_);
@@ -287,12 +296,14 @@ std::string VtermSession::text_at(int row, int col, int len) {
   for (int c = col; c < col + len && c < cols_; c++) {
     VTermScreenCell cell{};
     vterm_screen_get_cell(screen_, VTermPos{row, c}, &cell);
-    if (cell.chars[0] == static_cast<std::uint32_t>(-1)) continue;  // right half of a wide character
+    if (cell.chars[0] == static_cast<std::uint32_t>(-1))
+      continue;  // right half of a wide character
     if (cell.chars[0] == 0) {
       out += ' ';
       continue;
     }
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; i++) append_utf8(out, cell.chars[i]);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; i++)
+      append_utf8(out, cell.chars[i]);
   }
   return out;
 }
@@ -333,21 +344,24 @@ bool VtermSession::shows(std::string_view text, int row) {
   return false;
 }
 
-::testing::AssertionResult VtermSession::wait_for_no_text(std::string_view text, int row, int timeout_ms) {
+::testing::AssertionResult VtermSession::wait_for_no_text(std::string_view text, int row,
+                                                          int timeout_ms) {
   if (!start_error_.empty()) return ::testing::AssertionFailure() << start_error_;
   long long deadline = now_ms() + timeout_ms;
   while (shows(text, row)) {
     long long left = deadline - now_ms();
     if (left <= 0 || master_eof_) {
-      return ::testing::AssertionFailure() << "\"" << text << "\" stayed on the screen; the screen:\n"
-                                           << screen_dump();
+      return ::testing::AssertionFailure()
+             << "\"" << text << "\" stayed on the screen; the screen:\n"
+             << screen_dump();
     }
     pump(static_cast<int>(left < 50 ? left : 50));
   }
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult VtermSession::wait_for_text(std::string_view text, int row, int timeout_ms) {
+::testing::AssertionResult VtermSession::wait_for_text(std::string_view text, int row,
+                                                       int timeout_ms) {
   if (!start_error_.empty()) return ::testing::AssertionFailure() << start_error_;
   long long deadline = now_ms() + timeout_ms;
   for (;;) {
@@ -359,7 +373,8 @@ bool VtermSession::shows(std::string_view text, int row) {
   auto failure = ::testing::AssertionFailure();
   failure << "\"" << text << "\" did not appear";
   if (row >= 0) failure << " in row " << row;
-  failure << (master_eof_ ? " (the program has closed its terminal)" : "") << "; the screen:\n" << screen_dump();
+  failure << (master_eof_ ? " (the program has closed its terminal)" : "") << "; the screen:\n"
+          << screen_dump();
   return failure;
 }
 
@@ -467,7 +482,8 @@ ExitResult run_without_terminal(int timeout_ms, const SessionOptions& options,
     if (fds[i] < 0) continue;
     char buffer[4096];
     ssize_t n;
-    while ((n = read(fds[i], buffer, sizeof buffer)) > 0) texts[i]->append(buffer, static_cast<size_t>(n));
+    while ((n = read(fds[i], buffer, sizeof buffer)) > 0)
+      texts[i]->append(buffer, static_cast<size_t>(n));
     close(fds[i]);
   }
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);

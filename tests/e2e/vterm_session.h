@@ -31,7 +31,7 @@ struct SessionOptions {
   // LANG=C.UTF-8, PIC8PROG_LPT1=sim, PIC8PROG_LPT2=none); an empty value
   // removes the variable.
   std::vector<std::pair<std::string, std::string>> env;
-  std::string cwd;  // empty: the test's own
+  std::string cwd;                // empty: the test's own
   std::vector<std::string> args;  // the command line after the program's name
 };
 
@@ -64,9 +64,11 @@ class VtermSession {
 
   // Waits (bounded) until the text stands somewhere on the screen, or in one
   // row when row >= 0. On failure the message holds a dump of the screen.
-  ::testing::AssertionResult wait_for_text(std::string_view text, int row = -1, int timeout_ms = 10000);
+  ::testing::AssertionResult wait_for_text(std::string_view text, int row = -1,
+                                           int timeout_ms = 10000);
   // Waits (bounded) until the text is no longer on the screen (or in the row).
-  ::testing::AssertionResult wait_for_no_text(std::string_view text, int row = -1, int timeout_ms = 10000);
+  ::testing::AssertionResult wait_for_no_text(std::string_view text, int row = -1,
+                                              int timeout_ms = 10000);
   // Takes in what the program writes for this long, for checks that
   // something does not happen.
   void settle(int ms);
@@ -133,4 +135,5 @@ ExitResult run_without_terminal(int timeout_ms = 10000, const SessionOptions& op
 // the menu bar, nothing when it is open already), then `exit_key` chooses
 // Exit. The program must end with status 0, nothing on standard error, and
 // the terminal given back.
-void exit_by_file_exit(VtermSession& s, std::string_view to_file_menu = "f", std::string_view exit_key = "x");
+void exit_by_file_exit(VtermSession& s, std::string_view to_file_menu = "f",
+                       std::string_view exit_key = "x");

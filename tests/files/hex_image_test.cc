@@ -1,3 +1,5 @@
+#include "files/hex_image.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "files/hex_image.h"
 #include "files/stream.h"
 #include "model/device_image.h"
 #include "reader_fixture.h"
@@ -39,6 +40,7 @@ struct WorkedCase {
 };
 
 const std::vector<WorkedCase>& worked_cases() {
+  // clang-format off
   static const std::vector<WorkedCase> cases = {
       {"four used words", {{0, 0x025}, {1, 0xA00}, {2, 0xC07}, {5, 0x123}}, 0x00A, 5,
        hex_lines({":060000002500000A070CB8", ":02000A002301D0", ":021FFE00EA0FE8", ":00000001FF"})},
@@ -53,6 +55,7 @@ const std::vector<WorkedCase>& worked_cases() {
       {"word above 12 bits", {{0, 0x3FFF}}, 0x00A, 0,
        hex_lines({":02000000FF3FC0", ":021FFE00EA0FE8", ":00000001FF"})},
   };
+  // clang-format on
   return cases;
 }
 
@@ -80,6 +83,7 @@ TEST_F(HexImageTest, WorkedLinesAreRead) {
 TEST_F(HexImageTest, LinesAsToolsAndEditorsWriteThem) {
   const std::string r[] = {":060000002500000A070CB8", ":02000A002301D0", ":021FFE00EA0FE8"};
   const std::string bom = "\xEF\xBB\xBF";
+  // clang-format off
   const std::vector<std::string> texts = {
       r[0] + "\n" + r[1] + "\n" + r[2] + "\n",
       r[0] + "\r" + r[1] + "\r" + r[2] + "\r",
@@ -90,6 +94,7 @@ TEST_F(HexImageTest, LinesAsToolsAndEditorsWriteThem) {
       "  " + r[0] + "\r\n\t" + r[1] + "\r\n \t " + r[2] + "\r\n",
       " \t \r\n" + r[0] + "\r\n   \r\n" + r[1] + "\r\n" + r[2] + std::string(2000, ' '),
   };
+  // clang-format on
   for (const std::string& text : texts) {
     ASSERT_EQ(read_hex(text), 0) << text;
     expect_config(0x00A, text);
@@ -113,6 +118,7 @@ TEST_F(HexImageTest, SingleRecordFiles) {
     const char* line;
     std::uint16_t word0;
   };
+  // clang-format off
   const Case cases[] = {
       {":02000000FF3FC0", 0x3FFF},
       {":0100000025DA", 0xFF25},   // low byte only
@@ -121,6 +127,7 @@ TEST_F(HexImageTest, SingleRecordFiles) {
       {":02000000FF0EF1", 0x0EFF},
       {":0000000000", 0x0FFF},     // an empty data record is still one
   };
+  // clang-format on
   for (const Case& c : cases) {
     ASSERT_EQ(read_hex(std::string(c.line) + "\r\n"), 0) << c.line;
     expect_words({{0, c.word0}}, c.line);
@@ -140,6 +147,7 @@ TEST_F(HexImageTest, AddressRecordsOfThe32BitForm) {
     const char* refused;  // nullptr: loads
     Words words;
   };
+  // clang-format off
   const Case cases[] = {
       {"linear 0 first", {":020000040000FA", data, more, ":00000001FF"}, nullptr, {{0, 0x3FFF}, {1, 0x025}}},
       {"segment 0 between", {data, ":020000020000FC", more}, nullptr, {{0, 0x3FFF}, {1, 0x025}}},
@@ -155,6 +163,7 @@ TEST_F(HexImageTest, AddressRecordsOfThe32BitForm) {
       {"linear, one byte", {hex_record(0, {0x00}, 4), data}, ChecksumError, {}},
       {"start, bad sum", {data, ":0400000500000000F8"}, ChecksumError, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::string text = hex_lines(c.records);
     if (c.refused == nullptr) {
@@ -170,14 +179,17 @@ TEST_F(HexImageTest, AddressRecordsOfThe32BitForm) {
 // Types whose second digit is 0 (10, 20 ...) are read as data, as the 8-bit
 // form has always been read.
 TEST_F(HexImageTest, OnlyTheSecondTypeDigitMakesData) {
-  std::string text = hex_lines({hex_record(0, {0x25, 0x00}, 0x10), hex_record(2, {0x00, 0x0A}, 0x20),
-                                hex_record(4, {0x07, 0x0C}, 0x11), hex_record(6, {0x23, 0x01})});
+  std::string text =
+      hex_lines({hex_record(0, {0x25, 0x00}, 0x10), hex_record(2, {0x00, 0x0A}, 0x20),
+                 hex_record(4, {0x07, 0x0C}, 0x11), hex_record(6, {0x23, 0x01})});
   ASSERT_EQ(read_hex(text), 0);
   expect_words({{0, 0x025}, {1, 0xA00}}, "types");
 }
 
 TEST_F(HexImageTest, NoEndRecordNeeded) {
-  ASSERT_EQ(read_hex(hex_lines({hex_record(0, {0x25, 0x00, 0x00, 0x0A}), hex_record(0x20, {0x07, 0x0C})})), 0);
+  ASSERT_EQ(read_hex(hex_lines(
+                {hex_record(0, {0x25, 0x00, 0x00, 0x0A}), hex_record(0x20, {0x07, 0x0C})})),
+            0);
   expect_words({{0, 0x025}, {1, 0xA00}, {16, 0xC07}}, "no end record");
 }
 
@@ -208,6 +220,7 @@ TEST_F(HexImageTest, LoadAddressLimit) {
     int count;
     bool accepted;
   };
+  // clang-format off
   const Case cases[] = {
       {"word 1023", 2 * 1023, 2, true},
       {"8 bytes up to 0x07FF", 0x07F8, 8, true},
@@ -217,6 +230,7 @@ TEST_F(HexImageTest, LoadAddressLimit) {
       {"empty at 0x0800", 0x0800, 0, false},
       {"at 0x1FFC", 0x1FFC, 2, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::vector<int> bytes(static_cast<std::size_t>(c.count), 0x05);
     std::string text = hex_lines({hex_record(c.address, bytes)});
@@ -243,6 +257,7 @@ TEST_F(HexImageTest, UserIdWordsFollowTheDevicesProgramMemory) {
     std::vector<std::uint16_t> user_code;  // empty: the file has none
     Words words;
   };
+  // clang-format off
   const Case cases[] = {
       {"12C508 IDs", Pic12C508, {hex_record(0x400, ids)}, nullptr, {0x5, 0xA, 0x3, 0xC}, {}},
       {"12C509 IDs", Pic12C509, {hex_record(0x800, ids)}, nullptr, {0x5, 0xA, 0x3, 0xC}, {}},
@@ -263,6 +278,7 @@ TEST_F(HexImageTest, UserIdWordsFollowTheDevicesProgramMemory) {
        {hex_record(0x7FE, {0x70, 0x0C, 0x05, 0x00, 0x0A, 0x00, 0x03, 0x00, 0x0C, 0x00})}, nullptr,
        {0x5, 0xA, 0x3, 0xC}, {{0x3FF, 0xC70}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::string text = hex_lines(c.records);
     if (c.refused != nullptr) {
@@ -272,12 +288,14 @@ TEST_F(HexImageTest, UserIdWordsFollowTheDevicesProgramMemory) {
     ASSERT_EQ(read_hex(text, c.device), 0) << c.name;
     expect_words(c.words, c.name);
     EXPECT_EQ(image_.has_user_code, !c.user_code.empty()) << c.name;
-    for (std::size_t k = 0; k < c.user_code.size(); ++k) EXPECT_EQ(image_.user_code[k], c.user_code[k]) << c.name;
+    for (std::size_t k = 0; k < c.user_code.size(); ++k)
+      EXPECT_EQ(image_.user_code[k], c.user_code[k]) << c.name;
   }
 }
 
 TEST_F(HexImageTest, DamagedLinesAreChecksumErrors) {
   const std::string good = hex_record(0, {0x25, 0x00});
+  // clang-format off
   const std::vector<std::string> damaged = {
       ":020000002500D8",        // wrong sum
       ":020000002500",          // checksum missing
@@ -293,15 +311,18 @@ TEST_F(HexImageTest, DamagedLinesAreChecksumErrors) {
       hex_record(0, std::vector<int>(255, 0x01)) + "00",  // longer than any record
       ":00000000" + std::string(600, '0'),
   };
+  // clang-format on
   for (const std::string& line : damaged) {
     // A configuration record before the bad line changes nothing either.
-    expect_hex_refused(hex_lines({good, ":021FFE00EA0FE8", line, ":00000001FF"}), ChecksumError, 20, 20);
+    expect_hex_refused(hex_lines({good, ":021FFE00EA0FE8", line, ":00000001FF"}), ChecksumError, 20,
+                       20);
   }
 }
 
 // A file that brings neither a data record nor a configuration record is no
 // program file: a text file, NUL bytes, nothing but an end record.
 TEST_F(HexImageTest, FilesWithoutRecordsAreRefused) {
+  // clang-format off
   const std::vector<std::string> texts = {
       "",
       "\xEF\xBB\xBF",
@@ -312,6 +333,7 @@ TEST_F(HexImageTest, FilesWithoutRecordsAreRefused) {
       hex_lines({":020000040000FA", ":00000001FF"}),
       hex_lines({":00000001FF", ":02000000FF3FC0"}),
   };
+  // clang-format on
   for (const std::string& text : texts) expect_hex_refused(text, NoData, 10, 10);
 }
 
@@ -359,7 +381,8 @@ TEST_F(HexImageTest, RunStopsAtLastWordOfTheFormat) {
   for (int i = 0; i < CodeBufferSize; ++i) CodeBuffer[i] = static_cast<std::uint16_t>(i & 0x0FFF);
   CodeBuffer[1019] = ErasedWord;
   std::string text = save_hex(1023);
-  EXPECT_NE(text.find(hex_record(2040, {0xFC, 0x03, 0xFD, 0x03, 0xFE, 0x03, 0xFF, 0x03})), std::string::npos);
+  EXPECT_NE(text.find(hex_record(2040, {0xFC, 0x03, 0xFD, 0x03, 0xFE, 0x03, 0xFF, 0x03})),
+            std::string::npos);
   ASSERT_EQ(read_hex(text, Pic12C509), 0);
   for (int i = 0; i < 1024; ++i) ASSERT_EQ(image_.words[i], i == 1019 ? ErasedWord : i) << i;
   EXPECT_EQ(image_.words[1024], ErasedWord);

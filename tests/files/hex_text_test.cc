@@ -1,10 +1,10 @@
+#include "files/hex_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
-
-#include "files/hex_text.h"
 
 namespace {
 
@@ -14,9 +14,17 @@ TEST(HexText, ByteAt) {
     int value;
   };
   const Case cases[] = {
-      {"00", 0x00}, {"FF", 0xFF}, {"a5", 0xA5}, {"Cd", 0xCD}, {"7f", 0x7F},
+      {"00", 0x00},
+      {"FF", 0xFF},
+      {"a5", 0xA5},
+      {"Cd", 0xCD},
+      {"7f", 0x7F},
       // A non-hex character counts as -1, modulo 256.
-      {"G0", 0xF0}, {"0G", 0xFF}, {"GG", 0xEF}, {":1", 0xF1}, {" A", 0xFA},
+      {"G0", 0xF0},
+      {"0G", 0xFF},
+      {"GG", 0xEF},
+      {":1", 0xF1},
+      {" A", 0xFA},
   };
   for (const Case& c : cases) EXPECT_EQ(hex_byte_at(c.text), c.value) << c.text;
 }
@@ -43,7 +51,7 @@ TEST(HexText, LineSumStaysInsideTheLine) {
       {"X0100000025", 0x26},  // the first character is never looked at
       {"", 0},
       {":", 0},
-      {":0", 0},     // a lone digit is no byte
+      {":0", 0},  // a lone digit is no byte
       {":011", 0x01},
       {":FFFF", 0xFE},
   };

@@ -84,7 +84,11 @@ const std::vector<Program>& programs() {
         {"blink508", "12c508", Pic12C508, 0x0D, {}, blink_words()},
         {"ids508", "12c508", Pic12C508, 0x0D, {0x5, 0xA, 0x3, 0xC}, block},
         // Internal RC (2), code protection on, MCLR on pin 4 (0x10).
-        {"ids509", "12c509", Pic12C509, 0x12, {0x1, 0xE, 0x0, 0x7},
+        {"ids509",
+         "12c509",
+         Pic12C509,
+         0x12,
+         {0x1, 0xE, 0x0, 0x7},
          {{0x000, 0x025}, {0x001, 0xC25}, {0x002, 0x006}, {0x200, 0x83C}, {0x3FF, 0xC90}}},
     };
   }();
@@ -92,7 +96,9 @@ const std::vector<Program>& programs() {
 }
 
 // Beside this source file, which the build names by its full path.
-fs::path fixture(const std::string& name) { return fs::path(__FILE__).parent_path() / "fixtures" / name; }
+fs::path fixture(const std::string& name) {
+  return fs::path(__FILE__).parent_path() / "fixtures" / name;
+}
 
 // The same file as other editors and systems leave it.
 struct Variant {
@@ -115,7 +121,8 @@ std::string per_line(const std::string& text, const std::string& before, const s
 const Variant Variants[] = {
     {"as written", [](const std::string& t) { return t; }},
     {"with a BOM", [](const std::string& t) { return "\xEF\xBB\xBF" + t; }},
-    {"with blanks at the line ends", [](const std::string& t) { return per_line(t, " \t", " \t "); }},
+    {"with blanks at the line ends",
+     [](const std::string& t) { return per_line(t, " \t", " \t "); }},
     {"with CR LF", [](const std::string& t) { return per_line(t, "", "\r"); }},
 };
 
@@ -138,7 +145,8 @@ class ProgramFileTest : public ReaderTest {
 // each as written and as editors leave it: every one loads the program.
 TEST_F(ProgramFileTest, CheckedInFilesLoadTheirProgram) {
   for (const Program& p : programs()) {
-    std::vector<std::string> files = {std::string(p.name) + ".hex", std::string(p.name) + "_8m.hex"};
+    std::vector<std::string> files = {std::string(p.name) + ".hex",
+                                      std::string(p.name) + "_8m.hex"};
     if (std::string(p.name) == "ids508") files.push_back("ids508_obs64.hex");
     for (const std::string& file : files) {
       std::string text = read_all(fixture(file));
@@ -165,7 +173,8 @@ class ToolFileTest : public InteropTest {
   // What srec_cat reads from a HEX file, as a program image: words with both
   // bytes 0xFF are gaps, the IDs follow the device's program memory.
   void srec_cat_image(const std::string& file, int device, FileImage* image) {
-    ASSERT_EQ(run("srec_cat " + file + " -Intel -fill 0xFF 0 0x2000 -o image.bin -Binary"), 0) << errors();
+    ASSERT_EQ(run("srec_cat " + file + " -Intel -fill 0xFF 0 0x2000 -o image.bin -Binary"), 0)
+        << errors();
     std::string bin = read_all(dir_ / "image.bin");
     ASSERT_EQ(bin.size(), 0x2000u);
     auto byte = [&](int a) { return static_cast<unsigned char>(bin[static_cast<std::size_t>(a)]); };
@@ -208,7 +217,8 @@ TEST_F(ToolFileTest, ReaderLoadsWhatSrecCatReadsFromGpasmFiles) {
         FileImage image;
         FileProblem problem;
         MemoryInStream in(text);
-        ASSERT_EQ(read_hex_image(in, p.device, &image, &problem), 0) << context << ": " << problem.text;
+        ASSERT_EQ(read_hex_image(in, p.device, &image, &problem), 0)
+            << context << ": " << problem.text;
         EXPECT_TRUE(image.has_config) << context;
         EXPECT_EQ(image.config, expected.config) << context;
         EXPECT_EQ(image.has_user_code, expected.has_user_code) << context;

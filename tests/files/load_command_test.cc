@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "support/disk_fixture.h"
 #include "files/load_file.h"
 #include "reader_fixture.h"
+#include "support/disk_fixture.h"
 
 namespace {
 
@@ -38,8 +38,9 @@ class LoadCommandTest : public DiskTest {
   }
   // A HEX file of words 0 and 1, the configuration word 0x013 and user IDs.
   static std::string good_hex() {
-    return hex_lines({hex_record(0, {0x23, 0x01, 0xBC, 0x0A}), hex_record(0x400, {1, 0, 2, 0, 3, 0, 4, 0}),
-                      ":021FFE00F30FDF", ":00000001FF"});
+    return hex_lines({hex_record(0, {0x23, 0x01, 0xBC, 0x0A}),
+                      hex_record(0x400, {1, 0, 2, 0, 3, 0, 4, 0}), ":021FFE00F30FDF",
+                      ":00000001FF"});
   }
 };
 
@@ -50,8 +51,8 @@ TEST_F(LoadCommandTest, RefusedObjLoadThenSaveKeepsTheLoadedFile) {
   write_file(c("WORK.OBJ"), work);
   write_file(c("OTHER.OBJ"), std::string("\x11\x01\x22\xF2\x33\x03", 6));
   // OTHER.OBJ is listed first.
-  start(std::vector<KeyCode>{KeyEnter, KeyDown, KeyEnter} + load_obj_keys() + std::vector<KeyCode>{KeyEnter} +
-        keys("y"));
+  start(std::vector<KeyCode>{KeyEnter, KeyDown, KeyEnter} + load_obj_keys() +
+        std::vector<KeyCode>{KeyEnter} + keys("y"));
   file_command(1);
   ASSERT_EQ(CurrentFile, c("WORK.OBJ"));
   ASSERT_EQ(CodeBuffer[1], 0xABC);
@@ -76,10 +77,12 @@ TEST_F(LoadCommandTest, RefusedHexLoadChangesNothing) {
     int col;
   };
   const Case cases[] = {
-      {"text", "Hello, world.\nThis is not a program.\n", "Invalid .HEX file. No data records", 10, 10},
+      {"text", "Hello, world.\nThis is not a program.\n", "Invalid .HEX file. No data records", 10,
+       10},
       {"NUL bytes", std::string(200, '\0'), "Invalid .HEX file. No data records", 10, 10},
       {"empty", "", "Invalid .HEX file. No data records", 10, 10},
-      {"checksum", hex_lines({hex_record(0, {0x25, 0x00}), ":021FFE00EA0FE7"}), "HEX file checksum error", 20, 20},
+      {"checksum", hex_lines({hex_record(0, {0x25, 0x00}), ":021FFE00EA0FE7"}),
+       "HEX file checksum error", 20, 20},
       {"linear 1", hex_lines({":020000040001F9", hex_record(0, {0x25, 0x00})}),
        "Invalid .HEX file. Load address > 800h", 10, 10},
       {"beyond", hex_lines({hex_record(0, {0x25, 0x00}), hex_record(0x800, {0x25, 0x00})}),
@@ -92,7 +95,8 @@ TEST_F(LoadCommandTest, RefusedHexLoadChangesNothing) {
       reset_device_image();
       CurrentFile.clear();
       write_file(c("GOOD.HEX"), good_hex());
-      start(load_hex_keys() + load_hex_keys() + (answer ? std::vector<KeyCode>{KeyEnter} : std::vector<KeyCode>{}));
+      start(load_hex_keys() + load_hex_keys() +
+            (answer ? std::vector<KeyCode>{KeyEnter} : std::vector<KeyCode>{}));
       file_command(1);
       ASSERT_EQ(ConfigWord, 0x013) << k.name;
       ASSERT_EQ(UserCode[3], 0x4) << k.name;
@@ -125,7 +129,8 @@ TEST_F(LoadCommandTest, LoadedHexSetsConfigurationAndUserCode) {
   file_command(1);
   EXPECT_EQ(ConfigWord, 0x013);
   EXPECT_NE(screen_text(49).find("External RC"), std::string::npos) << screen_line(49);
-  EXPECT_EQ(std::vector<std::uint16_t>(UserCode, UserCode + 4), (std::vector<std::uint16_t>{1, 2, 3, 4}));
+  EXPECT_EQ(std::vector<std::uint16_t>(UserCode, UserCode + 4),
+            (std::vector<std::uint16_t>{1, 2, 3, 4}));
   EXPECT_EQ(CodeBuffer[0x200], ErasedWord);
 
   // On the 12C509 the same bytes are program words, and the IDs stay.
@@ -173,11 +178,13 @@ TEST_F(LoadCommandTest, FormatByTheLastExtension) {
     const char* name;
     ImageFormat format;
   } cases[] = {
-      {"prog.hex", ImageFormat::Hex}, {"PROG.HEX", ImageFormat::Hex}, {"prog.HeX", ImageFormat::Hex},
-      {"prog.obj", ImageFormat::Obj}, {"a.hex.obj", ImageFormat::Obj}, {"dir.hex/prog.obj", ImageFormat::Obj},
-      {"prog", ImageFormat::None},    {"prog.txt", ImageFormat::None}, {"prog.hex.txt", ImageFormat::None},
-      {"prog.he", ImageFormat::None}, {"dir.hex/prog", ImageFormat::None}, {"dir.obj\\prog", ImageFormat::None},
-      {"prog.hex ", ImageFormat::None}, {"", ImageFormat::None},
+      {"prog.hex", ImageFormat::Hex},      {"PROG.HEX", ImageFormat::Hex},
+      {"prog.HeX", ImageFormat::Hex},      {"prog.obj", ImageFormat::Obj},
+      {"a.hex.obj", ImageFormat::Obj},     {"dir.hex/prog.obj", ImageFormat::Obj},
+      {"prog", ImageFormat::None},         {"prog.txt", ImageFormat::None},
+      {"prog.hex.txt", ImageFormat::None}, {"prog.he", ImageFormat::None},
+      {"dir.hex/prog", ImageFormat::None}, {"dir.obj\\prog", ImageFormat::None},
+      {"prog.hex ", ImageFormat::None},    {"", ImageFormat::None},
   };
   for (const Case& k : cases) EXPECT_EQ(image_format_of(k.name), k.format) << k.name;
 }
@@ -191,7 +198,7 @@ TEST_F(LoadCommandTest, ReadImageFileByName) {
   struct Case {
     std::string path;
     int device;
-    int injected;  // an errno for the next read, or 0
+    int injected;         // an errno for the next read, or 0
     const char* problem;  // nullptr: read
     FileProblemKind kind;
     int error;

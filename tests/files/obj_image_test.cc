@@ -1,10 +1,11 @@
+#include "files/obj_image.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "files/obj_image.h"
 #include "files/stream.h"
 #include "model/device_image.h"
 #include "reader_fixture.h"
@@ -95,4 +96,3 @@ TEST_F(ObjImageTest, WordAbove12BitsIsSavedAsItsLow12Bits) {
 }
 
 }  // namespace
-

@@ -47,7 +47,8 @@ class ReaderTest : public ::testing::Test {
   // wrote to it, erased it or set its configuration or IDs would show.
   void SetUp() override {
     reset_device_image();
-    for (int i = 0; i < CodeBufferSize; ++i) CodeBuffer[i] = static_cast<std::uint16_t>(0x0100 + i % 7);
+    for (int i = 0; i < CodeBufferSize; ++i)
+      CodeBuffer[i] = static_cast<std::uint16_t>(0x0100 + i % 7);
     ConfigWord = 0x015;
     for (int k = 0; k < 4; ++k) UserCode[k] = static_cast<std::uint16_t>(k + 1);
   }
@@ -76,7 +77,8 @@ class ReaderTest : public ::testing::Test {
     std::vector<std::uint16_t> expected(CodeBufferSize, ErasedWord);
     for (auto [i, w] : words) expected[static_cast<std::size_t>(i)] = w;
     for (int i = 0; i < CodeBufferSize; ++i) {
-      ASSERT_EQ(image_.words[i], expected[static_cast<std::size_t>(i)]) << "word " << i << " of " << context;
+      ASSERT_EQ(image_.words[i], expected[static_cast<std::size_t>(i)])
+          << "word " << i << " of " << context;
     }
   }
   void expect_problem(const char* text, int row, int col, const std::string& context) const {

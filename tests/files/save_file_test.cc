@@ -108,8 +108,12 @@ TEST(ImageWriterFor, TheExtensionOfTheLastComponentDecides) {
     const char* name;
     ImageWriter writer;
   } cases[] = {
-      {"PROG.HEX", write_hex_image}, {"prog.obj", write_obj_image}, {"prog.v2.Hex", write_hex_image},
-      {"dir.obj/prog", nullptr},     {"prog.txt", nullptr},         {"prog", nullptr},
+      {"PROG.HEX", write_hex_image},
+      {"prog.obj", write_obj_image},
+      {"prog.v2.Hex", write_hex_image},
+      {"dir.obj/prog", nullptr},
+      {"prog.txt", nullptr},
+      {"prog", nullptr},
       {"D:\\PIC\\X.OBJ", write_obj_image},
   };
   for (const auto& k : cases) EXPECT_EQ(image_writer_for(k.name), k.writer) << k.name;

@@ -1,12 +1,13 @@
 // Direct port I/O against a double of ioperm and the port instructions: the
 // base address written, the port given back, and what each refusal tells the
 // user to do.
+#include "platform/ports/direct_io.h"
+
 #include <errno.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include "platform/ports/direct_io.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
 
@@ -86,8 +87,9 @@ TEST_F(DirectIoTest, TheBackendUsesTheRealBaseWhileTheProgramKeepsItsOwn) {
     ports_emergency_off();
     ports_close();
     std::string b = c.base;
-    EXPECT_EQ(Calls, (Lines{"ioperm " + b + " 3 on", "out " + b + " F3", std::string("in ") + c.status,
-                            "out " + b + " FF", "out " + b + " FF", "ioperm " + b + " 3 off"}))
+    EXPECT_EQ(Calls,
+              (Lines{"ioperm " + b + " 3 on", "out " + b + " F3", std::string("in ") + c.status,
+                     "out " + b + " FF", "out " + b + " FF", "ioperm " + b + " 3 off"}))
         << c.choice;
   }
 }
@@ -102,7 +104,8 @@ TEST_F(DirectIoTest, EachRefusalSaysWhatToDo) {
   };
   const Case cases[] = {
       {"not root", EPERM, false, "",
-       "LPT1: io at 0x378: direct port access needs root; run as root, or use /dev/parportN (ppdev)"},
+       "LPT1: io at 0x378: direct port access needs root; run as root, or use /dev/parportN "
+       "(ppdev)"},
       {"root, kernel locked down", EPERM, true, "none [integrity] confidentiality\n",
        "LPT1: io at 0x378: the kernel is locked down (Secure Boot) and refuses direct port access; "
        "use /dev/parportN (ppdev)"},
@@ -147,8 +150,10 @@ TEST_F(DirectIoTest, ABaseThatCannotBeAParallelPortIsRefused) {
   };
   for (const Case& c : cases) {
     ports_test_attach_named(1, c.choice);
-    EXPECT_NE(ports_lpt_notice(1).find(c.why), std::string::npos) << c.choice << ": " << ports_lpt_notice(1);
-    EXPECT_EQ(ports_lpt_notice(1).rfind(std::string("LPT1: ") + c.choice + ": ", 0), 0u) << ports_lpt_notice(1);
+    EXPECT_NE(ports_lpt_notice(1).find(c.why), std::string::npos)
+        << c.choice << ": " << ports_lpt_notice(1);
+    EXPECT_EQ(ports_lpt_notice(1).rfind(std::string("LPT1: ") + c.choice + ": ", 0), 0u)
+        << ports_lpt_notice(1);
   }
   EXPECT_TRUE(Calls.empty()) << Calls[0];
   ports_test_attach_named(1, "io:0x100");

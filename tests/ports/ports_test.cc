@@ -1,15 +1,16 @@
 // The port router, the backends chosen by the environment, the recorder and
 // the notices that tell a user what is attached.
+#include "platform/ports/ports.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <fstream>
 
-#include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
-#include "support/port_recorder.h"
 #include "sim/box.h"
 #include "support/fake_box.h"
+#include "support/port_recorder.h"
 
 namespace {
 
@@ -118,7 +119,8 @@ TEST_F(PortsTest, EnvironmentChoosesTheBackendAndTheNotice) {
       {"/dev/no-such-parport", "none", "LPT1: /dev/no-such-parport: no such device",
        "LPT2: nothing attached"},
       {"printer", "none",
-       "LPT1: PIC8PROG_LPT1=printer is not understood (use /dev/parportN, io, io:BASE, sim or none)",
+       "LPT1: PIC8PROG_LPT1=printer is not understood (use /dev/parportN, io, io:BASE, sim or "
+       "none)",
        "LPT2: nothing attached"},
   };
   for (const Case& c : cases) {
@@ -182,14 +184,14 @@ TEST_F(PortsTest, TraceHasOneLinePerLptAccess) {
   std::string path = ::testing::TempDir() + "ports_test_trace";
   ASSERT_EQ(ports_test_open_trace(path), 0);
   ASSERT_EQ(ports_test_attach_sim(1, ""), 0);
-  outb(0x378, 0xF2);    // 1 us
-  inb(0x379);           // 2 us, sense low with VDD off
-  outb(0x43, 0x80);     // the timer is not traced
+  outb(0x378, 0xF2);  // 1 us
+  inb(0x379);         // 2 us, sense low with VDD off
+  outb(0x43, 0x80);   // the timer is not traced
   inb(0x42);
-  outb(0x278, 0x0A);    // 5 us
+  outb(0x278, 0x0A);  // 5 us
   inb(0x1234);
   for (int i = 0; i < 1000; ++i) outb(0x378, 0xFE);  // 7 .. 1006 us
-  ports_close();        // 1007 us: off
+  ports_close();                                     // 1007 us: off
   auto lines = read_lines(path);
   ASSERT_EQ(lines.size(), 1004u);
   EXPECT_EQ(lines[0], "1 out 378 F2");

@@ -36,9 +36,9 @@ TEST_F(PpdevTest, AClaimedPortGetsTheLastOffAndIsReleasedAtExit) {
   ports_test_attach_named(1, "/dev/parport0");
   EXPECT_TRUE(node.events.empty()) << "opened before its first use";
   EXPECT_EQ(ports_lpt_notice(1), "LPT1: parallel port /dev/parport0");
-  outb(0x378, 0xF7);                    // VDD on
+  outb(0x378, 0xF7);                   // VDD on
   EXPECT_EQ(inb(0x379) & 0x20, 0x20);  // the sense line follows
-  EXPECT_EQ(inb(0x378), 0xF7);          // the data register reads back, no call
+  EXPECT_EQ(inb(0x378), 0xF7);         // the data register reads back, no call
   ports_close();
   EXPECT_EQ(node.events, (Events{"open", "PPEXCL", "PPCLAIM", "PPWDATA F7", "PPRSTATUS",
                                  "PPWDATA FF", "PPRELEASE", "close"}));
@@ -54,6 +54,7 @@ TEST_F(PpdevTest, EachRefusalSaysWhatToDoAndLeavesNothingAttached) {
     std::string notice;
     Events events;
   };
+  // clang-format off
   const Case cases[] = {
       {"no permission", "/dev/parport0", [](PpdevNode& n) { n.open_errno = EACCES; }, false,
        "LPT1: /dev/parport0: permission denied (add yourself to group lp)", {"open EACCES"}},
@@ -73,6 +74,7 @@ TEST_F(PpdevTest, EachRefusalSaysWhatToDoAndLeavesNothingAttached) {
        "programmer box; use a mainboard port or a PCI/PCIe parallel card",
        {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ppdev_double_clear();
     PpdevNode& node = ppdev_double_add(c.path);
@@ -88,7 +90,8 @@ TEST_F(PpdevTest, EachRefusalSaysWhatToDoAndLeavesNothingAttached) {
     outb(0x378, 0xFF);
     ports_close();
     EXPECT_EQ(node.events, c.events) << c.name;
-    EXPECT_TRUE(ppdev_double_broken_rules().empty()) << c.name << ": " << ppdev_double_broken_rules()[0];
+    EXPECT_TRUE(ppdev_double_broken_rules().empty())
+        << c.name << ": " << ppdev_double_broken_rules()[0];
   }
 }
 

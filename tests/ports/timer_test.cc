@@ -1,10 +1,11 @@
 // Timer channel 2 and port 0x61 on the virtual clock: every port access
 // costs exactly 1 us, so counts can be predicted to the tick.
+#include "platform/ports/timer.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
-#include "platform/ports/timer.h"
 
 namespace {
 

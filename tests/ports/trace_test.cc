@@ -4,8 +4,8 @@
 // would end it), the file keeps whole lines, and the reason is told once.
 #include "platform/ports/trace.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -46,11 +46,13 @@ class TraceTest : public ::testing::Test {
     return made_.back();
   }
   static void trace_lines(int n) {
-    for (int i = 0; i < n; ++i) trace_access(static_cast<std::uint64_t>(i) * 1000, true, 0x378, 0xF3);
+    for (int i = 0; i < n; ++i)
+      trace_access(static_cast<std::uint64_t>(i) * 1000, true, 0x378, 0xF3);
   }
 
  private:
-  struct sigaction saved_pipe_ {}, saved_xfsz_ {};
+  struct sigaction saved_pipe_ {
+  }, saved_xfsz_{};
   std::string dir_;
   std::vector<std::string> made_;
 };

@@ -49,7 +49,7 @@ TEST(ChipRoundTripTest, ProgramsWordsIdsAndConfigurationOfBothChips) {
       std::uint16_t value;
     };
     // The last word holds the calibration 0xC80; EPROM bits only fall to 0.
-    const Word words[] = {{0, 0x123}, {1, 0xA5A}, {0x3F, 0x000}, {0x40, 0x800},
+    const Word words[] = {{0, 0x123},    {1, 0xA5A},       {0x3F, 0x000},       {0x40, 0x800},
                           {last, 0x880}, {c.words, 0x001}, {c.words + 3, 0x00E}};
 
     enter();
@@ -69,8 +69,9 @@ TEST(ChipRoundTripTest, ProgramsWordsIdsAndConfigurationOfBothChips) {
 
     const SimChip& chip = device_chip();
     for (const Word& w : words) {
-      std::uint16_t cell = w.address < c.words ? chip.program[static_cast<std::size_t>(w.address)]
-                                               : chip.ids[static_cast<std::size_t>(w.address - c.words)];
+      std::uint16_t cell = w.address < c.words
+                               ? chip.program[static_cast<std::size_t>(w.address)]
+                               : chip.ids[static_cast<std::size_t>(w.address - c.words)];
       EXPECT_EQ(cell, w.value) << c.options << " at " << w.address;
     }
     EXPECT_EQ(chip.program[2], 0xFFF) << c.options << ": a word passed over";

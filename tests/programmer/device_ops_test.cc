@@ -1,5 +1,4 @@
 #include "programmer/device_ops.h"
-#include "ui/device_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include "support/device_support.h"
 #include "support/program_support.h"
 #include "support/screen_support.h"
+#include "ui/device_screen.h"
 #include "ui/memory_view.h"
 
 namespace {
@@ -57,8 +57,8 @@ void fill_image(int words) {
 }
 
 TEST_F(DeviceOpsTest, ProgramThenVerifyAFullImageOfEachChip) {
-  for (auto [options, device, words] : {std::tuple{"chip=12c508", Pic12C508, 512},
-                                        std::tuple{"chip=12c509", Pic12C509, 1024}}) {
+  for (auto [options, device, words] :
+       {std::tuple{"chip=12c508", Pic12C508, 512}, std::tuple{"chip=12c509", Pic12C509, 1024}}) {
     SCOPED_TRACE(options);
     start();
     chip(options, device);
@@ -112,9 +112,13 @@ TEST_F(DeviceOpsTest, PulseCountsAreThreeTimesThePulsesAWordNeeded) {
   const struct {
     const char* options;
     int count;
-  } cases[] = {{"", 3}, {"pulses=0:2", 6}, {"pulses=0:5", 15}, {"pulses=0:24", 72},
+  } cases[] = {{"", 3},
+               {"pulses=0:2", 6},
+               {"pulses=0:5", 15},
+               {"pulses=0:24", 72},
                // Never reads back: 24 attempts and no over-programming.
-               {"stuck=0", 24}, {"pulses=0:25", 24}};
+               {"stuck=0", 24},
+               {"pulses=0:25", 24}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
     chip(c.options);
@@ -285,7 +289,8 @@ TEST_F(DeviceOpsTest, ReadDeviceOfA12C509ReadsAllItsWordsAndSaysSo) {
 // The windows are on the terminal when the slow work starts, not only at
 // the first key the operation waits for.
 TEST_F(DeviceOpsTest, ProgrammingAndVerifyingWindowsAreShownBeforeTheChipIsRead) {
-  for (auto [item, row, title] : {std::tuple{3, 5, "PROGRAMMING"}, std::tuple{4, 10, "VERIFYING"}}) {
+  for (auto [item, row, title] :
+       {std::tuple{3, 5, "PROGRAMMING"}, std::tuple{4, 10, "VERIFYING"}}) {
     SCOPED_TRACE(title);
     start();
     chip("");

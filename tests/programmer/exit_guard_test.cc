@@ -94,10 +94,10 @@ unsigned last_byte(const std::vector<std::string>& writes) {
 
 // Every signal whose default action ends the process and that can be caught.
 TEST(ExitGuardTest, SignalsSwitchTheBoxOffAndEndWithTheSignal) {
-  std::vector<int> signals = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,
-                              SIGILL,  SIGABRT, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                              SIGPIPE, SIGXFSZ, SIGXCPU,   SIGSYS,  SIGTRAP, SIGSTKFLT, SIGPWR,
-                              SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+  std::vector<int> signals = {SIGTERM,   SIGHUP,    SIGINT,  SIGQUIT,  SIGSEGV,      SIGBUS,
+                              SIGFPE,    SIGILL,    SIGABRT, SIGUSR1,  SIGUSR2,      SIGALRM,
+                              SIGVTALRM, SIGPROF,   SIGPIPE, SIGXFSZ,  SIGXCPU,      SIGSYS,
+                              SIGTRAP,   SIGSTKFLT, SIGPWR,  SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
   for (int sig : signals) {
     SCOPED_TRACE(strsignal(sig));
     Outcome out = run_child(Ending::Signal, sig);

@@ -1,21 +1,21 @@
 // The programmer link at register level: timer set-up and delays on the
 // virtual clock, the supply sequences and the test for the box.
 #include "programmer/link.h"
-#include "ui/device_screen.h"
 
 #include <gtest/gtest.h>
 
 #include "model/device_image.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
-#include "support/fake_box.h"
-#include "support/port_recorder.h"
 #include "platform/ports/timer.h"
 #include "platform/terminal/terminal_test_hooks.h"
 #include "sim/box.h"
 #include "sim/chip.h"
 #include "support/device_support.h"
+#include "support/fake_box.h"
+#include "support/port_recorder.h"
 #include "support/screen_support.h"
+#include "ui/device_screen.h"
 
 namespace {
 
@@ -179,7 +179,7 @@ struct DetectCase {
   const char* name;
   const char* sim;  // nullptr: nothing attached
   int result;
-  int vdd_waits;    // 10000-tick waits made
+  int vdd_waits;  // 10000-tick waits made
 };
 
 TEST(DetectProgrammerTest, OutcomesAndVddOffAtTheEnd) {
@@ -213,9 +213,8 @@ TEST(DetectProgrammerTest, OutcomesAndVddOffAtTheEnd) {
 TEST(DetectProgrammerTest, OnlyTheSenseBitCounts) {
   device_setup_none();
   // Every other status bit low, sense following VDD (bit 3 of the data).
-  ports_test_attach_fake(1, [](std::uint8_t data) {
-    return static_cast<std::uint8_t>((data & 0x08) ? 0x00 : 0x20);
-  });
+  ports_test_attach_fake(
+      1, [](std::uint8_t data) { return static_cast<std::uint8_t>((data & 0x08) ? 0x00 : 0x20); });
   timer_init();
   EXPECT_EQ(detect_programmer(), 0);
   EXPECT_EQ(read_sense(), 0);

@@ -7,13 +7,13 @@
 #include "model/device_image.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
-#include "support/fake_box.h"
-#include "support/port_recorder.h"
 #include "platform/ports/timer.h"
 #include "programmer/link.h"
 #include "sim/box.h"
 #include "sim/chip.h"
 #include "support/device_support.h"
+#include "support/fake_box.h"
+#include "support/port_recorder.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ Bytes frame_bytes(std::uint32_t value, int bits, std::uint8_t* latch) {
   std::uint8_t l = static_cast<std::uint8_t>(*latch & ~0x01);
   Bytes out{l};
   for (int i = 0; i < bits; ++i) {
-    l = (value >> i) & 1 ? static_cast<std::uint8_t>(l & ~0x10) : static_cast<std::uint8_t>(l | 0x10);
+    l = (value >> i) & 1 ? static_cast<std::uint8_t>(l & ~0x10)
+                         : static_cast<std::uint8_t>(l | 0x10);
     std::uint8_t low = static_cast<std::uint8_t>(l & ~0x02);
     out.insert(out.end(), {low, low, l, l});
   }

@@ -1,3 +1,5 @@
+#include "sim/chip_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +9,6 @@
 
 #include "sim/box.h"
 #include "sim/chip.h"
-#include "sim/chip_file.h"
 #include "sim/options.h"
 #include "test_host.h"
 
@@ -17,7 +18,8 @@ class ChipFile : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("sim_chip_file_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("sim_chip_file_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     path_ = (dir_ / "chip.txt").string();
@@ -126,8 +128,10 @@ TEST_F(ChipFile, MalformedFilesAreRefused) {
       {"unknown device", replace(good, "device 12c508", "device 16f84"), "line 2: unknown device"},
       {"no device line", replace(good, "device 12c508\n", ""), "line 2: expected \"device"},
       {"short config", replace(good, "config FFF", "config FF"), "line 3: expected \"config\""},
-      {"three ids", replace(good, "ids FFF FFF FFF FFF", "ids FFF FFF FFF"), "line 4: expected \"ids\""},
-      {"bad digit", replace(good, "010 FFF", "010 FGF"), "line 6: expected an address and 16 words"},
+      {"three ids", replace(good, "ids FFF FFF FFF FFF", "ids FFF FFF FFF"),
+       "line 4: expected \"ids\""},
+      {"bad digit", replace(good, "010 FFF", "010 FGF"),
+       "line 6: expected an address and 16 words"},
       {"rows swapped", replace(good, "010 ", "020 "), "line 6: expected the row at 010"},
       {"missing last row", replace(good, last_row, ""), "ends before the last row"},
       {"half a row", replace(good, last_row, "1F0 FFF FFF\n"), "16 words"},
@@ -161,8 +165,10 @@ TEST_F(ChipFile, AcceptsCommentsBlankLinesAndCrLf) {
   std::string text = sim_chip_text(chip);
   std::string dos;
   for (char c : text) {
-    if (c == '\n') dos += "\r\n\r\n# note\r\n";
-    else dos += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c == '\n')
+      dos += "\r\n\r\n# note\r\n";
+    else
+      dos += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   write(dos);
   std::string error;

@@ -1,7 +1,8 @@
+#include "sim/chip.h"
+
 #include <gtest/gtest.h>
 
 #include "sim/box.h"
-#include "sim/chip.h"
 #include "sim/options.h"
 #include "test_host.h"
 
@@ -37,7 +38,8 @@ TEST(SimChip, AddressWalkFromTheConfigurationWord) {
     ASSERT_EQ(chip.program_words(), d.words) << d.options;
     ASSERT_EQ(chip.id_base(), d.id_base) << d.options;
     chip.config = 0xA5F;  // bit 3 set: not protected
-    for (int a = 0; a < d.words; a++) chip.program[a] = static_cast<std::uint16_t>((a * 7 + 1) & 0xFFF);
+    for (int a = 0; a < d.words; a++)
+      chip.program[a] = static_cast<std::uint16_t>((a * 7 + 1) & 0xFFF);
     for (int k = 0; k < 4; k++) chip.ids[k] = static_cast<std::uint16_t>(0x5A0 + k);
 
     TestHost host(&box);
@@ -261,7 +263,7 @@ TEST(SimChip, LeavingProgrammingModeResetsTheCommand) {
   host.clear(0x01);
   host.send_bit(0);
   host.send_bit(1);
-  host.send_bit(1);  // half of Increment Address
+  host.send_bit(1);    // half of Increment Address
   host.latch |= 0x10;  // a 0 bit on the line, as after every whole command
   host.set(0x01);
   host.open_visit();
@@ -274,7 +276,9 @@ TEST(SimBox, SenseLine) {
   const struct {
     const char* options;
     bool with_vdd, without_vdd;
-  } cases[] = {{"", true, false}, {"nochip", true, false}, {"sense=high", true, true},
+  } cases[] = {{"", true, false},
+               {"nochip", true, false},
+               {"sense=high", true, true},
                {"sense=low", false, false}};
   for (const auto& c : cases) {
     SimBox box(options_from(c.options));

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "sim/options.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -35,11 +35,11 @@ TEST(SimOptions, AcceptsAndRefuses) {
       {"pulses=0x10:x", "1 to 1000"},
       {"pulses=0xG0:2", "hex"},
       {"pulses=0x1000:2", "hex"},
-      {"pulses=0x200:2", nullptr},          // first user ID of the 12C508
+      {"pulses=0x200:2", nullptr},  // first user ID of the 12C508
       {"pulses=0x204:2", "no location 0x204"},
       {"chip=12c509,pulses=0x3FF:2", nullptr},
       {"pulses=0x3FF:2", "no location 0x3FF"},  // past the 12C508's IDs
-      {"pulses=0xFFF:3", nullptr},          // the configuration word
+      {"pulses=0xFFF:3", nullptr},              // the configuration word
       {"stuck=0x20", nullptr},
       {"stuck=0x20,pulses=0x20:3", "named twice"},
       {"stuck=0x20,stuck=0x20", "named twice"},

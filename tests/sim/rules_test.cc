@@ -116,7 +116,7 @@ TEST(SimRules, ClockAndDataHeldLowAfterVppRose) {
     const char* name;
     std::uint64_t wait_ns;  // from the VPP write to the next
     std::uint8_t set, clear;
-    const char* rule;       // nullptr: none
+    const char* rule;  // nullptr: none
   } cases[] = {
       {"released at once", 1000, 0x01, 0, "data released 1.000 us after VPP rose, less than 5 us"},
       {"released at 4.999 us", 4999, 0x01, 0, "data released 4.999 us after VPP rose"},
@@ -140,7 +140,8 @@ TEST(SimRules, ClockAndDataHeldLowAfterVppRose) {
       EXPECT_EQ(log_text(box), "") << c.name;
     } else {
       ASSERT_EQ(box.rule_log().size(), 1u) << c.name << ": " << log_text(box);
-      EXPECT_NE(box.rule_log()[0].find(c.rule), std::string::npos) << c.name << ": " << log_text(box);
+      EXPECT_NE(box.rule_log()[0].find(c.rule), std::string::npos)
+          << c.name << ": " << log_text(box);
     }
   }
 }

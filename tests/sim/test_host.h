@@ -26,8 +26,14 @@ struct TestHost {
     return box->read_status(t);
   }
   void write() { out(latch); }
-  void set(std::uint8_t mask) { latch |= mask; write(); }
-  void clear(std::uint8_t mask) { latch &= static_cast<std::uint8_t>(~mask); write(); }
+  void set(std::uint8_t mask) {
+    latch |= mask;
+    write();
+  }
+  void clear(std::uint8_t mask) {
+    latch &= static_cast<std::uint8_t>(~mask);
+    write();
+  }
   // At least n + 1 timer ticks of 838.1 ns.
   void delay_ticks(int n) { t += static_cast<std::uint64_t>(n + 1) * 838097 / 1000 + 1; }
 

@@ -1,13 +1,12 @@
 #include "support/device_support.h"
 
 #include <cstdio>
-
 #include <stdexcept>
 
 #include "model/device_image.h"
 #include "platform/ports/ports_test_hooks.h"
-#include "support/port_recorder.h"
 #include "sim/box.h"
+#include "support/port_recorder.h"
 
 namespace {
 

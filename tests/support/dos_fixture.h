@@ -1,7 +1,7 @@
 #pragma once
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_test_hooks.h"

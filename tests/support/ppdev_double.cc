@@ -9,8 +9,8 @@
 #include <deque>
 #include <map>
 
-#include "platform/ports/ppdev.h"
 #include "platform/ports/ports_test_hooks.h"
+#include "platform/ports/ppdev.h"
 
 namespace {
 
@@ -89,7 +89,8 @@ int double_ioctl(int fd, unsigned long request, void* arg) {
   if (!node.ppdev) return refuse(ENOTTY, nullptr);
   switch (request) {
     case PPEXCL:
-      if (file.registered && !file.exclusive) return refuse(EINVAL, "after the device was registered");
+      if (file.registered && !file.exclusive)
+        return refuse(EINVAL, "after the device was registered");
       file.exclusive = true;
       break;
     case PPCLAIM:
@@ -97,7 +98,8 @@ int double_ioctl(int fd, unsigned long request, void* arg) {
       if (!file.registered) {
         if (node.lp_holds_port && file.exclusive) return refuse(ENXIO, nullptr);
         // Shared with lp, PPCLAIM would wait for as long as lp holds the port.
-        if (node.lp_holds_port) return refuse(EINTR, "without PPEXCL: it blocks while lp holds the port");
+        if (node.lp_holds_port)
+          return refuse(EINTR, "without PPEXCL: it blocks while lp holds the port");
         file.registered = true;
       }
       if (node.claim_errno) return refuse(node.claim_errno, nullptr);
@@ -121,8 +123,7 @@ int double_ioctl(int fd, unsigned long request, void* arg) {
       *static_cast<unsigned char*>(arg) = node.status ? node.status(node.last_data) : sense;
       break;
     }
-    default:
-      return refuse(EINVAL, "is not a call the program makes");
+    default: return refuse(EINVAL, "is not a call the program makes");
   }
   node.events.push_back(name);
   return 0;

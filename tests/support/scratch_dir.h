@@ -1,12 +1,12 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <system_error>
-
-#include <gtest/gtest.h>
 
 // A directory of the test's own under /tmp, removed with everything in it
 // when the test is done with it, whichever assertion ended the test.

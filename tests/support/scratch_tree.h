@@ -1,4 +1,5 @@
 #pragma once
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +10,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/dos/dos_test_hooks.h"
 #include "support/scratch_dir.h"
@@ -36,8 +35,12 @@ class ScratchTree {
   ScratchTree& operator=(const ScratchTree&) = delete;
 
   const std::string& root() const { return root_; }
-  std::string c(const std::string& rel = "") const { return root_ + "/c" + (rel.empty() ? "" : "/" + rel); }
-  std::string d(const std::string& rel = "") const { return root_ + "/d" + (rel.empty() ? "" : "/" + rel); }
+  std::string c(const std::string& rel = "") const {
+    return root_ + "/c" + (rel.empty() ? "" : "/" + rel);
+  }
+  std::string d(const std::string& rel = "") const {
+    return root_ + "/d" + (rel.empty() ? "" : "/" + rel);
+  }
 
   static void write_file(const std::string& path, const std::string& text) {
     ScratchDir::write_file(path, text);
@@ -46,7 +49,8 @@ class ScratchTree {
   // The names in a directory, hidden ones included, sorted.
   static std::vector<std::string> listing(const std::string& dir) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }

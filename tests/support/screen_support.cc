@@ -5,10 +5,10 @@
 #include "platform/terminal/cells.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/terminal.h"
-#include "platform/window/window_test_hooks.h"
 #include "platform/terminal/terminal_backend.h"
 #include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
+#include "platform/window/window_test_hooks.h"
 
 static Cell ShownCells[ScreenRows][ScreenCols];
 
@@ -24,8 +24,12 @@ static KeyCode shown_read_key() {
 
 void record_what_is_shown() {
   static const TerminalBackend RecordingTerminal = {
-      MemoryTerminal.video_50_rows, MemoryTerminal.video_default_mode, show_cells,
-      MemoryTerminal.refresh_due,   shown_read_key,                    MemoryTerminal.key_waiting,
+      MemoryTerminal.video_50_rows,
+      MemoryTerminal.video_default_mode,
+      show_cells,
+      MemoryTerminal.refresh_due,
+      shown_read_key,
+      MemoryTerminal.key_waiting,
       MemoryTerminal.bell,
   };
   for (auto& row : ShownCells)
@@ -51,18 +55,10 @@ std::vector<KeyCode> keys(std::string_view text) {
   std::vector<KeyCode> codes;
   for (char c : text) {
     switch (c) {
-      case '\r':
-        codes.push_back(KeyEnter);
-        break;
-      case '\x1b':
-        codes.push_back(KeyEsc);
-        break;
-      case '\b':
-        codes.push_back(KeyBackspace);
-        break;
-      default:
-        codes.push_back(key_for_char(c));
-        break;
+      case '\r': codes.push_back(KeyEnter); break;
+      case '\x1b': codes.push_back(KeyEsc); break;
+      case '\b': codes.push_back(KeyBackspace); break;
+      default: codes.push_back(key_for_char(c)); break;
     }
   }
   return codes;
@@ -88,9 +84,13 @@ std::string screen_line(int row) {
   return screen_text(row, 0, end);
 }
 
-std::uint8_t attr_at(int row, int col) { return on_screen(row, col) ? ScreenCells[row][col].attr : 0; }
+std::uint8_t attr_at(int row, int col) {
+  return on_screen(row, col) ? ScreenCells[row][col].attr : 0;
+}
 
-std::uint8_t char_at(int row, int col) { return on_screen(row, col) ? ScreenCells[row][col].ch : 0; }
+std::uint8_t char_at(int row, int col) {
+  return on_screen(row, col) ? ScreenCells[row][col].ch : 0;
+}
 
 std::string screen_dump(int first, int count) {
   std::string dump;

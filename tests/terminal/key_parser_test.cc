@@ -115,7 +115,9 @@ TEST(KeyParser, DecodesWhatTerminalsSend) {
       {"\x1b[1\r", {KeyEnter}},
       {"\x1b[1\x1b[B", {KeyDown}},
       // Non-ASCII bytes are no keys.
-      {"\xc3\xa9" "a", {0x1E61}},
+      {"\xc3\xa9"
+       "a",
+       {0x1E61}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(codes(parse(c.bytes)), codes(c.keys)) << "bytes: " << printable(c.bytes);

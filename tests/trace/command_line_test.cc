@@ -9,11 +9,13 @@ namespace {
 class CommandLineTest : public TraceTest {};
 
 TEST_F(CommandLineTest, ListsATraceAndWritesItsVcd) {
-  write_file("t", "# LPT1, written by hand\n10 out 378 FF\n20 out 378 F7\n30 in 379 7F\n"
-                  "40 out 378 FF\n");
+  write_file("t",
+             "# LPT1, written by hand\n10 out 378 FF\n20 out 378 F7\n30 in 379 7F\n"
+             "40 out 378 FF\n");
   std::string out, err;
   ASSERT_EQ(run_decoder(path("t") + " --vcd " + path("t.vcd"), &out, &err), 0) << err;
-  EXPECT_EQ(out, "        20  378  VDD on\n        30  378  sense high\n        40  378  VDD off\n");
+  EXPECT_EQ(out,
+            "        20  378  VDD on\n        30  378  sense high\n        40  378  VDD off\n");
   EXPECT_EQ(err, "");
   EXPECT_NE(read_file(path("t.vcd")).find("$timescale 1us $end"), std::string::npos);
 }
@@ -24,10 +26,12 @@ TEST_F(CommandLineTest, NamesTheLineItCannotRead) {
     const char* message;
   } cases[] = {
       {"10 out 378 FF\n20 out 378 F7\n30 in 379\n",
-       ":3: cannot read \"30 in 379\": expected four fields: microseconds, out or in, port, byte\n"},
+       ":3: cannot read \"30 in 379\": expected four fields: microseconds, out or in, port, "
+       "byte\n"},
       {"10 out 378 FF\n\n5 out 378 F7\n",
        ":3: cannot read \"5 out 378 F7\": the time goes back from 10 us\n"},
-      {"10 out 378 FG\n", ":1: cannot read \"10 out 378 FG\": the byte is not one or two hex digits\n"},
+      {"10 out 378 FG\n",
+       ":1: cannot read \"10 out 378 FG\": the byte is not one or two hex digits\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

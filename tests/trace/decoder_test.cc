@@ -1,12 +1,12 @@
 // The decoder on short traces built byte by byte: what a real box's trace
 // may hold that the program's own runs do not.
-#include "trace_decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "trace_decoder.h"
 
 namespace {
 
@@ -19,7 +19,9 @@ struct Host {
   std::uint8_t latch = 0xFF;
 
   void out(std::uint8_t v) { trace.push_back({++t, true, base, v}); }
-  void in(std::uint8_t v) { trace.push_back({++t, false, static_cast<std::uint16_t>(base + 1), v}); }
+  void in(std::uint8_t v) {
+    trace.push_back({++t, false, static_cast<std::uint16_t>(base + 1), v});
+  }
   void set(std::uint8_t v) { out(latch = v); }
   // VDD on with the data pin driven low, the sense check, VPP on, release.
   void enter() {
@@ -139,7 +141,10 @@ TEST(TraceDecoder, NamesWhatABoxOrHostGotWrong) {
          h.set(0xF7);
        },
        "D010  VDD on"},
-      {"the control register", [](Host& h) { h.trace.push_back({1, true, 0x37A, 0x04}); },
+      {"the control register",
+       [](Host& h) {
+         h.trace.push_back({1, true, 0x37A, 0x04});
+       },
        "378  out 37A 04 ignored: not a line of the box"},
       {"the user IDs and beyond",
        [](Host& h) {

@@ -8,13 +8,13 @@
 
 #include "model/device_image.h"
 #include "platform/terminal/terminal_test_hooks.h"
-#include "ui/device_screen.h"
 #include "programmer/link.h"
 #include "programmer/protocol.h"
 #include "support/device_support.h"
 #include "support/program_support.h"
 #include "support/screen_support.h"
 #include "trace/trace_fixture.h"
+#include "ui/device_screen.h"
 #include "ui/memory_view.h"
 
 namespace {
@@ -61,16 +61,17 @@ TEST_F(ProgramTraceTest, ProgramListsTheLoadedWordsInOrderAndThePulseCountsTheSc
     TraceDevice decoded;
     int slow;  // the location that needs more than one pulse
     int slow_pulses;
-  } cases[] = {{"chip=12c508,cal=FFF,pulses=5:2", Pic12C508, 512, TraceDevice::Part12C508, 5, 2},
-               {"chip=12c509,cal=FFF,pulses=0x3FF:3", Pic12C509, 1024, TraceDevice::Part12C509,
-                0x3FF, 3}};
+  } cases[] = {
+      {"chip=12c508,cal=FFF,pulses=5:2", Pic12C508, 512, TraceDevice::Part12C508, 5, 2},
+      {"chip=12c509,cal=FFF,pulses=0x3FF:3", Pic12C509, 1024, TraceDevice::Part12C509, 0x3FF, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
     start_screen();
     open_status_line();
     device_setup(c.options);
     DeviceType = c.device;
-    for (int a = 0; a < c.words; ++a) CodeBuffer[a] = static_cast<std::uint16_t>((a * 37 + 5) & 0xFFF);
+    for (int a = 0; a < c.words; ++a)
+      CodeBuffer[a] = static_cast<std::uint16_t>((a * 37 + 5) & 0xFFF);
     CodeBuffer[9] = ErasedWord;  // an erased word is not programmed
     // The chip's calibration cell is erased (cal=FFF), so Program writes the
     // image's calibration word there like any other word.
@@ -131,7 +132,8 @@ TEST_F(ProgramTraceTest, OneLocationListsEveryEventInOrder) {
   std::vector<TraceEvent> events = trace_decode_all(trace_one_location(), TraceDevice::Part12C508);
 
   std::vector<std::string> listing;
-  for (const TraceEvent& e : events) listing.push_back(trace_event_text(e, TraceDevice::Part12C508).substr(12));
+  for (const TraceEvent& e : events)
+    listing.push_back(trace_event_text(e, TraceDevice::Part12C508).substr(12));
   ASSERT_EQ(listing.size(), 11u);
   EXPECT_EQ(listing[0], "378  VDD on");
   EXPECT_EQ(listing[1], "378  sense high");

@@ -1,4 +1,5 @@
 #pragma once
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/ports/ports_test_hooks.h"
 #include "programmer/link.h"
@@ -77,7 +76,8 @@ class TraceTest : public ::testing::Test {
   int run_decoder(const std::string& args, std::string* out, std::string* err) const {
     const char* binary = std::getenv("PIC8PROG_BINARY");
     EXPECT_NE(binary, nullptr);
-    std::string decoder = (std::filesystem::path(binary ? binary : "").parent_path() / "pic8prog-trace").string();
+    std::string decoder =
+        (std::filesystem::path(binary ? binary : "").parent_path() / "pic8prog-trace").string();
     std::string line = decoder + " " + args + " >" + path("out") + " 2>" + path("err");
     int status = std::system(line.c_str());
     *out = read_file(path("out"));

@@ -81,8 +81,8 @@ TEST_F(VcdTest, TimeStampsRiseAndTheWiresFollowTheTrace) {
   Dump d = read_vcd(out.str());
   EXPECT_EQ(d.timescale, "1us");
   EXPECT_EQ(d.wires, (std::vector<std::string>{"lpt378.vdd", "lpt378.vpp", "lpt378.clock",
-                                                "lpt378.data_to_chip", "lpt378.data_from_chip",
-                                                "lpt378.sense"}));
+                                               "lpt378.data_to_chip", "lpt378.data_from_chip",
+                                               "lpt378.sense"}));
 
   // Replays the dump beside the trace: after all changes up to an access's
   // time, the wires show what that access's byte says.

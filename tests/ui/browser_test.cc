@@ -120,8 +120,9 @@ TEST_F(BrowserTest, TwentyNamesPageByFifteen) {
 
 TEST_F(BrowserTest, FiftyNamesPageAsFourOverlappingPages) {
   make_names(50);
-  std::vector<std::vector<std::string>> pages = {
-      page(false, 0, 18, true), page(true, 16, 33, true), page(true, 31, 48, true), page(true, 46, 49, false)};
+  std::vector<std::vector<std::string>> pages = {page(false, 0, 18, true), page(true, 16, 33, true),
+                                                 page(true, 31, 48, true),
+                                                 page(true, 46, 49, false)};
   for (std::size_t p = 0; p < pages.size(); ++p) {
     std::vector<KeyCode> script;
     for (std::size_t k = 0; k < p; ++k) script.insert(script.end(), {KeyUp, KeyEnter});
@@ -150,7 +151,8 @@ TEST_F(BrowserTest, EscOnAnyPageLeavesNoWindow) {
     std::string name = "untouched";
     EXPECT_EQ(browse_directory("*.HEX", &name, BrowseFiles), -1) << pages;
     EXPECT_EQ(name, "untouched");
-    EXPECT_TRUE(screen_cells() == before) << "after " << pages << " page moves\n" << screen_dump(8, 26);
+    EXPECT_TRUE(screen_cells() == before) << "after " << pages << " page moves\n"
+                                          << screen_dump(8, 26);
   }
 }
 
@@ -266,7 +268,8 @@ TEST_F(BrowserTest, OutOfMemoryWhileListingIsSaid) {
       std::string name = "untouched";
       if (!answered) {
         run_until_waiting([&] { browse_directory("*.HEX", &name, BrowseFiles); });
-        EXPECT_EQ(box_text(9, k.col, 17), "NOT ENOUGH MEMORY") << k.what << "\n" << screen_dump(8, 5);
+        EXPECT_EQ(box_text(9, k.col, 17), "NOT ENOUGH MEMORY") << k.what << "\n"
+                                                               << screen_dump(8, 5);
       } else {
         EXPECT_EQ(browse_directory("*.HEX", &name, BrowseFiles), -1) << k.what;
         EXPECT_TRUE(screen_cells() == before) << k.what << "\n" << screen_dump(8, 5);
@@ -279,11 +282,13 @@ TEST_F(BrowserTest, OutOfMemoryWhileListingIsSaid) {
 }
 
 TEST_F(BrowserTest, NamesThatShortenAlikeAreNumberedInNameOrder) {
-  for (const char* n : {"firmware_release_3.hex", "firmware_release_1.hex", "firmware_release_2.hex"})
+  for (const char* n :
+       {"firmware_release_3.hex", "firmware_release_1.hex", "firmware_release_2.hex"})
     write_file(c(n), "");
   std::string name;
   run_until_waiting([&] { browse_directory("*.HEX", &name, BrowseFiles); });
-  EXPECT_EQ(shown_rows(), (std::vector<std::string>{"firmwa~1.hex", "firmwa~2.hex", "firmwa~3.hex"}));
+  EXPECT_EQ(shown_rows(),
+            (std::vector<std::string>{"firmwa~1.hex", "firmwa~2.hex", "firmwa~3.hex"}));
   start_screen({KeyDown, KeyEnter});
   ASSERT_EQ(browse_directory("*.HEX", &name, BrowseFiles), 0);
   EXPECT_EQ(name, "firmware_release_2.hex");
@@ -319,7 +324,9 @@ TEST_F(BrowserTest, UnlistableDirectoryIsSaidAndKeepsTheWayUp) {
     fill_pattern();
     auto before = screen_cells();
     dos_inject_error(EACCES, DosGetDir);
-    EXPECT_EQ(browse_directory(at_root ? "*" : "*.HEX", &name, at_root ? BrowseSubdirectories : BrowseFiles), -1);
+    EXPECT_EQ(browse_directory(at_root ? "*" : "*.HEX", &name,
+                               at_root ? BrowseSubdirectories : BrowseFiles),
+              -1);
     EXPECT_TRUE(screen_cells() == before) << at_root;
   }
 }

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "ui/attributes.h"
-#include "ui/status.h"
 #include "model/device_image.h"
 #include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
 #include "support/program_support.h"
 #include "support/screen_support.h"
+#include "ui/attributes.h"
+#include "ui/status.h"
 
 namespace {
 
@@ -57,7 +57,12 @@ TEST_F(DialogsTest, PopupsOpenAtTheirPlacesWithTheCursorOnTheFirstItem) {
   const std::vector<Case> cases = {
       {"device", choose_device_type, 5, 23, 8, {" 12C508 ", " 12C509 "}},
       {"port", choose_parallel_port, 6, 24, 6, {" LPT1 ", " LPT2 "}},
-      {"oscillator", choose_oscillator, 6, 20, 13, {" Internal RC ", " External RC ", " Crystal     ", " Low Power   "}},
+      {"oscillator",
+       choose_oscillator,
+       6,
+       20,
+       13,
+       {" Internal RC ", " External RC ", " Crystal     ", " Low Power   "}},
       {"watchdog", choose_watchdog, 7, 20, 9, {" Disable ", " Enable  "}},
       {"code protect", choose_code_protect, 8, 20, 11, {" Unprotect ", " Protect   "}},
       {"master clear", choose_mclr, 9, 20, 11, {" Internal ", " Pin 4    "}},
@@ -70,7 +75,8 @@ TEST_F(DialogsTest, PopupsOpenAtTheirPlacesWithTheCursorOnTheFirstItem) {
     EXPECT_EQ(screen_text(c.row, c.col, 1), "┌") << screen_dump(c.row, height + 2);
     EXPECT_EQ(screen_text(c.row + height + 1, c.col + c.width + 1, 1), "┘");
     for (int i = 0; i < height; ++i) {
-      EXPECT_EQ(screen_text(c.row + 1 + i, c.col + 1, static_cast<int>(c.items[i].size())), c.items[i]);
+      EXPECT_EQ(screen_text(c.row + 1 + i, c.col + 1, static_cast<int>(c.items[i].size())),
+                c.items[i]);
       EXPECT_EQ(attr_at(c.row + 1 + i, c.col + 1), i == 0 ? 0x07 : DialogAttr) << i;
     }
   }

@@ -7,9 +7,9 @@
 #include "model/device_image.h"
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/terminal.h"
-#include "platform/window/window_test_hooks.h"
 #include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
+#include "platform/window/window_test_hooks.h"
 #include "support/device_support.h"
 #include "support/screen_support.h"
 #include "ui/memory_view.h"
@@ -53,7 +53,9 @@ BoxSpot find_box() {
   return spot;
 }
 
-bool view_title_is(const char* title) { return screen_text(5, 3, 72).find(title) != std::string::npos; }
+bool view_title_is(const char* title) {
+  return screen_text(5, 3, 72).find(title) != std::string::npos;
+}
 
 // Every word holds its own entry number, so the box's text tells which entry
 // the cursor is on.
@@ -94,8 +96,10 @@ TEST_F(EditorTest, CursorMovesWithinItsLimitsAndThePageFollows) {
       {"up from 32", repeat(KeyDown, 32) + std::vector<KeyCode>{KeyUp}, 31, 0},
       {"down stops at 63", repeat(KeyDown, 64), 63, 0},
       {"page down from 5", repeat(KeyDown, 5) + std::vector<KeyCode>{KeyPageDown}, 37, 0},
-      {"page down twice", repeat(KeyDown, 5) + std::vector<KeyCode>{KeyPageDown, KeyPageDown}, 37, 0},
-      {"page down, page up", repeat(KeyDown, 5) + std::vector<KeyCode>{KeyPageDown, KeyPageUp}, 5, 0},
+      {"page down twice", repeat(KeyDown, 5) + std::vector<KeyCode>{KeyPageDown, KeyPageDown}, 37,
+       0},
+      {"page down, page up", repeat(KeyDown, 5) + std::vector<KeyCode>{KeyPageDown, KeyPageUp}, 5,
+       0},
       {"page up on page 0", {KeyDown, KeyPageUp}, 1, 0},
       {"page down on 40", repeat(KeyDown, 40) + std::vector<KeyCode>{KeyPageDown}, 40, 0},
       {"page down keeps the column", {KeyRight, KeyRight, KeyPageDown}, 32, 2},
@@ -123,12 +127,14 @@ TEST_F(EditorTest, ThreeDigitsStoreAWord) {
     const char* typed;
     std::uint16_t value;
   };
-  const Case cases[] = {{"12f", 0x12F}, {"Ab3", 0xAB3}, {"000", 0x000}, {"FFF", 0xFFF}, {"9c0", 0x9C0}};
+  const Case cases[] = {
+      {"12f", 0x12F}, {"Ab3", 0xAB3}, {"000", 0x000}, {"FFF", 0xFFF}, {"9c0", 0x9C0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     reset_device_image();
     CodeBuffer[17] = 0x555;
-    start_screen(std::vector<KeyCode>{KeyDown, KeyRight} + keys(c.typed) + std::vector<KeyCode>{KeyEsc});
+    start_screen(std::vector<KeyCode>{KeyDown, KeyRight} + keys(c.typed) +
+                 std::vector<KeyCode>{KeyEsc});
     edit_program_memory();
     EXPECT_EQ(CodeBuffer[17], c.value);
     EXPECT_EQ(CodeBuffer[16], ErasedWord);
@@ -167,7 +173,7 @@ TEST_F(EditorTest, AnAbandonedEntryStoresNothingAndBeeps) {
 }
 
 TEST_F(EditorTest, RefusedKeysBeepAndChangeNothing) {
-  const std::vector<KeyCode> refused = {key_for_char('g'), KeyEnter, KeyHome, KeyF1,
+  const std::vector<KeyCode> refused = {key_for_char('g'), KeyEnter, KeyHome,  KeyF1,
                                         key_for_char(' '), KeyTab,   KeyInsert};
   start_screen(refused + std::vector<KeyCode>{KeyEsc});
   edit_program_memory();

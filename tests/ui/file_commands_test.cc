@@ -92,12 +92,14 @@ TEST_F(FileCommandsTest, SaveAsTakesHexAndObjNames) {
 }
 
 TEST_F(FileCommandsTest, SaveAsRefusesOtherNames) {
-  for (const char* typed : {"prog\r", "prog.txt\r", "prog.he\r", "..\\x.hex\r", "prog.hex.bak\r", "\r"}) {
+  for (const char* typed :
+       {"prog\r", "prog.txt\r", "prog.he\r", "..\\x.hex\r", "prog.hex.bak\r", "\r"}) {
     CurrentFile = "KEEP.HEX";
     use_word_zero();
     start(keys(typed));
     run_until_waiting([] { file_command(3); });
-    EXPECT_EQ(box_text(11, 11, 25), "File must be .HEX or .OBJ") << typed << "\n" << screen_dump(10, 4);
+    EXPECT_EQ(box_text(11, 11, 25), "File must be .HEX or .OBJ") << typed << "\n"
+                                                                 << screen_dump(10, 4);
     EXPECT_EQ(CurrentFile, "KEEP.HEX") << typed;
     EXPECT_TRUE(listing(c()).empty()) << typed;
   }
@@ -260,7 +262,8 @@ TEST_F(FileCommandsTest, SaveFailingHalfwayKeepsTheOldFile) {
     dos_inject_error(k.err, k.call);
     run_until_waiting([] { file_command(2); });
     std::string message = k.message;
-    EXPECT_EQ(box_text(10, 10, message.size()), message) << "call " << k.call << "\n" << screen_dump(9, 4);
+    EXPECT_EQ(box_text(10, 10, message.size()), message) << "call " << k.call << "\n"
+                                                         << screen_dump(9, 4);
     EXPECT_EQ(read_file(c("PROG.HEX")), "old") << "call " << k.call;
     EXPECT_EQ(listing(c()), std::vector<std::string>{"PROG.HEX"}) << "call " << k.call;
   }
@@ -423,7 +426,8 @@ TEST_F(FileCommandsTest, LoadOfALongNameOpensTheRealFile) {
   file_command(1);
   EXPECT_EQ(CurrentFile, c("firmware_release_candidate.hex"));
   EXPECT_EQ(CodeBuffer[0], 0x123);
-  EXPECT_NE(screen_text(5, 3, 72).find("firmware_relea~.hex"), std::string::npos) << screen_dump(5, 1);
+  EXPECT_NE(screen_text(5, 3, 72).find("firmware_relea~.hex"), std::string::npos)
+      << screen_dump(5, 1);
 }
 
 TEST_F(FileCommandsTest, LoadedNameWithMoreDotsSavesBackInItsFormat) {
@@ -570,7 +574,8 @@ TEST_F(FileCommandsTest, ChdirRefusalIsSaidForEveryCause) {
   struct Case {
     int err;
     std::string message;
-  } cases[] = {{EACCES, "Can't read directory"}, {ENOENT, "No such directory"}, {EIO, "Disk error"}};
+  } cases[] = {
+      {EACCES, "Can't read directory"}, {ENOENT, "No such directory"}, {EIO, "Disk error"}};
   for (const auto& k : cases) {
     start({KeyEnter});
     dos_inject_error(k.err, DosChangeDir);

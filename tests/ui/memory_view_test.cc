@@ -72,10 +72,16 @@ TEST_F(MemoryViewTest, WordsAreZeroFilledInTheirCells) {
     const char* shown;
   };
   const Case cases[] = {
-      {0, 0x000, "000"},   {1, 0x00A, "00a"},  {2, 0x0B0, "0b0"}, {3, 0xC00, "c00"},
-      {15, 0x123, "123"},  {16, 0xABC, "abc"}, {511, 0x001, "001"},
+      {0, 0x000, "000"},
+      {1, 0x00A, "00a"},
+      {2, 0x0B0, "0b0"},
+      {3, 0xC00, "c00"},
+      {15, 0x123, "123"},
+      {16, 0xABC, "abc"},
+      {511, 0x001, "001"},
       // Words beyond twelve bits keep their cell; the page layout holds.
-      {100, 0xFF12, "f12"}, {101, 0x0FFF, "fff"},
+      {100, 0xFF12, "f12"},
+      {101, 0x0FFF, "fff"},
   };
   for (const Case& c : cases) CodeBuffer[c.entry] = c.value;
   show_memory_view("X", 0);
@@ -94,7 +100,8 @@ TEST_F(MemoryViewTest, PageOneShowsEntries512On) {
     int first = 512 + 16 * i;
     EXPECT_EQ(screen_text(7 + i, 4, 6), hex3(first) + "   ") << "line " << i;
     for (int k = 0; k < 16; ++k) {
-      ASSERT_EQ(screen_text(7 + i, 10 + 4 * k, 3), hex3(first + k)) << "line " << i << " word " << k;
+      ASSERT_EQ(screen_text(7 + i, 10 + 4 * k, 3), hex3(first + k))
+          << "line " << i << " word " << k;
     }
   }
   // Drawing page 0 again over it replaces every line.
@@ -108,13 +115,15 @@ TEST_F(MemoryViewTest, PageOneShowsEntries512On) {
 std::string top_line_without(const std::string& title) {
   std::string line = screen_text(5, 3, 72);
   std::size_t at = line.find(title);
-  if (at != std::string::npos) line.replace(at, title.size(), frame_run(static_cast<int>(title.size())));
+  if (at != std::string::npos)
+    line.replace(at, title.size(), frame_run(static_cast<int>(title.size())));
   return line;
 }
 
 TEST_F(MemoryViewTest, NewTitleReplacesTheOldOneWhole) {
   show_memory_view("LONG_FILE_NAME.HEX", 0);
-  EXPECT_NE(screen_text(5, 3, 72).find("LONG_FILE_NAME.HEX"), std::string::npos) << screen_dump(5, 1);
+  EXPECT_NE(screen_text(5, 3, 72).find("LONG_FILE_NAME.HEX"), std::string::npos)
+      << screen_dump(5, 1);
   show_memory_view(" EDIT page 1 ", 1);
   std::string line = screen_text(5, 3, 72);
   EXPECT_NE(line.find(" EDIT page 1 "), std::string::npos) << line;

@@ -92,8 +92,12 @@ TEST_F(MessageBoxTest, DiskErrorBoxTextsByCode) {
     int code;
     const char* text;
   } cases[] = {
-      {0, "Disk is write protected"}, {2, "Disk drive is not ready"}, {4, "Disk CRC error"},
-      {8, "Disk sector not found"},   {12, "Disk error"},             {5, "Disk error"},
+      {0, "Disk is write protected"},
+      {2, "Disk drive is not ready"},
+      {4, "Disk CRC error"},
+      {8, "Disk sector not found"},
+      {12, "Disk error"},
+      {5, "Disk error"},
   };
   for (const auto& c : cases) {
     CriticalErrorCode = static_cast<std::uint16_t>(c.code);

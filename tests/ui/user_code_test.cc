@@ -34,11 +34,12 @@ TEST_F(UserCodeTest, QuestionShowsTheCurrentCode) {
   start_screen();
   EXPECT_THROW(enter_user_code(), KeysExhausted);
   EXPECT_EQ(inner_text(40), "User Code is currently FFFF. Overwrite? ");
-  EXPECT_EQ(screen_text(5, 12, 42), "┌" + [] {
-    std::string s;
-    for (int i = 0; i < 40; ++i) s += "─";
-    return s;
-  }() + "┐");
+  EXPECT_EQ(
+      screen_text(5, 12, 42), "┌" + [] {
+        std::string s;
+        for (int i = 0; i < 40; ++i) s += "─";
+        return s;
+      }() + "┐");
 }
 
 TEST_F(UserCodeTest, OnlyYesOpensTheEntry) {
@@ -48,9 +49,8 @@ TEST_F(UserCodeTest, OnlyYesOpensTheEntry) {
     bool opens;
   };
   const std::vector<Case> cases = {
-      {"y", keys("y"), true},           {"Y", keys("Y"), true},
-      {"n", keys("n"), false},          {"Esc", {KeyEsc}, false},
-      {"Enter", {KeyEnter}, false},     {"cursor key", {KeyDown}, false},
+      {"y", keys("y"), true},   {"Y", keys("Y"), true},       {"n", keys("n"), false},
+      {"Esc", {KeyEsc}, false}, {"Enter", {KeyEnter}, false}, {"cursor key", {KeyDown}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,12 +83,18 @@ TEST_F(UserCodeTest, InputLinesAndTheirOutcome) {
        keys("y1") + std::vector<KeyCode>{KeyLeft, KeyF1, KeyHome} + keys("234\r"),
        {1, 2, 3, 4},
        0},
-      {"Ctrl-X erases all", keys("y99") + std::vector<KeyCode>{KeyCtrlX} + keys("abcd\r"), {10, 11, 12, 13}, 0},
+      {"Ctrl-X erases all",
+       keys("y99") + std::vector<KeyCode>{KeyCtrlX} + keys("abcd\r"),
+       {10, 11, 12, 13},
+       0},
       {"two digits, give up", keys("y12\rn"), {0xF, 0xF, 0xF, 0xF}, 0},
       {"five digits, give up", keys("y12345\rn"), {0xF, 0xF, 0xF, 0xF}, 0},
       {"empty line, give up", keys("y\r") + std::vector<KeyCode>{KeyEsc}, {0xF, 0xF, 0xF, 0xF}, 0},
       {"two digits, retry", keys("y12\ry7777\r"), {7, 7, 7, 7}, 0},
-      {"beyond 19 characters the line refuses", keys("y11111111112222222222\rn"), {0xF, 0xF, 0xF, 0xF}, 1},
+      {"beyond 19 characters the line refuses",
+       keys("y11111111112222222222\rn"),
+       {0xF, 0xF, 0xF, 0xF},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

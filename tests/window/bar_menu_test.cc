@@ -18,16 +18,20 @@ std::vector<KeyCode> operator+(std::vector<KeyCode> a, const std::vector<KeyCode
 }
 
 BarItem BarItems[] = {
-    {0, 0, " File ", 'F', 1, 'A', 1},     {0, 7, " Edit ", 'E', 1, 'A', 2},
-    {0, 15, " Setup ", 'S', 1, 'A', 3},   {0, 24, " Program ", 'P', 1, 'A', 4},
+    {0, 0, " File ", 'F', 1, 'A', 1},   {0, 7, " Edit ", 'E', 1, 'A', 2},
+    {0, 15, " Setup ", 'S', 1, 'A', 3}, {0, 24, " Program ", 'P', 1, 'A', 4},
     {99, 99, "", ' ', 0, 'A', 99},
 };
 BarItem FileItems[] = {
-    {0, 0, " Load    ", 'L', 1, 'A', 1}, {1, 0, " Save    ", 'S', 1, 'A', 2},
-    {2, 0, " Save As ", 'A', 1, 'A', 3}, {3, 0, "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4", ' ', 0, 'A', 0},
-    {4, 0, " Chdir   ", 'C', 1, 'A', 4}, {5, 0, " Chdrive ", 'd', 1, 'A', 5},
+    {0, 0, " Load    ", 'L', 1, 'A', 1},
+    {1, 0, " Save    ", 'S', 1, 'A', 2},
+    {2, 0, " Save As ", 'A', 1, 'A', 3},
+    {3, 0, "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4", ' ', 0, 'A', 0},
+    {4, 0, " Chdir   ", 'C', 1, 'A', 4},
+    {5, 0, " Chdrive ", 'd', 1, 'A', 5},
     {6, 0, "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4", ' ', 0, 'A', 0},
-    {7, 0, " Exit    ", 'x', 1, 'A', 6}, {99, 99, "", ' ', 0, 'A', 99},
+    {7, 0, " Exit    ", 'x', 1, 'A', 6},
+    {99, 99, "", ' ', 0, 'A', 99},
 };
 
 class BarMenuTest : public ::testing::Test {
@@ -178,8 +182,10 @@ TEST_F(BarMenuTest, NextPullDownPickStartsOnTheItemJustChosen) {
 
 TEST_F(BarMenuTest, FirstSelectableItemIsCurrentOnOpening) {
   BarItem items[] = {
-      {0, 0, "---", ' ', 0, 'A', 0}, {1, 0, " One", 'O', 1, 'A', 7},
-      {2, 0, " Two", 'T', 1, 'A', 8}, {99, 99, "", ' ', 0, 'A', 99},
+      {0, 0, "---", ' ', 0, 'A', 0},
+      {1, 0, " One", 'O', 1, 'A', 7},
+      {2, 0, " Two", 'T', 1, 'A', 8},
+      {99, 99, "", ' ', 0, 'A', 99},
   };
   BarMenu menu = {NoWindow, 0, 0, 0, 0, 0, 0, 2, items};
   start_screen(std::vector<KeyCode>{KeyUp, KeyEnter});

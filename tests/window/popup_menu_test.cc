@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "platform/terminal/terminal.h"
-#include "platform/window/window_test_hooks.h"
 #include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
+#include "platform/window/window_test_hooks.h"
 #include "support/screen_support.h"
 
 namespace {
@@ -20,9 +20,8 @@ std::vector<KeyCode> operator+(std::vector<KeyCode> a, const std::vector<KeyCode
 // Inner area at screen (11, 10); name k on screen row 13 + k, from column 11.
 struct Browser {
   char title[8] = "C:\\PIC";
-  PopupItem items[6] = {{0, 0, title, 0},         {2, 1, "ALPHA.HEX", 0},
-                        {3, 1, "beta.hex", 1},    {4, 1, "BRAVO.HEX", 2},
-                        {5, 1, "7UP.OBJ", 3},     {99, 99, "", 99}};
+  PopupItem items[6] = {{0, 0, title, 0},       {2, 1, "ALPHA.HEX", 0}, {3, 1, "beta.hex", 1},
+                        {4, 1, "BRAVO.HEX", 2}, {5, 1, "7UP.OBJ", 3},   {99, 99, "", 99}};
   PopupMenu menu = {NoWindow, 0, 0, 1, 4, items};
 
   int pick(int close_on_select = 0) {

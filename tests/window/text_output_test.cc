@@ -32,7 +32,7 @@ TEST_F(TextTest, ControlCharacters) {
       {"abc\ndef", "abc     |def     |        "},
       {"abcd\rXY", "XYcd    |        |        "},
       {"abc\b\bZ", "aZ      |        |        "},
-      {"\b\bab", "ab      |        |        "},  // not past column 0
+      {"\b\bab", "ab      |        |        "},      // not past column 0
       {"a\nb\nc\nd", "b       |c       |d       "},  // scrolls at the bottom
       {"a\n\n\n\n", "        |        |        "},
       {"abcdefghij", "abcdefgh|        |        "},  // wrap off: dropped

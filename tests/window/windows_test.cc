@@ -41,8 +41,8 @@ TEST_F(WindowTest, FramedBoxHasFrameAndSeeThroughShadow) {
         continue;
       }
       bool shadow = (c >= 52 && c <= 53 && r >= 6 && r <= 8) || (r == 8 && c >= 37 && c <= 51);
-      std::uint16_t expected = shadow ? static_cast<std::uint16_t>((kept(r, c) & 0xFF) | 0x07 << 8)
-                                      : kept(r, c);
+      std::uint16_t expected =
+          shadow ? static_cast<std::uint16_t>((kept(r, c) & 0xFF) | 0x07 << 8) : kept(r, c);
       EXPECT_EQ(now(r, c), expected) << "row " << r << " col " << c;
     }
   }
@@ -85,9 +85,8 @@ std::vector<WindowHandle> open_some(bool a, bool b, bool c) {
     int row, col, width, height, attr;
     const char* text;
   };
-  const Layout layouts[3] = {{5, 5, 20, 6, 0x70, "first"},
-                         {8, 15, 20, 6, 0x1F, "second"},
-                         {3, 20, 10, 10, 0x47, "third"}};
+  const Layout layouts[3] = {
+      {5, 5, 20, 6, 0x70, "first"}, {8, 15, 20, 6, 0x1F, "second"}, {3, 20, 10, 10, 0x47, "third"}};
   const bool wanted[3] = {a, b, c};
   std::vector<WindowHandle> handles;
   for (int i = 0; i < 3; ++i) {
@@ -175,6 +174,7 @@ TEST_F(WindowTest, FitRules) {
     int kind, row, col, width, height;
     bool fits;
   };
+  // clang-format off
   const Case cases[] = {
       {WindowPlain, 0, 0, 80, 50, true},    {WindowPlain, 0, 0, 81, 1, false},
       {WindowPlain, 49, 0, 80, 1, true},    {WindowPlain, 49, 0, 80, 2, false},
@@ -187,6 +187,7 @@ TEST_F(WindowTest, FitRules) {
       {WindowFramed, -1, 0, 10, 1, false},  {WindowFramed, 0, 0, -1, 1, false},
       {777, 0, 0, 10, 1, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     WindowHandle w = wn_make(c.kind, c.row, c.col, c.width, c.height, 0x70, 0x70);
     EXPECT_EQ(w != NoWindow, c.fits) << "kind " << c.kind << " at (" << c.row << ", " << c.col
@@ -225,10 +226,20 @@ TEST_F(WindowTest, TitleIsCentredOnTheTopFrameLine) {
   WindowHandle w = wn_make(WindowFramed, 5, 3, 70, 3, 0x30, 0x31);
   wn_title(w, " EDIT page 0 ");
   // (70 + 2 - 13) / 2 = 29 columns from the corner.
-  EXPECT_EQ(screen_text(5, 3, 72),
-            "┌" + [] { std::string s; for (int i = 0; i < 28; ++i) s += "─"; return s; }() +
-                " EDIT page 0 " +
-                [] { std::string s; for (int i = 0; i < 29; ++i) s += "─"; return s; }() + "┐");
+  EXPECT_EQ(
+      screen_text(5, 3, 72), "┌" +
+                                 [] {
+                                   std::string s;
+                                   for (int i = 0; i < 28; ++i) s += "─";
+                                   return s;
+                                 }() +
+                                 " EDIT page 0 " +
+                                 [] {
+                                   std::string s;
+                                   for (int i = 0; i < 29; ++i) s += "─";
+                                   return s;
+                                 }() +
+                                 "┐");
   EXPECT_EQ(attr_at(5, 32), 0x31);
   WindowHandle narrow = wn_make(WindowFramed, 20, 3, 4, 1, 0x70, 0x70);
   wn_title(narrow, "12345");
@@ -317,11 +328,7 @@ TEST_F(WindowDeathTest, BadHandleEndsTheProgramWithItsMessage) {
   WindowHandle w = wn_make(WindowFramed, 5, 5, 10, 1, 0x70, 0x70);
   wn_close(w);
   EXPECT_EXIT(wn_close(w), ::testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(
-      {
-        wn_puts(NoWindow, 0, 0, "x");
-      },
-      ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT({ wn_puts(NoWindow, 0, 0, "x"); }, ::testing::ExitedWithCode(1), "");
 }
 
 // The message goes to standard output, which the death test does not
@@ -331,6 +338,7 @@ TEST_F(WindowDeathTest, BadHandleMessageNamesTheOperation) {
     const char* name;
     void (*call)();
   };
+  // clang-format off
   const Case cases[] = {
       {"wn_close", [] { wn_close(NoWindow); }},
       {"wn_printf", [] { wn_printf(12345, "x"); }},
@@ -344,6 +352,7 @@ TEST_F(WindowDeathTest, BadHandleMessageNamesTheOperation) {
          wn_barpick(&menu);
        }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::fflush(stdout);
     std::string expected = std::string(c.name) + " called with a bad handle!!\n";

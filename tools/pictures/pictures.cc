@@ -75,8 +75,8 @@ std::vector<Picture> all_pictures() {
   // Edit, Program Memory shows the image in the memory view; Esc leaves the
   // editor, Right twice walks to the Program pull-down and P programs: the
   // picture is taken at "Done, Hit any key" of the Verify that follows.
-  pictures.push_back({"program-run.svg", picture({key_for_char('e'), key_for_char('p'), KeyEsc, KeyRight, KeyRight,
-                                                  key_for_char('p')},
+  pictures.push_back({"program-run.svg", picture({key_for_char('e'), key_for_char('p'), KeyEsc,
+                                                  KeyRight, KeyRight, key_for_char('p')},
                                                  true)});
   return pictures;
 }
@@ -105,7 +105,9 @@ int main(int argc, char** argv) {
       status = 1;
     } else if (check) {
       if (read_file(path) != p.svg) {
-        std::fprintf(stderr, "%s differs from the screen the program draws now; run `make pictures`\n", path.c_str());
+        std::fprintf(stderr,
+                     "%s differs from the screen the program draws now; run `make pictures`\n",
+                     path.c_str());
         status = 1;
       }
     } else {

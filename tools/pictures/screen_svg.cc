@@ -106,8 +106,8 @@ std::string background_rects(const Cell (&cells)[ScreenRows][ScreenCols], int co
   done.insert(done.end(), open.begin(), open.end());
   std::string out;
   for (const Rect& rect : done) {
-    out += format("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\"", rect.col * CellWidth, rect.top * CellHeight,
-                  rect.width * CellWidth, rect.height * CellHeight);
+    out += format("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\"", rect.col * CellWidth,
+                  rect.top * CellHeight, rect.width * CellWidth, rect.height * CellHeight);
     out += " fill=\"" + std::string(CgaColours[rect.colour]) + "\"/>\n";
   }
   return out;
@@ -130,8 +130,8 @@ std::string text_runs(const Cell (&cells)[ScreenRows][ScreenCols]) {
         if (foreground(cells[r][k]) != colour) break;
         end = k + 1;
       }
-      out += format("<text x=\"%d\" y=\"%d\" textLength=\"%d\"", c * CellWidth, r * CellHeight + Baseline,
-                    (end - c) * CellWidth);
+      out += format("<text x=\"%d\" y=\"%d\" textLength=\"%d\"", c * CellWidth,
+                    r * CellHeight + Baseline, (end - c) * CellWidth);
       out += " fill=\"" + std::string(CgaColours[colour]) + "\">";
       for (int k = c; k < end; k++) append_xml_char(out, cells[r][k].ch);
       out += "</text>\n";
@@ -161,11 +161,11 @@ void line_strokes(const Cell (&cells)[ScreenRows][ScreenCols], bool vertical, in
     }
     if (start >= 0 && (!on || here != colour)) {
       if (vertical) {
-        paths[colour] += format("M%d %dv%d", line * CellWidth + CellWidth / 2, start * CellHeight / 2,
-                                (half - start) * CellHeight / 2);
+        paths[colour] += format("M%d %dv%d", line * CellWidth + CellWidth / 2,
+                                start * CellHeight / 2, (half - start) * CellHeight / 2);
       } else {
-        paths[colour] += format("M%d %dh%d", start * CellWidth / 2, line * CellHeight + CellHeight / 2,
-                                (half - start) * CellWidth / 2);
+        paths[colour] += format("M%d %dh%d", start * CellWidth / 2,
+                                line * CellHeight + CellHeight / 2, (half - start) * CellWidth / 2);
       }
       start = -1;
     }
@@ -198,11 +198,14 @@ std::string screen_svg(const Cell (&cells)[ScreenRows][ScreenCols]) {
   int height = ScreenRows * CellHeight;
   int common = common_background(cells);
   std::string out;
-  out += format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\"", width,
-                height, width, height);
-  out += format(" font-family=\"DejaVu Sans Mono,Menlo,Consolas,monospace\" font-size=\"%s\"", FontSize);
+  out += format(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\"",
+      width, height, width, height);
+  out += format(" font-family=\"DejaVu Sans Mono,Menlo,Consolas,monospace\" font-size=\"%s\"",
+                FontSize);
   out += " xml:space=\"preserve\">\n";
-  out += format("<rect width=\"%d\" height=\"%d\" fill=\"", width, height) + CgaColours[common] + "\"/>\n";
+  out += format("<rect width=\"%d\" height=\"%d\" fill=\"", width, height) + CgaColours[common] +
+         "\"/>\n";
   out += background_rects(cells, common);
   out += box_lines(cells);
   out += text_runs(cells);

@@ -24,15 +24,15 @@ struct Line {
   bool programming = false;
   int address = ConfigAddress;
   Frame frame = Frame::Command;
-  int periods = 0;           // falling clock edges of the current frame
-  std::uint32_t bits = 0;    // frame bits taken, least significant first
-  std::uint32_t have = 0;    // read frames: the bits that were sampled
-  bool sample_due = false;   // read frames: a falling edge not yet sampled
-  std::uint64_t frame_t = 0; // when the frame's command was taken
+  int periods = 0;            // falling clock edges of the current frame
+  std::uint32_t bits = 0;     // frame bits taken, least significant first
+  std::uint32_t have = 0;     // read frames: the bits that were sampled
+  bool sample_due = false;    // read frames: a falling edge not yet sampled
+  std::uint64_t frame_t = 0;  // when the frame's command was taken
   int frame_address = 0;
   bool pulse_on = false;
   std::uint64_t pulse_t = 0;
-  int pulses = 0;            // at this location
+  int pulses = 0;  // at this location
   std::uint64_t last_t = 0;
 };
 
@@ -302,7 +302,7 @@ void trace_decode_end(TraceDecoder* decoder, std::vector<TraceEvent>* events) {
 std::vector<TraceEvent> trace_decode_all(const std::vector<TraceAccess>& accesses,
                                          TraceDevice device) {
   std::unique_ptr<TraceDecoder, void (*)(TraceDecoder*)> d(trace_decoder_new(device),
-                                                          trace_decoder_free);
+                                                           trace_decoder_free);
   std::vector<TraceEvent> events;
   for (const TraceAccess& a : accesses) trace_decode(d.get(), a, &events);
   trace_decode_end(d.get(), &events);

@@ -29,24 +29,24 @@ enum class TraceEventKind {
   BeginProgramming,
   EndProgramming,
   UnknownCommand,
-  CommandCutShort,    // a command frame that did not reach its sixth period
-  Ignored,            // an access that carries no line of the box
+  CommandCutShort,  // a command frame that did not reach its sixth period
+  Ignored,          // an access that carries no line of the box
 };
 
 struct TraceEvent {
   std::uint64_t t_us = 0;
   std::uint16_t base = 0;
   TraceEventKind kind = TraceEventKind::Ignored;
-  int address = -1;     // where the chip stands (after an Increment Address)
-  int word = -1;        // loaded or read; -1 when the frame was cut short
-  int periods = 16;     // clock periods the frame got, of 16 (or 6)
-  int level = -1;       // sense: 0 or 1
-  bool vdd = false;     // sense: whether VDD was on
-  int pulse = 0;        // End Programming: pulses at this location so far
+  int address = -1;            // where the chip stands (after an Increment Address)
+  int word = -1;               // loaded or read; -1 when the frame was cut short
+  int periods = 16;            // clock periods the frame got, of 16 (or 6)
+  int level = -1;              // sense: 0 or 1
+  bool vdd = false;            // sense: whether VDD was on
+  int pulse = 0;               // End Programming: pulses at this location so far
   std::uint64_t width_us = 0;  // End Programming: from Begin to End
-  int code = -1;        // the command code
+  int code = -1;               // the command code
   std::string note;
-  TraceAccess access;   // ignored: the access itself
+  TraceAccess access;  // ignored: the access itself
 };
 
 struct TraceDecoder;
@@ -54,7 +54,8 @@ struct TraceDecoder;
 TraceDecoder* trace_decoder_new(TraceDevice device);
 void trace_decoder_free(TraceDecoder* decoder);
 // Appends the events that this access completes.
-void trace_decode(TraceDecoder* decoder, const TraceAccess& access, std::vector<TraceEvent>* events);
+void trace_decode(TraceDecoder* decoder, const TraceAccess& access,
+                  std::vector<TraceEvent>* events);
 // The end of the trace: reports a frame still open.
 void trace_decode_end(TraceDecoder* decoder, std::vector<TraceEvent>* events);
 

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int WireCount = 6;
-const char* const WireNames[WireCount] = {"vdd", "vpp", "clock", "data_to_chip", "data_from_chip",
+const char* const WireNames[WireCount] = {"vdd",  "vpp", "clock", "data_to_chip", "data_from_chip",
                                           "sense"};
 enum Wire { Vdd, Vpp, Clock, DataToChip, DataFromChip, Sense };
 

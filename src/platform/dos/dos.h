@@ -141,4 +141,3 @@ int dos_last_error();
 
 // Character 7 to standard output: the console bell.
 void dos_bell();
-

@@ -29,7 +29,7 @@ struct DosFile {
   bool existed = false;
   uid_t owner = 0;
   gid_t group = 0;
-  std::string pending;    // bytes of a save not yet written
+  std::string pending;  // bytes of a save not yet written
 };
 
 static DosFile Files[DosMaxFiles];
@@ -83,7 +83,10 @@ int dos_open_read(const char* name) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return dos_fail(errno);
   struct stat st;
-  int err = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EACCES : 0;
+  int err = fstat(fd, &st) != 0    ? errno
+            : S_ISDIR(st.st_mode)  ? EISDIR
+            : !S_ISREG(st.st_mode) ? EACCES
+                                   : 0;
   if (err != 0) {
     close(fd);
     return dos_fail(err);
@@ -212,12 +215,14 @@ int dos_create(const char* name) {
   DosFile f;
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return refuse(S_ISDIR(st.st_mode) ? EISDIR : EACCES, DosSaveNotRegular);
+    if (!S_ISREG(st.st_mode))
+      return refuse(S_ISDIR(st.st_mode) ? EISDIR : EACCES, DosSaveNotRegular);
     // The rename would replace a file we may not write, so that is checked
     // here; a file without any write bit is read only even for root.
     if (access(path.c_str(), W_OK) != 0) {
       int err = errno;
-      return refuse(err, err == EACCES || err == EPERM ? DosSaveReadOnly : dos_save_problem_of(err));
+      return refuse(err,
+                    err == EACCES || err == EPERM ? DosSaveReadOnly : dos_save_problem_of(err));
     }
     if ((st.st_mode & 0222) == 0) return refuse(EACCES, DosSaveReadOnly);
     f.mode = st.st_mode & 07777;

@@ -63,16 +63,17 @@ std::string refusal(std::uint16_t base, int err) {
       // root under lockdown (Secure Boot); the lockdown file tells them apart
       // where it can be read.
       if (locked_down(ActiveDirectIoCalls->lockdown()))
-        return text + "the kernel is locked down (Secure Boot) and refuses direct port access; "
-                      "use /dev/parportN (ppdev)";
+        return text +
+               "the kernel is locked down (Secure Boot) and refuses direct port access; "
+               "use /dev/parportN (ppdev)";
       if (!ActiveDirectIoCalls->is_root())
         return text + "direct port access needs root; run as root, or use /dev/parportN (ppdev)";
-      return text + "refused even to root (a locked-down kernel, or no CAP_SYS_RAWIO); "
-                    "use /dev/parportN (ppdev)";
+      return text +
+             "refused even to root (a locked-down kernel, or no CAP_SYS_RAWIO); "
+             "use /dev/parportN (ppdev)";
     case ENOSYS:
       return text + "this kernel or machine has no direct port access; use /dev/parportN (ppdev)";
-    default:
-      return text + strerror(err) + "; use /dev/parportN (ppdev)";
+    default: return text + strerror(err) + "; use /dev/parportN (ppdev)";
   }
 }
 
@@ -88,9 +89,7 @@ class DirectIoBackend : public LptBackend {
     std::snprintf(text, sizeof text, "parallel port at 0x%03X (direct I/O)", base_);
     return text;
   }
-  void write_data(std::uint8_t value, std::uint64_t) override {
-    calls_->write_port(base_, value);
-  }
+  void write_data(std::uint8_t value, std::uint64_t) override { calls_->write_port(base_, value); }
   std::uint8_t read_status(std::uint64_t) override {
     return calls_->read_port(static_cast<std::uint16_t>(base_ + 1));
   }

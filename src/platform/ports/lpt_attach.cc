@@ -87,8 +87,12 @@ void ports_open_from_environment() {
   }
   const char* lpt1 = std::getenv("PIC8PROG_LPT1");
   const char* lpt2 = std::getenv("PIC8PROG_LPT2");
-  std::string choice1 = lpt1 && *lpt1 ? lpt1 : ppdev_node_exists("/dev/parport0") ? "/dev/parport0" : "sim";
-  std::string choice2 = lpt2 && *lpt2 ? lpt2 : ppdev_node_exists("/dev/parport1") ? "/dev/parport1" : "none";
+  std::string choice1 = lpt1 && *lpt1                        ? lpt1
+                        : ppdev_node_exists("/dev/parport0") ? "/dev/parport0"
+                                                             : "sim";
+  std::string choice2 = lpt2 && *lpt2                        ? lpt2
+                        : ppdev_node_exists("/dev/parport1") ? "/dev/parport1"
+                                                             : "none";
   lpt_attach_named(0, choice1);
   lpt_attach_named(1, choice2);
 }

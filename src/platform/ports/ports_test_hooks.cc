@@ -36,7 +36,9 @@ void ports_test_attach(int lpt, std::unique_ptr<LptBackend> backend) {
   lpt_attach(lpt - 1, std::move(backend));
 }
 
-void ports_test_attach_named(int lpt, const std::string& choice) { lpt_attach_named(lpt - 1, choice); }
+void ports_test_attach_named(int lpt, const std::string& choice) {
+  lpt_attach_named(lpt - 1, choice);
+}
 
 void ports_test_use_ppdev_calls(const PpdevCalls* calls) {
   ActivePpdevCalls = calls ? calls : &RealPpdevCalls;

@@ -29,15 +29,11 @@ std::string permission_refusal(const std::string& node) {
 std::string open_refusal(const std::string& node, int err) {
   switch (err) {
     case EACCES:
-    case EPERM:
-      return permission_refusal(node);
-    case ENOENT:
-      return node + ": no such device";
+    case EPERM: return permission_refusal(node);
+    case ENOENT: return node + ": no such device";
     case ENXIO:
-    case ENODEV:
-      return node + ": no parallel port behind it (load parport_pc)";
-    default:
-      return node + ": " + strerror(err);
+    case ENODEV: return node + ": no parallel port behind it (load parport_pc)";
+    default: return node + ": " + strerror(err);
   }
 }
 
@@ -48,15 +44,11 @@ std::string claim_refusal(const std::string& node, int err) {
       return node +
              " is held by another driver, most often the printer driver lp: "
              "sudo rmmod lp (or blacklist lp)";
-    case ENOTTY:
-      return usb_refusal(node);
-    case EBUSY:
-      return node + " is busy: another driver (lp) holds it";
+    case ENOTTY: return usb_refusal(node);
+    case EBUSY: return node + " is busy: another driver (lp) holds it";
     case EACCES:
-    case EPERM:
-      return permission_refusal(node);
-    default:
-      return node + ": cannot claim the port: " + strerror(err);
+    case EPERM: return permission_refusal(node);
+    default: return node + ": cannot claim the port: " + strerror(err);
   }
 }
 
@@ -121,8 +113,7 @@ class PpdevBackend : public LptBackend {
     // Exclusive access: without it PPCLAIM would block for as long as another
     // driver (lp) holds the port, and the program would hang in a port write.
     // PPEXCL counts only before the first PPCLAIM, which registers the device.
-    if (calls_->ioctl(fd, PPEXCL, nullptr) < 0 ||
-        calls_->ioctl(fd, PPCLAIM, nullptr) < 0) {
+    if (calls_->ioctl(fd, PPEXCL, nullptr) < 0 || calls_->ioctl(fd, PPCLAIM, nullptr) < 0) {
       refusal_ = claim_refusal(node_, errno);
       calls_->close(fd);
       return false;

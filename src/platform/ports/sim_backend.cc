@@ -11,7 +11,9 @@ class SimBackend : public LptBackend {
       : box_(std::move(box)), notice_(std::move(notice)) {}
 
   std::string notice() const override { return notice_; }
-  void write_data(std::uint8_t value, std::uint64_t t_ns) override { box_->write_data(value, t_ns); }
+  void write_data(std::uint8_t value, std::uint64_t t_ns) override {
+    box_->write_data(value, t_ns);
+  }
   std::uint8_t read_status(std::uint64_t t_ns) override { return box_->read_status(t_ns); }
   bool in_use() const override { return true; }
   // The simulated box dies with the process; its code is not safe to run in
@@ -35,7 +37,8 @@ class SimBackend : public LptBackend {
 std::unique_ptr<LptBackend> sim_backend(const std::string& options_text) {
   SimOptions options;
   std::string error;
-  if (sim_parse_options(options_text, &options, &error) != 0) return lpt_none_backend("sim: " + error);
+  if (sim_parse_options(options_text, &options, &error) != 0)
+    return lpt_none_backend("sim: " + error);
   std::unique_ptr<SimBox> box = sim_box_open(options, &error);
   if (!box) return lpt_none_backend("sim: " + error);
   std::string notice = "simulated programmer box (";

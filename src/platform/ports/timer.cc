@@ -20,10 +20,10 @@ constexpr std::uint8_t Port61Gate2 = 0x01;
 
 struct Channel2 {
   std::uint8_t access = AccessLowHigh;
-  bool counting = false;       // a count is loaded and the counter runs
-  std::uint16_t reload = 0;    // count loaded at the last restart
-  std::uint16_t held = 0;      // the value while not counting
-  std::uint64_t open_ns = 0;   // gate-open time since the restart, folded
+  bool counting = false;      // a count is loaded and the counter runs
+  std::uint16_t reload = 0;   // count loaded at the last restart
+  std::uint16_t held = 0;     // the value while not counting
+  std::uint64_t open_ns = 0;  // gate-open time since the restart, folded
   std::uint64_t open_since = 0;
   bool write_high_next = false;
   std::uint8_t low_written = 0;
@@ -111,12 +111,8 @@ void control_word(std::uint8_t value) {
 
 void write_count(std::uint8_t value) {
   switch (Timer.access) {
-    case AccessLow:
-      load_count(value);
-      break;
-    case AccessHigh:
-      load_count(static_cast<std::uint16_t>(value << 8));
-      break;
+    case AccessLow: load_count(value); break;
+    case AccessHigh: load_count(static_cast<std::uint16_t>(value << 8)); break;
     default:
       if (!Timer.write_high_next) {
         // In mode 0 the first byte of a new count stops the counter.

@@ -1,7 +1,5 @@
 #include "platform/ports/trace.h"
 
-#include "platform/ports/clock.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -13,6 +11,8 @@
 #include <unistd.h>
 
 #include <cstddef>
+
+#include "platform/ports/clock.h"
 
 namespace {
 
@@ -211,7 +211,8 @@ std::string trace_take_notice() {
   flush_buffer();
   if (StopErrno == 0 || NoticeGiven) return "";
   NoticeGiven = true;
-  const char* reason = StopErrno == StalledReader ? "the reader does not keep up" : strerror(StopErrno);
+  const char* reason =
+      StopErrno == StalledReader ? "the reader does not keep up" : strerror(StopErrno);
   return "Trace stopped: " + TracePath + ": " + reason;
 }
 

@@ -2,6 +2,7 @@
 
 // Code page 437 as the PC's character generator draws it, control codes
 // included (byte 0 is shown as a blank).
+// clang-format off
 static const char32_t Cp437Unicode[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -36,6 +37,7 @@ static const char32_t Cp437Unicode[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 char32_t cp437_unicode(std::uint8_t byte) { return Cp437Unicode[byte]; }
 
@@ -60,21 +62,21 @@ std::string cp437_to_utf8(std::string_view bytes) {
 
 // The nearest ASCII of every byte.
 static const char Cp437Ascii[257] =
-    " oo******oo*****"  // 00 blank ☺☻♥♦♣♠•◘○◙♂♀♪♫☼
-    "><|!PS-|^v><L-^v"  // 10 ►◄↕‼¶§▬↨↑↓→←∟↔▲▼
+    " oo******oo*****"   // 00 blank ☺☻♥♦♣♠•◘○◙♂♀♪♫☼
+    "><|!PS-|^v><L-^v"   // 10 ►◄↕‼¶§▬↨↑↓→←∟↔▲▼
     " !\"#$%&'()*+,-./"  // 20  !"#$%&'()*+,-./
-    "0123456789:;<=>?"  // 30 0123456789:;<=>?
-    "@ABCDEFGHIJKLMNO"  // 40 @ABCDEFGHIJKLMNO
+    "0123456789:;<=>?"   // 30 0123456789:;<=>?
+    "@ABCDEFGHIJKLMNO"   // 40 @ABCDEFGHIJKLMNO
     "PQRSTUVWXYZ[\\]^_"  // 50 PQRSTUVWXYZ[\]^_
-    "`abcdefghijklmno"  // 60 `abcdefghijklmno
-    "pqrstuvwxyz{|}~^"  // 70 pqrstuvwxyz{|}~⌂
-    "CueaaaaceeeiiiAA"  // 80 ÇüéâäàåçêëèïîìÄÅ
-    "EaAooouuyOUcLYPf"  // 90 ÉæÆôöòûùÿÖÜ¢£¥₧ƒ
-    "aiounNao?--%%!<>"  // A0 áíóúñÑªº¿⌐¬½¼¡«»
-    "###|++++++|+++++"  // B0 ░▒▓│┤╡╢╖╕╣║╗╝╜╛┐
-    "++++-++++++++=++"  // C0 └┴┬├─┼╞╟╚╔╩╦╠═╬╧
-    "+++++++++++#####"  // D0 ╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀
-    "aBGpSsutFOOd8fen"  // E0 αßΓπΣσµτΦΘΩδ∞φε∩
+    "`abcdefghijklmno"   // 60 `abcdefghijklmno
+    "pqrstuvwxyz{|}~^"   // 70 pqrstuvwxyz{|}~⌂
+    "CueaaaaceeeiiiAA"   // 80 ÇüéâäàåçêëèïîìÄÅ
+    "EaAooouuyOUcLYPf"   // 90 ÉæÆôöòûùÿÖÜ¢£¥₧ƒ
+    "aiounNao?--%%!<>"   // A0 áíóúñÑªº¿⌐¬½¼¡«»
+    "###|++++++|+++++"   // B0 ░▒▓│┤╡╢╖╕╣║╗╝╜╛┐
+    "++++-++++++++=++"   // C0 └┴┬├─┼╞╟╚╔╩╦╠═╬╧
+    "+++++++++++#####"   // D0 ╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀
+    "aBGpSsutFOOd8fen"   // E0 αßΓπΣσµτΦΘΩδ∞φε∩
     "=+><()/~o..vn2# ";  // F0 ≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ and no-break space
 
 char cp437_ascii(std::uint8_t byte) { return Cp437Ascii[byte]; }
@@ -83,46 +85,46 @@ constexpr std::uint8_t FirstLine = 0xB3;
 constexpr std::uint8_t LastLine = 0xDA;
 
 static const unsigned char LineArms[LastLine - FirstLine + 1] = {
-    ArmUp | ArmDown,                                                          // B3 │
-    ArmUp | ArmDown | ArmLeft,                                                // B4 ┤
-    ArmUp | ArmDown | ArmLeft | DoubleHorizontal,                             // B5 ╡
-    ArmUp | ArmDown | ArmLeft | DoubleVertical,                               // B6 ╢
-    ArmDown | ArmLeft | DoubleVertical,                                       // B7 ╖
-    ArmDown | ArmLeft | DoubleHorizontal,                                     // B8 ╕
-    ArmUp | ArmDown | ArmLeft | DoubleVertical | DoubleHorizontal,            // B9 ╣
-    ArmUp | ArmDown | DoubleVertical,                                         // BA ║
-    ArmDown | ArmLeft | DoubleVertical | DoubleHorizontal,                    // BB ╗
-    ArmUp | ArmLeft | DoubleVertical | DoubleHorizontal,                      // BC ╝
-    ArmUp | ArmLeft | DoubleVertical,                                         // BD ╜
-    ArmUp | ArmLeft | DoubleHorizontal,                                       // BE ╛
-    ArmDown | ArmLeft,                                                        // BF ┐
-    ArmUp | ArmRight,                                                         // C0 └
-    ArmUp | ArmLeft | ArmRight,                                               // C1 ┴
-    ArmDown | ArmLeft | ArmRight,                                             // C2 ┬
-    ArmUp | ArmDown | ArmRight,                                               // C3 ├
-    ArmLeft | ArmRight,                                                       // C4 ─
-    ArmUp | ArmDown | ArmLeft | ArmRight,                                     // C5 ┼
-    ArmUp | ArmDown | ArmRight | DoubleHorizontal,                            // C6 ╞
-    ArmUp | ArmDown | ArmRight | DoubleVertical,                              // C7 ╟
-    ArmUp | ArmRight | DoubleVertical | DoubleHorizontal,                     // C8 ╚
-    ArmDown | ArmRight | DoubleVertical | DoubleHorizontal,                   // C9 ╔
-    ArmUp | ArmLeft | ArmRight | DoubleVertical | DoubleHorizontal,           // CA ╩
-    ArmDown | ArmLeft | ArmRight | DoubleVertical | DoubleHorizontal,         // CB ╦
-    ArmUp | ArmDown | ArmRight | DoubleVertical | DoubleHorizontal,           // CC ╠
-    ArmLeft | ArmRight | DoubleHorizontal,                                    // CD ═
-    ArmUp | ArmDown | ArmLeft | ArmRight | DoubleVertical | DoubleHorizontal, // CE ╬
-    ArmUp | ArmLeft | ArmRight | DoubleHorizontal,                            // CF ╧
-    ArmUp | ArmLeft | ArmRight | DoubleVertical,                              // D0 ╨
-    ArmDown | ArmLeft | ArmRight | DoubleHorizontal,                          // D1 ╤
-    ArmDown | ArmLeft | ArmRight | DoubleVertical,                            // D2 ╥
-    ArmUp | ArmRight | DoubleVertical,                                        // D3 ╙
-    ArmUp | ArmRight | DoubleHorizontal,                                      // D4 ╘
-    ArmDown | ArmRight | DoubleHorizontal,                                    // D5 ╒
-    ArmDown | ArmRight | DoubleVertical,                                      // D6 ╓
-    ArmUp | ArmDown | ArmLeft | ArmRight | DoubleVertical,                    // D7 ╫
-    ArmUp | ArmDown | ArmLeft | ArmRight | DoubleHorizontal,                  // D8 ╪
-    ArmUp | ArmLeft,                                                          // D9 ┘
-    ArmDown | ArmRight,                                                       // DA ┌
+    ArmUp | ArmDown,                                                           // B3 │
+    ArmUp | ArmDown | ArmLeft,                                                 // B4 ┤
+    ArmUp | ArmDown | ArmLeft | DoubleHorizontal,                              // B5 ╡
+    ArmUp | ArmDown | ArmLeft | DoubleVertical,                                // B6 ╢
+    ArmDown | ArmLeft | DoubleVertical,                                        // B7 ╖
+    ArmDown | ArmLeft | DoubleHorizontal,                                      // B8 ╕
+    ArmUp | ArmDown | ArmLeft | DoubleVertical | DoubleHorizontal,             // B9 ╣
+    ArmUp | ArmDown | DoubleVertical,                                          // BA ║
+    ArmDown | ArmLeft | DoubleVertical | DoubleHorizontal,                     // BB ╗
+    ArmUp | ArmLeft | DoubleVertical | DoubleHorizontal,                       // BC ╝
+    ArmUp | ArmLeft | DoubleVertical,                                          // BD ╜
+    ArmUp | ArmLeft | DoubleHorizontal,                                        // BE ╛
+    ArmDown | ArmLeft,                                                         // BF ┐
+    ArmUp | ArmRight,                                                          // C0 └
+    ArmUp | ArmLeft | ArmRight,                                                // C1 ┴
+    ArmDown | ArmLeft | ArmRight,                                              // C2 ┬
+    ArmUp | ArmDown | ArmRight,                                                // C3 ├
+    ArmLeft | ArmRight,                                                        // C4 ─
+    ArmUp | ArmDown | ArmLeft | ArmRight,                                      // C5 ┼
+    ArmUp | ArmDown | ArmRight | DoubleHorizontal,                             // C6 ╞
+    ArmUp | ArmDown | ArmRight | DoubleVertical,                               // C7 ╟
+    ArmUp | ArmRight | DoubleVertical | DoubleHorizontal,                      // C8 ╚
+    ArmDown | ArmRight | DoubleVertical | DoubleHorizontal,                    // C9 ╔
+    ArmUp | ArmLeft | ArmRight | DoubleVertical | DoubleHorizontal,            // CA ╩
+    ArmDown | ArmLeft | ArmRight | DoubleVertical | DoubleHorizontal,          // CB ╦
+    ArmUp | ArmDown | ArmRight | DoubleVertical | DoubleHorizontal,            // CC ╠
+    ArmLeft | ArmRight | DoubleHorizontal,                                     // CD ═
+    ArmUp | ArmDown | ArmLeft | ArmRight | DoubleVertical | DoubleHorizontal,  // CE ╬
+    ArmUp | ArmLeft | ArmRight | DoubleHorizontal,                             // CF ╧
+    ArmUp | ArmLeft | ArmRight | DoubleVertical,                               // D0 ╨
+    ArmDown | ArmLeft | ArmRight | DoubleHorizontal,                           // D1 ╤
+    ArmDown | ArmLeft | ArmRight | DoubleVertical,                             // D2 ╥
+    ArmUp | ArmRight | DoubleVertical,                                         // D3 ╙
+    ArmUp | ArmRight | DoubleHorizontal,                                       // D4 ╘
+    ArmDown | ArmRight | DoubleHorizontal,                                     // D5 ╒
+    ArmDown | ArmRight | DoubleVertical,                                       // D6 ╓
+    ArmUp | ArmDown | ArmLeft | ArmRight | DoubleVertical,                     // D7 ╫
+    ArmUp | ArmDown | ArmLeft | ArmRight | DoubleHorizontal,                   // D8 ╪
+    ArmUp | ArmLeft,                                                           // D9 ┘
+    ArmDown | ArmRight,                                                        // DA ┌
 };
 
 unsigned cp437_line_arms(std::uint8_t byte) {
@@ -131,6 +133,7 @@ unsigned cp437_line_arms(std::uint8_t byte) {
 
 char cp437_acs_letter(std::uint8_t byte) {
   // Indexed by the up, down, left and right arms.
-  static const char AcsOfArms[16] = {0, 0, 0, 'x', 0, 'j', 'k', 'u', 0, 'm', 'l', 't', 'q', 'v', 'w', 'n'};
+  static const char AcsOfArms[16] = {0, 0,   0,   'x', 0,   'j', 'k', 'u',
+                                     0, 'm', 'l', 't', 'q', 'v', 'w', 'n'};
   return AcsOfArms[cp437_line_arms(byte) & 15];
 }

@@ -12,23 +12,15 @@ static void emit(KeyParser* p, KeyCode key) {
 static KeyCode key_for_byte(std::uint8_t b) {
   switch (b) {
     case 0x08:
-    case 0x7F:
-      return KeyBackspace;
-    case 0x09:
-      return KeyTab;
+    case 0x7F: return KeyBackspace;
+    case 0x09: return KeyTab;
     case 0x0A:
-    case 0x0D:
-      return KeyEnter;
-    case 0x1C:
-      return 0x2B1C;  // Ctrl-backslash
-    case 0x1D:
-      return 0x1B1D;  // Ctrl-]
-    case 0x1E:
-      return 0x071E;  // Ctrl-^
-    case 0x1F:
-      return 0x0C1F;  // Ctrl-_
-    default:
-      break;
+    case 0x0D: return KeyEnter;
+    case 0x1C: return 0x2B1C;  // Ctrl-backslash
+    case 0x1D: return 0x1B1D;  // Ctrl-]
+    case 0x1E: return 0x071E;  // Ctrl-^
+    case 0x1F: return 0x0C1F;  // Ctrl-_
+    default: break;
   }
   if (b >= 0x01 && b <= 0x1A) return key_for_ctrl(static_cast<char>('A' + b - 1));
   return key_for_char(static_cast<char>(b));
@@ -75,13 +67,11 @@ static KeyCode letter_key(std::uint8_t final) {
 static KeyCode tilde_key(int n) {
   switch (n) {
     case 1:
-    case 7:
-      return KeyHome;
+    case 7: return KeyHome;
     case 2: return KeyInsert;
     case 3: return KeyDelete;
     case 4:
-    case 8:
-      return KeyEnd;
+    case 8: return KeyEnd;
     case 5: return KeyPageUp;
     case 6: return KeyPageDown;
     case 23: return KeyF11;
@@ -122,9 +112,7 @@ static void add_param(KeyParser* p, std::uint8_t b) {
 
 void key_parser_feed(KeyParser* p, std::uint8_t b) {
   switch (p->state) {
-    case KeyParserState::Ground:
-      ground(p, b);
-      return;
+    case KeyParserState::Ground: ground(p, b); return;
     case KeyParserState::Escape:
       if (b == '[') {
         begin_sequence(p, KeyParserState::Csi);

@@ -52,7 +52,7 @@ void memory_bell() { Bells++; }
 }  // namespace
 
 const TerminalBackend MemoryTerminal = {
-    memory_video_50_rows, memory_nothing, memory_nothing, memory_nothing,
+    memory_video_50_rows, memory_nothing,     memory_nothing, memory_nothing,
     memory_read_key,      memory_key_waiting, memory_bell,
 };
 

@@ -37,7 +37,8 @@ static bool read_bytes() {
 }
 
 static void check_esc_timeout() {
-  if (key_parser_pending(&Real.parser) && monotonic_us() - Real.last_byte_us >= EscTimeoutMs * 1000) {
+  if (key_parser_pending(&Real.parser) &&
+      monotonic_us() - Real.last_byte_us >= EscTimeoutMs * 1000) {
     key_parser_timeout(&Real.parser);
   }
 }

@@ -9,8 +9,8 @@
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/real_terminal.h"
 
-static_assert(COLOR_BLACK == 0 && COLOR_RED == 1 && COLOR_GREEN == 2 && COLOR_YELLOW == 3 && COLOR_BLUE == 4 &&
-                  COLOR_MAGENTA == 5 && COLOR_CYAN == 6 && COLOR_WHITE == 7,
+static_assert(COLOR_BLACK == 0 && COLOR_RED == 1 && COLOR_GREEN == 2 && COLOR_YELLOW == 3 &&
+                  COLOR_BLUE == 4 && COLOR_MAGENTA == 5 && COLOR_CYAN == 6 && COLOR_WHITE == 7,
               "cell_colours uses the curses colour numbers");
 
 // The cells as last sent to curses.
@@ -39,7 +39,8 @@ void real_screen_start() {
       for (int bg = 0; bg < 8; bg++) {
         for (int fg = 0; fg < fgs; fg++) {
           int pair = colour_pair_number(CellColours{fg, bg, false}, fgs);
-          if (pair != 0) init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
+          if (pair != 0)
+            init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
         }
       }
     }
@@ -67,7 +68,8 @@ static void draw_cell(int row, int col, Cell cell) {
     // Box lines from the terminal's alternate character set (curses puts +, -
     // and | in their place where the terminal has none), the rest as ASCII.
     char letter = cp437_acs_letter(cell.ch);
-    chtype ch = letter != 0 ? NCURSES_ACS(letter) : static_cast<unsigned char>(cp437_ascii(cell.ch));
+    chtype ch =
+        letter != 0 ? NCURSES_ACS(letter) : static_cast<unsigned char>(cp437_ascii(cell.ch));
     mvaddch(row, col, ch | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
     return;
   }
@@ -87,7 +89,8 @@ static void take_resize() {
     }
   }
   winsize ws{};
-  if (ioctl(Real.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
+  if (ioctl(Real.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resizeterm(ws.ws_row, ws.ws_col);
   clearok(curscr, TRUE);
   Real.repaint_all = true;
 }

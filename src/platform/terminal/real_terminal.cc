@@ -95,7 +95,9 @@ static bool open_fds(std::string* why) {
   if (Real.in_fd < 0 || Real.out_fd < 0) {
     Real.tty_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (Real.tty_fd < 0) {
-      *why = "pic8prog is a full-screen program and needs a terminal; standard input or output is not one";
+      *why =
+          "pic8prog is a full-screen program and needs a terminal; standard input or output is not "
+          "one";
       close_fds();
       return false;
     }
@@ -144,7 +146,7 @@ static void install_winch_handler() {
   if (pipe2(Real.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     Real.wake_pipe[0] = Real.wake_pipe[1] = -1;
   }
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = on_winch;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a resize interrupts the key wait
@@ -166,7 +168,8 @@ static int real_video_50_rows(std::string* why) {
   int rows = 0;
   int cols = 0;
   if (!terminal_size(Real.out_fd, &rows, &cols) || tcgetattr(Real.in_fd, &SavedTermios) != 0) {
-    *why = "pic8prog is a full-screen program and needs a terminal; this one does not tell its size";
+    *why =
+        "pic8prog is a full-screen program and needs a terminal; this one does not tell its size";
     close_fds();
     return -1;
   }
@@ -175,8 +178,9 @@ static int real_video_50_rows(std::string* why) {
     return -1;
   }
   if ((rows < ScreenRows || cols < ScreenCols) && !grow_terminal(Real.out_fd, &rows, &cols)) {
-    *why = "pic8prog needs a terminal of at least " + std::to_string(ScreenCols) + "x" + std::to_string(ScreenRows) +
-           "; this one is " + std::to_string(cols) + "x" + std::to_string(rows);
+    *why = "pic8prog needs a terminal of at least " + std::to_string(ScreenCols) + "x" +
+           std::to_string(ScreenRows) + "; this one is " + std::to_string(cols) + "x" +
+           std::to_string(rows);
     close_fds();
     return -1;
   }

@@ -1,8 +1,8 @@
 #pragma once
-#include <csignal>
-#include <cstdint>
 #include <curses.h>
 
+#include <csignal>
+#include <cstdint>
 #include <string>
 
 #include "platform/keys.h"
@@ -18,7 +18,7 @@ struct RealTerminalState {
   SCREEN* screen = nullptr;
   FILE* in_file = nullptr;
   FILE* out_file = nullptr;
-  int colours = 0;  // 16, 8, or 0 for a terminal without colour pairs enough or NO_COLOR
+  int colours = 0;   // 16, 8, or 0 for a terminal without colour pairs enough or NO_COLOR
   bool utf8 = true;  // the locale's character set is UTF-8: cells go out as Unicode
   int wake_pipe[2] = {-1, -1};  // written by the SIGWINCH handler, so a key wait wakes
   bool repaint_all = true;

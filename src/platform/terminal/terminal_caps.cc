@@ -10,7 +10,9 @@ static std::string term_name() {
   return term ? term : "";
 }
 
-std::string cannot_use_terminal_text() { return "pic8prog cannot use this terminal (TERM=" + term_name() + ")"; }
+std::string cannot_use_terminal_text() {
+  return "pic8prog cannot use this terminal (TERM=" + term_name() + ")";
+}
 
 // The screen is drawn by moving the cursor to each changed cell: on a
 // terminal without cursor addressing (TERM=dumb, a printing terminal) the
@@ -26,8 +28,9 @@ bool terminal_can_address(int fd, std::string* why) {
   bool can = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
   del_curterm(cur_term);
   if (!can) {
-    *why = "pic8prog is a full-screen program and needs a terminal that can move its cursor; TERM=" + term_name() +
-           " cannot";
+    *why =
+        "pic8prog is a full-screen program and needs a terminal that can move its cursor; TERM=" +
+        term_name() + " cannot";
   }
   return can;
 }

@@ -63,7 +63,9 @@ int hot_item(const BarMenu& menu, char c) {
   return -1;
 }
 
-int close_bar_menu(BarMenu* menu, int result) { return close_menu(&menu->window, &menu->open, result); }
+int close_bar_menu(BarMenu* menu, int result) {
+  return close_menu(&menu->window, &menu->open, result);
+}
 
 }  // namespace
 

@@ -26,8 +26,8 @@ Area intersect(const Area& a, const Area& b) {
 }
 
 void paint_window(const Window& win, const Area& area) {
-  Area own = intersect(area, Area{win.row, win.col, win.row + win.outer_height,
-                                  win.col + win.outer_width});
+  Area own = intersect(
+      area, Area{win.row, win.col, win.row + win.outer_height, win.col + win.outer_width});
   // A window beside the area (the shadow may still reach into it) has no
   // cells to copy.
   for (int r = own.top; !own.empty() && r < own.bottom; ++r) {
@@ -55,8 +55,8 @@ void compose_area(int row, int col, int height, int width) {
   if (StackSize == 0) {
     return;  // the screen is the bottom layer itself
   }
-  Area area = intersect(Area{row, col, row + height, col + width},
-                        Area{0, 0, ScreenRows, ScreenCols});
+  Area area =
+      intersect(Area{row, col, row + height, col + width}, Area{0, 0, ScreenRows, ScreenCols});
   if (area.empty()) {
     return;
   }

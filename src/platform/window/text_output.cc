@@ -72,21 +72,15 @@ void wn_printf(WindowHandle w, const char* format, ...) {
 
   for (const char* p = text; *p != '\0'; ++p) {
     switch (*p) {
-      case '\n':
-        new_line(win);
-        break;
-      case '\r':
-        win.cursor_col = 0;
-        break;
+      case '\n': new_line(win); break;
+      case '\r': win.cursor_col = 0; break;
       case '\b':
         if (win.cursor_col > 0) {
           --win.cursor_col;
           clear_inner(win, win.cursor_row, win.cursor_col, 1);
         }
         break;
-      case '\a':
-        term_bell();
-        break;
+      case '\a': term_bell(); break;
       default:
         // The wrap is taken only when another character comes, so a line of
         // exactly the width followed by "\n" leaves no empty row.

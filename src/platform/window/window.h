@@ -12,8 +12,8 @@
 using WindowHandle = int;
 constexpr WindowHandle NoWindow = 0;
 
-constexpr int WindowPlain = 1000;   // no frame, no shadow
-constexpr int WindowFramed = 510;   // frame and see-through shadow
+constexpr int WindowPlain = 1000;  // no frame, no shadow
+constexpr int WindowFramed = 510;  // frame and see-through shadow
 
 // A pop-up menu. Items end with one whose row is 99 ({99, 99, "", 99}).
 struct PopupItem {
@@ -37,9 +37,9 @@ struct BarItem {
   std::int16_t row;
   std::int16_t col;
   const char* text;
-  char hot;            // hot-key character, drawn at its first occurrence in text
+  char hot;  // hot-key character, drawn at its first occurrence in text
   std::int16_t selectable;
-  char type;           // 'A' a plain action, 'N' skipped when stepping along the bar
+  char type;  // 'A' a plain action, 'N' skipped when stepping along the bar
   std::int16_t value;
 };
 struct BarMenu {
@@ -58,10 +58,10 @@ constexpr int PickEsc = 99;
 constexpr int PickLeft = 97;
 constexpr int PickRight = 98;
 
-int wn_screen(int rows, int cols);   // saves the screen and cursor; 0 or -1
-void wn_finish();                    // puts them back
+int wn_screen(int rows, int cols);  // saves the screen and cursor; 0 or -1
+void wn_finish();                   // puts them back
 void wn_cls(int attr);
-void wn_frame(int style);            // 1 single-line frames, otherwise double
+void wn_frame(int style);  // 1 single-line frames, otherwise double
 int wn_colour(int background, int foreground, int a, int b);
 
 // Returns the new window, or NoWindow when it does not fit or memory runs out.

@@ -50,8 +50,7 @@ void compose_window_area(const Window& win) {
 
 }  // namespace
 
-WindowHandle wn_make(int kind, int row, int col, int width, int height, int attr,
-                     int frame_attr) {
+WindowHandle wn_make(int kind, int row, int col, int width, int height, int attr, int frame_attr) {
   if (kind != WindowPlain && kind != WindowFramed) {
     return NoWindow;
   }

@@ -18,16 +18,16 @@ constexpr std::uint8_t ShadowAttr = 0x07;
 
 struct Window {
   bool used;
-  int generation;      // bumped on every open, so a stale handle is told apart
+  int generation;  // bumped on every open, so a stale handle is told apart
   bool framed;
-  int row, col;        // screen position of the outer top-left cell
+  int row, col;  // screen position of the outer top-left cell
   int outer_width, outer_height;
-  int width, height;   // inner area
-  int inset;           // 1 when framed: inner (0, 0) is outer (1, 1)
+  int width, height;  // inner area
+  int inset;          // 1 when framed: inner (0, 0) is outer (1, 1)
   std::uint8_t attr, frame_attr;
   int cursor_row, cursor_col;  // cursor_col == width: a wrap is pending
   bool wrap;
-  bool show_hot;       // bar menus: whether the hot letters are drawn
+  bool show_hot;                        // bar menus: whether the hot letters are drawn
   Cell cells[ScreenRows * ScreenCols];  // outer_height rows of outer_width
 };
 
