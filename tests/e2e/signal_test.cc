@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,7 +13,8 @@
 
 namespace {
 
-const char StatusText[] = "Device:12C508  Osc:Internal RC   WDT:Disabled  Code Protect:OFF  MCLR:Internal";
+const char StatusText[] =
+    "Device:12C508  Osc:Internal RC   WDT:Disabled  Code Protect:OFF  MCLR:Internal";
 
 // The writes to the data register in a trace, in order.
 std::vector<int> data_writes(const std::string& path) {
@@ -39,17 +41,23 @@ TEST_P(SignalWhileProgramming, SwitchesTheBoxOffAndGivesTheTerminalBack) {
   const int sig = GetParam().sig;
   ScratchDir dir;
   std::string trace = dir.path("trace.txt");
-  // Sixteen locations that never take a word: each gets all its attempts, so
-  // programming lasts long enough to be interrupted.
+  // Locations that never take a word: each gets all its 24 attempts, so
+  // programming lasts long enough (about 1.7 s) to be interrupted. Sim
+  // addresses are hex.
+  constexpr int StuckWords = 64;
   std::string sim = "sim";
-  for (int a = 0; a < 16; ++a) sim += (a == 0 ? ":" : ",") + std::string("stuck=") + std::to_string(a);
+  for (int a = 0; a < StuckWords; ++a) {
+    char item[16];
+    std::snprintf(item, sizeof item, "%cstuck=%x", a == 0 ? ':' : ',', a);
+    sim += item;
+  }
   SessionOptions o;
   o.env = {{"PIC8PROG_LPT1", sim}, {"PIC8PROG_TRACE", trace}};
   VtermSession s(o);
   ASSERT_TRUE(s.wait_for_text(StatusText, 49));
   s.send("ep");
   ASSERT_TRUE(s.wait_for_text("EDIT page 0", 5));
-  for (int a = 0; a < 16; ++a) s.send("000\x1b[C");
+  for (int a = 0; a < StuckWords; ++a) s.send("000\x1b[C");
   s.settle(50);
   s.send(vt_keys::Esc);  // alone: told from a key sequence by the pause after it
   s.settle(100);
@@ -58,9 +66,8 @@ TEST_P(SignalWhileProgramming, SwitchesTheBoxOffAndGivesTheTerminalBack) {
   ASSERT_TRUE(s.wait_for_text(" Blank check ", 2));
   s.send("p");
   ASSERT_TRUE(s.wait_for_text("PROGRAMMING"));
-  // A stuck word's line: the box is on, and stays on until Verify has
-  // shown its first "BAD" and waits there, however slowly a loaded machine
-  // runs the program.
+  // A stuck word's line stands for as long as the stuck words take: the box
+  // is on, and stays on until Verify waits at its first "BAD".
   ASSERT_TRUE(s.wait_for_text(" 24 cycles", 7));
   s.send_signal(sig);
   ExitResult r = s.wait_exit();
@@ -81,7 +88,8 @@ TEST_P(SignalWhileProgramming, SwitchesTheBoxOffAndGivesTheTerminalBack) {
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileProgramming,
                          ::testing::Values(Ending{"USR1", SIGUSR1}, Ending{"ALRM", SIGALRM},
                                            Ending{"PIPE", SIGPIPE}, Ending{"XFSZ", SIGXFSZ},
-                                           Ending{"RTMIN_3", SIGRTMIN + 3}, Ending{"TERM", SIGTERM}),
+                                           Ending{"RTMIN_3", SIGRTMIN + 3},
+                                           Ending{"TERM", SIGTERM}),
                          [](const ::testing::TestParamInfo<Ending>& p) { return p.param.name; });
 
 }  // namespace
