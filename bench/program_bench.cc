@@ -1,4 +1,5 @@
-// Times Program (with its Verify) and Read device of a full PIC12C509 image
+// Times Program (with its Verify), from the screen and through the command
+// line (the best of three runs each), and Read device of a full PIC12C509 image
 // on the simulated box, on the real monotonic clock, through the window
 // library on the memory screen, against the sum of the minimum delays that
 // the programming protocol prescribes for the same run.
@@ -44,6 +45,19 @@ Measured measure(F run) {
           static_cast<double>(LinkMinimumTicks - ticks_before) * TickSeconds};
 }
 
+// The fastest of a few runs: the first run of a process pays for cold caches
+// and a sleeping processor, and that is not what the comparison is about.
+constexpr int Runs = 3;
+template <typename F>
+Measured best_of(F run) {
+  Measured best = measure(run);
+  for (int i = 1; i < Runs; ++i) {
+    Measured m = measure(run);
+    if (m.seconds < best.seconds) best = m;
+  }
+  return best;
+}
+
 void print(const char* what, const Measured& m) {
   std::printf("%s: %.3f s, minimum %.3f s, ratio %.3f\n", what, m.seconds, m.minimum_seconds,
               m.seconds / m.minimum_seconds);
@@ -77,9 +91,9 @@ int main() {
 
   std::uint16_t image[1024];
   std::copy(CodeBuffer, CodeBuffer + 1024, image);
-  term_push_keys({KeyEnter});  // "Done, Hit any key"
   // As the Program pull-down runs it: the check for the box, then the item.
-  Measured program = measure([] {
+  Measured program = best_of([] {
+    term_push_keys({KeyEnter});  // "Done, Hit any key"
     if (find_programmer() == 0) run_program_item(3);
   });
   Measured read = measure([] { run_program_item(2); });
@@ -109,7 +123,7 @@ int main() {
                   file.data(),
                   nullptr};
   int status = 0;
-  Measured command_line = measure([&] { status = run_command_line(6, args); });
+  Measured command_line = best_of([&] { status = run_command_line(6, args); });
   std::remove(file.c_str());
   if (SimBox* cli_box = ports_test_sim(1)) {
     if (!broken && !cli_box->rule_log().empty()) first_broken = cli_box->rule_log()[0];
