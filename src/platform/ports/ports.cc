@@ -80,8 +80,13 @@ void ports_close() {
 
 void ports_emergency_off() {
   std::uint64_t t = clock_now_ns_signal_safe();
+  // Every box off first, then the trace: a trace pipe that is slow to take
+  // its lines must not keep the second port's supply on.
+  bool off[2] = {false, false};
   for (int i = 0; i < 2; ++i) {
     LptBackend* backend = LptPorts[i].live.load();
-    if (backend && backend->emergency_off()) trace_emergency(t, true, LptBases[i], 0xFF);
+    off[i] = backend && backend->emergency_off();
   }
+  for (int i = 0; i < 2; ++i)
+    if (off[i]) trace_emergency(t, true, LptBases[i], 0xFF);
 }
