@@ -50,9 +50,7 @@ void CliProgress::step(int done) {
 
 void CliProgress::word_programmed(int address, int count, bool matched) {
   if (!matched) unprogrammed.push_back(address);
-  if (static_cast<int>(counts.size()) <= address)
-    counts.resize(static_cast<std::size_t>(address) + 1);
-  counts[static_cast<std::size_t>(address)] = count;
+  last_count = count;
   step(address + 1);
 }
 

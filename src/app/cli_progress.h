@@ -31,8 +31,9 @@ class CliProgress : public DeviceProgress {
   std::vector<Difference> differences;
   // Program words that still read back wrong after their last pulse.
   std::vector<int> unprogrammed;
-  // Program word counts by address as the PROGRAMMING window shows them.
-  std::vector<int> counts;
+  // The pulses of the latest program word, as its line on the screen shows
+  // them: after Program, those of the last word (the calibration word).
+  int last_count = 0;
   bool protected_words = false;
 
  private:

@@ -313,7 +313,7 @@ int run_program(const Options& o, CliProgress& progress, Clock::time_point start
   progress.end();
   if (SupplyLost) return ExitNoBox;
   int last = n - 1;
-  if (!o.quiet && CodeBuffer[last] != ErasedWord && progress.counts[last] == 0)
+  if (!o.quiet && CodeBuffer[last] != ErasedWord && progress.last_count == 0)
     std::fprintf(stderr, "kept the chip's own oscillator calibration word at 0x%03X\n", last);
   if (verify(progress) != ExitOk) {
     for (int address : progress.unprogrammed)
@@ -343,8 +343,7 @@ int run_read(const Options& o, CliProgress& progress, Clock::time_point start) {
   progress.end();
   if (SupplyLost) return ExitNoBox;
   // Words 0 to the last used one, as the screen's Save writes them.
-  int last = n - 1;
-  while (last >= 0 && CodeBuffer[last] == ErasedWord) --last;
+  int last = last_used_word(n);
   if (last < 0) {
     std::fprintf(stderr, "pic8prog: %s: Nothing to save (the chip reads erased throughout)\n",
                  o.file.c_str());

@@ -13,6 +13,12 @@ int StartDrive = 3;
 
 int program_word_count() { return DeviceType == Pic12C509 ? 1024 : 512; }
 
+int last_used_word(int words) {
+  int last = words - 1;
+  while (last >= 0 && CodeBuffer[last] == ErasedWord) --last;
+  return last;
+}
+
 int lpt_number() { return LptBase == Lpt2Base ? 2 : 1; }
 
 void reset_device_image() {

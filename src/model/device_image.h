@@ -54,6 +54,9 @@ extern int StartDrive;
 
 // 512 for the 12C508, 1024 for the 12C509.
 int program_word_count();
+// The highest index below words whose CodeBuffer word is not erased, or -1
+// when all are: the last word a save writes.
+int last_used_word(int words);
 // The LPT number (1 or 2) that LptBase names.
 int lpt_number();
 

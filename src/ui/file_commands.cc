@@ -135,8 +135,7 @@ int save_image(const std::string& name) {
   } else {
     return -1;
   }
-  int last = words - 1;
-  while (last >= 0 && CodeBuffer[last] == ErasedWord) --last;
+  int last = last_used_word(words);
   if (last < 0) {
     error_box(10, 10, "Nothing to save");
     return -1;
