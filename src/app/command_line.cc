@@ -16,6 +16,7 @@
 #include "platform/exit/exit_guard.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/realtime.h"
+#include "platform/ports/trace.h"
 #include "platform/terminal/console.h"
 #include "programmer/device_ops.h"
 #include "programmer/link.h"
@@ -402,5 +403,8 @@ int run_command_line(int argc, char** argv) {
   if (o.command == "verify") status = run_verify(o, progress, start);
   if (o.command == "read") status = run_read(o, progress, start);
   timer_restore();
+  // A trace that had to stop did not stop the operation; it is said once.
+  std::string stopped = trace_take_notice();
+  if (!stopped.empty()) std::fprintf(stderr, "pic8prog: %s\n", stopped.c_str());
   return status;
 }

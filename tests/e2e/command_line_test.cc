@@ -32,6 +32,7 @@ class CommandLine : public ::testing::Test {
     o.cwd = scratch_.dir();
     o.env = {{"PIC8PROG_LPT1", "sim:" + chip + ",file=" + path("chip.txt")}};
     if (!lpt1_.empty()) o.env = {{"PIC8PROG_LPT1", lpt1_}};
+    if (!trace_.empty()) o.env.emplace_back("PIC8PROG_TRACE", trace_);
     std::string discard;
     return run_without_terminal(20000, o, out ? out : &discard);
   }
@@ -45,6 +46,7 @@ class CommandLine : public ::testing::Test {
 
   ScratchDir scratch_;
   std::string lpt1_;
+  std::string trace_;
 };
 
 std::vector<std::uint16_t> some_words(int n) {
@@ -176,6 +178,16 @@ TEST_F(CommandLine, MissingOrBadFilesEndWithStatus2AndTheScreensMessage) {
   }
   // Nothing was burnt.
   EXPECT_EQ(run({"-q", "blank"}).status, 0);
+}
+
+// A trace that cannot be written stops; the operation goes on and succeeds,
+// and the stop is said once at the end.
+TEST_F(CommandLine, ATraceThatCannotBeWrittenStopsButTheOperationGoesOn) {
+  trace_ = "/dev/full";
+  write_obj("prog.obj", some_words(4));
+  ExitResult r = run({"-q", "program", "prog.obj"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_EQ(r.stderr_text, "pic8prog: Trace stopped: /dev/full: No space left on device\n");
 }
 
 TEST_F(CommandLine, NoBoxEndsWithStatus3) {
