@@ -9,16 +9,19 @@
 #include <string_view>
 
 #include "app/cli_progress.h"
+#include "app/cli_report.h"
 #include "files/load_file.h"
 #include "files/save_file.h"
+#include "model/checksum.h"
 #include "model/device_image.h"
+#include "model/devices.h"
 #include "platform/ascii.h"
 #include "platform/exit/exit_guard.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/realtime.h"
 #include "platform/ports/trace.h"
 #include "platform/terminal/console.h"
-#include "programmer/device_ops.h"
+#include "programmer/engine.h"
 #include "programmer/link.h"
 
 namespace {
@@ -36,7 +39,8 @@ const char Usage[] =
     "  ports            say what LPT1 and LPT2 are and whether a box answers\n"
     "\n"
     "Options:\n"
-    "  -d, --device 12c508|12c509   the chip in the socket (default 12c508)\n"
+    "  -d, --device 12c508|12c509   the chip in the socket (default 12c508); also\n"
+    "                               12c508a, 12c509a, 12ce518, 12ce519\n"
     "  -p, --port lpt1|lpt2         the parallel port of the box (default lpt1)\n"
     "      --config 0xNNN           the configuration word, instead of the file's\n"
     "      --osc lp|xt|intrc|extrc  the oscillator        each of these four\n"
@@ -46,6 +50,7 @@ const char Usage[] =
     "      --id HHHH                the four user ID digits\n"
     "  -q, --quiet                  no progress and no summary, only errors\n"
     "      --force                  let read write over an existing FILE\n"
+    "      --add                    let program add to a chip that is not blank\n"
     "  -h, --help                   show this help\n"
     "  -V, --version                show the version\n"
     "\n"
@@ -66,8 +71,8 @@ struct ConfigPart {
 };
 
 struct Options {
-  std::int16_t device = Pic12C508;
-  std::uint16_t port = Lpt1Base;
+  const DeviceFacts* device = &device_facts(Pic12C508);
+  int lpt = 1;
   bool has_config = false;
   std::uint16_t config = 0;
   ConfigPart parts[4];  // osc, wdt, cp, mclr
@@ -75,11 +80,12 @@ struct Options {
   std::uint16_t id[4] = {};
   bool quiet = false;
   bool force = false;
+  bool add = false;  // program a chip that is not blank, or reads empty
   std::string command;
   std::string file;
 };
 
-enum LongOnly { OptConfig = 256, OptOsc, OptWdt, OptCp, OptMclr, OptId, OptForce };
+enum LongOnly { OptConfig = 256, OptOsc, OptWdt, OptCp, OptMclr, OptId, OptForce, OptAdd };
 
 int bad_usage(const std::string& why) {
   std::fprintf(stderr, "pic8prog: %s\nTry 'pic8prog --help' for more information.\n", why.c_str());
@@ -123,6 +129,7 @@ int parse(int argc, char** argv, Options* o, bool* done) {
                                 {"id", required_argument, nullptr, OptId},
                                 {"quiet", no_argument, nullptr, 'q'},
                                 {"force", no_argument, nullptr, OptForce},
+                                {"add", no_argument, nullptr, OptAdd},
                                 {"help", no_argument, nullptr, 'h'},
                                 {"version", no_argument, nullptr, 'V'},
                                 {nullptr, 0, nullptr, 0}};
@@ -143,15 +150,17 @@ int parse(int argc, char** argv, Options* o, bool* done) {
         std::printf("pic8prog %s\n", PIC8PROG_VERSION);
         *done = true;
         return ExitOk;
-      case 'd':
-        if ((k = choice(arg, {"12c508", "12c509"})) < 0)
-          return bad_usage("unknown device '" + std::string(arg) + "' (12c508 or 12c509)");
-        o->device = k == 0 ? Pic12C508 : Pic12C509;
+      case 'd': {
+        const char* why = "";
+        if ((o->device = find_device(arg, &why)) == nullptr)
+          return bad_usage("device '" + std::string(arg) + "': " + why + " (" +
+                           device_cli_names() + ")");
         break;
+      }
       case 'p':
         if ((k = choice(arg, {"lpt1", "lpt2"})) < 0)
           return bad_usage("unknown port '" + std::string(arg) + "' (lpt1 or lpt2)");
-        o->port = k == 0 ? Lpt1Base : Lpt2Base;
+        o->lpt = k + 1;
         break;
       case OptConfig:
         // The seven upper bits of the 12-bit word are unused in the chip.
@@ -188,6 +197,7 @@ int parse(int argc, char** argv, Options* o, bool* done) {
         break;
       case 'q': o->quiet = true; break;
       case OptForce: o->force = true; break;
+      case OptAdd: o->add = true; break;
       case ':': return bad_usage("option '" + std::string(argv[optind - 1]) + "' needs a value");
       default:
         return bad_usage("unknown option '" +
@@ -209,28 +219,12 @@ int parse(int argc, char** argv, Options* o, bool* done) {
   return ExitOk;
 }
 
-const char* device_name() { return DeviceType == Pic12C509 ? "PIC12C509" : "PIC12C508"; }
-
-std::string id_text() {
-  char text[20];
-  std::snprintf(text, sizeof text, "%X%X%X%X", UserCode[0] & 0xF, UserCode[1] & 0xF,
-                UserCode[2] & 0xF, UserCode[3] & 0xF);
-  return text;
-}
-
-std::string where_text() {
-  char text[64];
-  std::snprintf(text, sizeof text, "config 0x%03X, ID %s, %s on LPT%d", ConfigWord,
-                id_text().c_str(), device_name(), lpt_number());
-  return text;
-}
-
-// The box lost its supply during an operation (power_on found the sense line
-// low): what was read or written is not the chip's.
-bool SupplyLost = false;
-void note_supply_lost() {
-  SupplyLost = true;
-  std::fprintf(stderr, "pic8prog: the programmer box on LPT%d lost its supply\n", lpt_number());
+// A trace that had to stop is said once, at the end.
+std::string TraceNotice;
+DeviceResult run_job(const DeviceJob& job, CliProgress& progress) {
+  DeviceResult result = run_device_job(job, progress);
+  if (TraceNotice.empty()) TraceNotice = result.trace_notice;
+  return result;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -238,19 +232,64 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-int load_file(const Options& o) {
-  FileImage image;
+// The image the command line works on: its own, not the screen's records.
+struct CliImage {
+  FileImage file;
+  std::uint16_t checksum() const {
+    return image_checksum(file.words, file.config, file.user_code, *device);
+  }
+  const DeviceFacts* device = nullptr;
+};
+
+std::string id_text(const std::uint16_t* ids) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%X%X%X%X", ids[0] & 0xF, ids[1] & 0xF, ids[2] & 0xF,
+                ids[3] & 0xF);
+  return text;
+}
+
+std::string where_text(const Options& o, const CliImage& image) {
+  char text[96];
+  std::snprintf(text, sizeof text, "config 0x%03X, ID %s, checksum 0x%04X, %s on LPT%d",
+                image.file.config, id_text(image.file.user_code).c_str(), image.checksum(),
+                o.device->name, o.lpt);
+  return text;
+}
+
+// The highest word the image uses, or -1.
+int highest_used_word(const FileImage& image) {
+  for (int a = CodeBufferSize - 1; a >= 0; --a)
+    if (image.words[a] != ErasedWord) return a;
+  return -1;
+}
+
+int load_file(const Options& o, CliImage* image) {
   FileProblem problem;
-  if (read_image_file(o.file.c_str(), DeviceType, &image, &problem) != 0) {
+  if (read_image_file(o.file.c_str(), o.device->type, &image->file, &problem) != 0) {
     std::fprintf(stderr, "pic8prog: %s: %s\n", o.file.c_str(), problem.text);
     return ExitBadInput;
   }
-  use_file_image(image);
-  if (o.has_config) ConfigWord = o.config;
+  int highest = highest_used_word(image->file);
+  if (highest < 0) {
+    // Burning only the configuration word and the IDs wastes the chip.
+    std::fprintf(stderr, "pic8prog: %s: no program words\n", o.file.c_str());
+    return ExitBadInput;
+  }
+  if (highest >= o.device->words) {
+    std::fprintf(stderr, "pic8prog: %s: the file holds words up to 0x%03X%s\n", o.file.c_str(),
+                 static_cast<unsigned>(highest),
+                 highest < 1024 && o.device->words < 1024 ? ": use -d 12c509" : "");
+    return ExitBadInput;
+  }
+  FileImage& f = image->file;
+  if (!f.has_config) f.config = 0x000A;
+  if (!f.has_user_code)
+    for (auto& id : f.user_code) id = 0xF;
+  if (o.has_config) f.config = o.config;
   for (const ConfigPart& part : o.parts)
-    ConfigWord = static_cast<std::uint16_t>((ConfigWord & ~part.mask) | part.value);
+    f.config = static_cast<std::uint16_t>((f.config & ~part.mask) | part.value);
   if (o.has_id)
-    for (int i = 0; i < 4; ++i) UserCode[i] = o.id[i];
+    for (int i = 0; i < 4; ++i) f.user_code[i] = o.id[i];
   return ExitOk;
 }
 
@@ -258,98 +297,115 @@ int load_file(const Options& o) {
 int list_ports(const Options& o) {
   int status = ExitNoBox;
   for (int lpt = 1; lpt <= 2; ++lpt) {
-    LptBase = lpt == 1 ? Lpt1Base : Lpt2Base;
-    timer_init();
-    bool answers = detect_programmer() == 0;
-    timer_restore();
+    bool answers = box_answers(lpt == 1 ? Lpt1Base : Lpt2Base);
     std::printf("%s: %s\n", ports_lpt_notice(lpt).c_str(),
                 answers ? "a programmer box answers" : "no programmer box answers");
-    if (answers && LptBase == o.port) status = ExitOk;
+    if (answers && lpt == o.lpt) status = ExitOk;
   }
-  LptBase = o.port;
   return status;
 }
 
-int report_differences(const CliProgress& progress, const char* what) {
-  const auto& d = progress.differences;
+DeviceJob job_for(const Options& o, DeviceOp op, CliImage* image) {
+  DeviceJob job;
+  job.op = op;
+  job.device = o.device;
+  job.port = o.lpt == 2 ? Lpt2Base : Lpt1Base;
+  job.words = image->file.words;
+  job.config = &image->file.config;
+  job.user_code = image->file.user_code;
+  job.whole_blank_check = true;
+  return job;
+}
+
+// The exit status of an outcome that is not Ok.
+int failure_status(DeviceOutcome outcome) {
+  switch (outcome) {
+    case DeviceOutcome::NoBox:
+    case DeviceOutcome::SupplyLost: return ExitNoBox;
+    case DeviceOutcome::Ok: return ExitOk;
+    default: return ExitChipFailed;
+  }
+}
+
+int report_differences(const DeviceResult& result, const char* what) {
+  const auto& d = result.locations;
   std::fprintf(stderr, "pic8prog: %s failed: %zu difference%s\n", what, d.size(),
                d.size() == 1 ? "" : "s");
-  constexpr std::size_t Shown = 20;
-  for (std::size_t i = 0; i < d.size() && i < Shown; ++i)
-    std::fprintf(stderr, "  %-7s chip 0x%03X, file 0x%03X\n", d[i].where.c_str(), d[i].chip,
-                 d[i].image);
-  if (d.size() > Shown) std::fprintf(stderr, "  and %zu more\n", d.size() - Shown);
+  print_locations(d);
   return ExitChipFailed;
 }
 
 int run_blank(const Options& o, CliProgress& progress, Clock::time_point start) {
-  progress.begin("checking", program_word_count() - 2);
-  int first = blank_check(&progress);
-  progress.end();
-  if (SupplyLost) return ExitNoBox;
-  if (first >= 0) {
-    std::fprintf(stderr, "pic8prog: the chip is not blank: the first used word is at 0x%03X\n",
-                 first);
+  CliImage image;
+  clear_file_image(&image.file);
+  DeviceResult result = run_job(job_for(o, DeviceOp::Blank, &image), progress);
+  if (result.outcome == DeviceOutcome::Mismatch) {
+    const ChipLocation& where = result.locations.front();
+    std::fprintf(stderr, "pic8prog: the chip is not blank: %s reads 0x%03X\n",
+                 where.kind == ChipLocation::Kind::Word ? ("word " + location_name(where)).c_str()
+                 : where.kind == ChipLocation::Kind::UserId ? ("user " + location_name(where)).c_str()
+                                                            : "the configuration word",
+                 where.chip);
     return ExitChipFailed;
   }
+  if (result.outcome != DeviceOutcome::Ok) return failure_status(result.outcome);
   if (!o.quiet)
-    std::fprintf(stderr, "%s on LPT%d is blank, %.1f s\n", device_name(), lpt_number(),
+    std::fprintf(stderr, "%s on LPT%d is blank, %.1f s\n", o.device->name, o.lpt,
                  seconds_since(start));
   return ExitOk;
 }
 
-int verify(CliProgress& progress) {
-  progress.begin("verifying", program_word_count() - 1);
-  compare_device(progress);
-  progress.end();
-  if (SupplyLost) return ExitNoBox;
-  return progress.differences.empty() ? ExitOk : report_differences(progress, "verify");
-}
-
-int run_program(const Options& o, CliProgress& progress, Clock::time_point start) {
-  int n = program_word_count();
-  progress.begin("programming", n);
-  program_memory(progress);
-  program_config(progress);
-  progress.end();
-  if (SupplyLost) return ExitNoBox;
-  int last = n - 1;
-  if (!o.quiet && CodeBuffer[last] != ErasedWord && progress.last_count == 0)
-    std::fprintf(stderr, "kept the chip's own oscillator calibration word at 0x%03X\n", last);
-  if (verify(progress) != ExitOk) {
-    for (int address : progress.unprogrammed)
-      std::fprintf(stderr, "  0x%03X did not program after its last pulse\n", address);
+int run_program(const Options& o, CliImage& image, CliProgress& progress,
+                Clock::time_point start) {
+  DeviceResult result = run_job(job_for(o, DeviceOp::Program, &image), progress);
+  if (result.outcome == DeviceOutcome::Ok) {
+    if (!o.quiet)
+      std::fprintf(stderr, "programmed and verified %d words, %s, %.1f s%s\n", o.device->words,
+                   where_text(o, image).c_str(), seconds_since(start),
+                   result.calibration_kept ? "; kept the chip's own calibration word" : "");
+    return ExitOk;
+  }
+  if (result.outcome == DeviceOutcome::Stopped) {
+    std::fprintf(stderr, "pic8prog: programming stopped\n");
     return ExitChipFailed;
   }
-  if (!o.quiet)
-    std::fprintf(stderr, "programmed and verified %d words, %s, %.1f s\n", n, where_text().c_str(),
-                 seconds_since(start));
-  return ExitOk;
+  if (result.outcome != DeviceOutcome::Mismatch) return failure_status(result.outcome);
+  if (!result.unprogrammed.empty()) {
+    std::fprintf(stderr, "pic8prog: %zu location%s did not program after %s last pulse\n",
+                 result.unprogrammed.size(), result.unprogrammed.size() == 1 ? "" : "s",
+                 result.unprogrammed.size() == 1 ? "its" : "their");
+    print_locations(result.unprogrammed);
+  }
+  if (!result.locations.empty()) report_differences(result, "program");
+  return ExitChipFailed;
 }
 
-int run_verify(const Options& o, CliProgress& progress, Clock::time_point start) {
-  int status = verify(progress);
-  if (status != ExitOk) return status;
+int run_verify(const Options& o, CliImage& image, CliProgress& progress,
+               Clock::time_point start) {
+  DeviceResult result = run_job(job_for(o, DeviceOp::Verify, &image), progress);
+  if (result.outcome == DeviceOutcome::Mismatch) return report_differences(result, "verify");
+  if (result.outcome != DeviceOutcome::Ok) return failure_status(result.outcome);
   if (!o.quiet)
-    std::fprintf(stderr, "verified %d words%s, %s, %.1f s\n", program_word_count(),
-                 progress.protected_words ? " (code protected: from 0x040 not compared)" : "",
-                 where_text().c_str(), seconds_since(start));
+    std::fprintf(stderr, "verified %d words%s, %s, %.1f s\n", o.device->words,
+                 result.protected_chip ? " (code protected: from 0x040 not compared)" : "",
+                 where_text(o, image).c_str(), seconds_since(start));
   return ExitOk;
 }
 
 int run_read(const Options& o, CliProgress& progress, Clock::time_point start) {
-  int n = program_word_count();
-  progress.begin("reading", n);
-  read_device(&progress);
-  progress.end();
-  if (SupplyLost) return ExitNoBox;
-  // Words 0 to the last used one, as the screen's Save writes them.
-  int last = last_used_word(n);
-  if (last < 0) {
-    std::fprintf(stderr, "pic8prog: %s: Nothing to save (the chip reads erased throughout)\n",
-                 o.file.c_str());
-    return ExitChipFailed;
-  }
+  CliImage image;
+  image.device = o.device;
+  clear_file_image(&image.file);
+  DeviceResult result = run_job(job_for(o, DeviceOp::Read, &image), progress);
+  if (result.outcome != DeviceOutcome::Ok) return failure_status(result.outcome);
+  // Words 0 to the last used one, as the screen's Save writes them; an
+  // erased chip is saved whole, as what it is.
+  for (int a = 0; a < CodeBufferSize; ++a) CodeBuffer[a] = image.file.words[a];
+  ConfigWord = image.file.config;
+  for (int k = 0; k < 4; ++k) UserCode[k] = image.file.user_code[k];
+  DeviceType = o.device->type;
+  int last = last_used_word(o.device->words);
+  if (last < 0) last = o.device->words - 1;
   std::string problem = save_image_file(o.file, image_writer_for(o.file), last, o.force);
   if (!problem.empty()) {
     std::fprintf(stderr, "pic8prog: %s: %s%s\n", o.file.c_str(), problem.c_str(),
@@ -357,8 +413,8 @@ int run_read(const Options& o, CliProgress& progress, Clock::time_point start) {
     return ExitBadInput;
   }
   if (!o.quiet)
-    std::fprintf(stderr, "read %d words into %s, %s, %.1f s\n", n, o.file.c_str(),
-                 where_text().c_str(), seconds_since(start));
+    std::fprintf(stderr, "read %d words into %s, %s, %.1f s\n", o.device->words, o.file.c_str(),
+                 where_text(o, image).c_str(), seconds_since(start));
   return ExitOk;
 }
 
@@ -370,15 +426,14 @@ int run_command_line(int argc, char** argv) {
   int status = parse(argc, argv, &o, &done);
   if (status != ExitOk || done) return status;
 
-  reset_device_image();
-  DeviceType = o.device;
-  LptBase = o.port;
   if (o.command == "read" && image_format_of(o.file) == ImageFormat::None) {
     std::fprintf(stderr, "pic8prog: %s: File must be .HEX or .OBJ\n", o.file.c_str());
     return ExitBadInput;
   }
+  CliImage image;
+  image.device = o.device;
   if (o.command == "program" || o.command == "verify") {
-    if ((status = load_file(o)) != ExitOk) return status;
+    if ((status = load_file(o, &image)) != ExitOk) return status;
   }
 
   exit_guard_install();
@@ -387,24 +442,15 @@ int run_command_line(int argc, char** argv) {
   if (!trace.empty()) std::fprintf(stderr, "pic8prog: %s\n", trace.c_str());
   if (o.command == "ports") return list_ports(o);
 
-  SupplyMissingReport = note_supply_lost;
-  timer_init();
-  if (detect_programmer() != 0) {
-    timer_restore();
-    std::fprintf(stderr, "pic8prog: no programmer box answers on LPT%d (%s)\n", lpt_number(),
-                 ports_lpt_notice(lpt_number()).c_str());
-    return ExitNoBox;
-  }
-  CliProgress progress(o.quiet, stderr_is_terminal());
+  CliProgress progress(o.quiet, stderr_is_terminal(), o.add, *o.device, o.lpt);
   Clock::time_point start = Clock::now();
-  RealtimeScope realtime;
   if (o.command == "blank") status = run_blank(o, progress, start);
-  if (o.command == "program") status = run_program(o, progress, start);
-  if (o.command == "verify") status = run_verify(o, progress, start);
+  if (o.command == "program") status = run_program(o, image, progress, start);
+  if (o.command == "verify") status = run_verify(o, image, progress, start);
   if (o.command == "read") status = run_read(o, progress, start);
   timer_restore();
-  // A trace that had to stop did not stop the operation; it is said once.
   std::string stopped = trace_take_notice();
-  if (!stopped.empty()) std::fprintf(stderr, "pic8prog: %s\n", stopped.c_str());
+  if (TraceNotice.empty()) TraceNotice = stopped;
+  if (!TraceNotice.empty()) std::fprintf(stderr, "pic8prog: %s\n", TraceNotice.c_str());
   return status;
 }

@@ -37,7 +37,7 @@ static void run_command(int menu, int r) {
       if (r == 2) choose_parallel_port();
       break;
     case 4:
-      if (find_programmer() == 0) run_program_item(r);
+      run_program_item(r);
       break;
   }
 }

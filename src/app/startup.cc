@@ -79,7 +79,6 @@ int start_up() {
   DialogBorderAttr = wn_colour(7, 0, 0, 0);
   MenuHotAttr = wn_colour(7, 7, 0, 8);
   open_title_window();
-  use_screen_reports();
   find_programmer();
   wn_barmenu(WindowPlain, 0, 0, 80, 1, DialogAttr, DialogBorderAttr, MenuHotAttr, &MenuBar, 0);
   return 0;

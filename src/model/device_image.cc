@@ -1,5 +1,7 @@
 #include "model/device_image.h"
 
+#include "model/devices.h"
+
 std::uint16_t CodeBuffer[CodeBufferSize];
 std::uint16_t ConfigWord = 0x000A;
 std::uint16_t UserCode[4] = {0xF, 0xF, 0xF, 0xF};
@@ -11,7 +13,7 @@ std::uint16_t CriticalErrorCode = 0;
 std::uint16_t CriticalErrorPending = 0;
 int StartDrive = 3;
 
-int program_word_count() { return DeviceType == Pic12C509 ? 1024 : 512; }
+int program_word_count() { return device_facts(DeviceType).words; }
 
 int last_used_word(int words) {
   int last = words - 1;

@@ -1,6 +1,5 @@
 #include "programmer/device_ops.h"
 
-#include "model/device_image.h"
 #include "programmer/link.h"
 #include "programmer/protocol.h"
 
@@ -13,44 +12,39 @@ static void increment_address() { send_command(CmdIncrementAddress); }
 // always enters it pointing at its configuration word. timer_init first: the
 // bell of the line input and a failed port change leave channel 2 in a state
 // in which the delays would not be timed.
-static void open_visit() {
+static int open_visit() {
   timer_init();
   power_off();
   delay_ticks(1000);
-  power_on();
+  return power_on() == 0 ? VisitOk : VisitSupplyLost;
 }
 
-int blank_check(DeviceProgress* progress) {
-  open_visit();
-  increment_address();
-  int n = program_word_count();
-  for (int a = 0; a <= n - 3; ++a) {
-    if (read_data() != ErasedWord) {
-      power_off();
-      return a;
-    }
-    if (progress) progress->word_read(a);
-    increment_address();
-  }
+// The box feeds its switched supply back on the sense line: once it falls
+// during a visit (the box unplugged, its supply gone), nothing read or
+// written is the chip's any more, and the visit ends with the box off.
+static bool supply_fell() {
+  if (read_sense() != 0) return false;
   power_off();
-  return -1;
+  return true;
 }
 
-void read_device(DeviceProgress* progress) {
-  open_visit();
-  ConfigWord = read_data() & 0x1F;
+int read_chip(const DeviceFacts& device, ChipContents* chip, DeviceProgress& progress) {
+  if (open_visit() != VisitOk) return VisitSupplyLost;
+  chip->config = read_data();
   increment_address();
-  int n = program_word_count();
-  for (int a = 0; a < n; ++a) {
-    CodeBuffer[a] = read_data();
-    if (progress) progress->word_read(a);
+  for (int a = 0; a < device.words; ++a) {
+    chip->words[a] = read_data();
+    if (supply_fell()) return VisitSupplyLost;
+    progress.word_read(a);
     increment_address();
   }
-  for (auto& id : UserCode) {
-    id = read_data() & 0xF;
+  for (auto& id : chip->ids) {
+    id = read_data();
     increment_address();
   }
+  if (supply_fell()) return VisitSupplyLost;
   power_off();
+  return VisitOk;
 }
 
 // The pulse loop shared by program words and the configuration word: load,
@@ -58,8 +52,7 @@ void read_device(DeviceProgress* progress) {
 // pulses again to make the cells hold. A word that never reads back right
 // gets no over-programming: more pulses cannot help a cell that did not take
 // 24 of them, and its count then shows the pulses it had; Verify reports it.
-static int pulse_word(std::uint16_t word, std::uint16_t read_mask, std::uint16_t wanted,
-                      bool* matched) {
+static int pulse_word(std::uint16_t word, std::uint16_t read_mask, bool* matched) {
   int count = 0;
   int attempts = 0;
   bool took = false;
@@ -69,12 +62,12 @@ static int pulse_word(std::uint16_t word, std::uint16_t read_mask, std::uint16_t
     program_pulse();
     ++count;
     delay_ticks(100);
-    if ((read_data() & read_mask) == wanted) {
+    if ((read_data() & read_mask) == (word & read_mask)) {
       took = true;
       break;
     }
   }
-  if (matched) *matched = took;
+  *matched = took;
   if (!took) return count;
   for (int i = 0; i < 2 * attempts; ++i) {
     program_pulse();
@@ -84,14 +77,12 @@ static int pulse_word(std::uint16_t word, std::uint16_t read_mask, std::uint16_t
 }
 
 int program_word(std::uint16_t word, bool* matched) {
-  if (matched) *matched = true;
+  *matched = true;
   if (word == ErasedWord) return 0;
-  return pulse_word(word, 0xFFFF, word, matched);
+  return pulse_word(word, 0xFFFF, matched);
 }
 
-int program_config_word(std::uint16_t value, bool* matched) {
-  return pulse_word(ConfigWord, 0x1F, value, matched);
-}
+int program_config_word(std::uint16_t word, bool* matched) { return pulse_word(word, 0x1F, matched); }
 
 // The last program word holds the chip's factory oscillator calibration (a
 // MOVLW). An image read from another chip carries that chip's value there;
@@ -99,87 +90,99 @@ int program_config_word(std::uint16_t value, bool* matched) {
 // only go from 1 to 0. So the word is programmed only into an erased cell: a
 // new windowed part fresh from UV erasure, onto which a saved calibration
 // value is meant to go back.
-static int program_calibration_word(std::uint16_t word, bool* matched) {
+static int program_calibration_word(std::uint16_t word, bool* matched, bool* kept) {
   *matched = true;
-  if (word == ErasedWord || read_data() != ErasedWord) return 0;
+  *kept = false;
+  if (word == ErasedWord) return 0;
+  if (read_data() != ErasedWord) {
+    *kept = true;
+    return 0;
+  }
   return program_word(word, matched);
 }
 
-int program_memory(DeviceProgress& progress) {
-  open_visit();
+int program_memory(const DeviceFacts& device, const ImageView& image, DeviceProgress& progress,
+                   bool* kept) {
+  *kept = false;
+  if (open_visit() != VisitOk) return VisitSupplyLost;
   increment_address();
-  int n = program_word_count();
+  const int n = device.words;
   for (int a = 0; a < n; ++a) {
     bool matched = true;
-    int count = a == n - 1 ? program_calibration_word(CodeBuffer[a], &matched)
-                           : program_word(CodeBuffer[a], &matched);
+    int count = a == n - 1 ? program_calibration_word(image.words[a], &matched, kept)
+                           : program_word(image.words[a], &matched);
+    if (supply_fell()) return VisitSupplyLost;
     progress.word_programmed(a, count, matched);
     increment_address();
     if (progress.stop_now()) {
       power_off();
-      return -1;
+      return VisitStopped;
     }
   }
   for (int k = 0; k < 4; ++k) {
     // A user ID location takes its nibble as a whole word, bits 4-11 zero.
     bool matched = true;
-    int count = program_word(UserCode[k], &matched);
+    int count = program_word(image.user_code[k], &matched);
+    if (supply_fell()) return VisitSupplyLost;
     progress.id_programmed(k, count, matched);
     increment_address();
     if (progress.stop_now()) {
       power_off();
-      return -1;
+      return VisitStopped;
     }
   }
   power_off();
-  return 0;
+  return VisitOk;
 }
 
-int program_config(DeviceProgress& progress) {
+int program_config(std::uint16_t config, DeviceProgress& progress) {
   // The configuration word goes last, in a visit of its own: entering
-  // programming mode again is the only way back to it. The first visit has
-  // just switched the box off.
+  // programming mode again is the only way back to it.
   delay_ticks(1000);
-  power_on();
+  if (power_on() != 0) return VisitSupplyLost;
   bool matched = true;
-  int count = program_config_word(ConfigWord, &matched);
+  int count = program_config_word(config, &matched);
+  if (supply_fell()) return VisitSupplyLost;
   progress.config_programmed(count, matched);
   power_off();
-  return count;
+  return VisitOk;
 }
 
-int compare_device(DeviceProgress& progress) {
-  int n = program_word_count();
+int compare_device(const DeviceFacts& device, const ImageView& image, DeviceProgress& progress,
+                   int* bad) {
+  const int n = device.words;
   int limit = n - 1;
-  int bad = 0;
-  open_visit();
+  *bad = 0;
+  if (open_visit() != VisitOk) return VisitSupplyLost;
   std::uint16_t c = read_data() & 0x1F;
   // The device's own code protection bit decides what can be compared: a
   // protected part reads 0 from 0x040 on.
   if ((c & ConfigCpOff) == 0) limit = 0x40;
-  progress.config_compared(c, ConfigWord);
+  progress.config_compared(c, image.config);
   increment_address();
   for (int a = 0; a <= n - 2; ++a) {
     std::uint16_t w = read_data();
-    DeviceProgress::Word result = a >= limit           ? DeviceProgress::Word::Protected
-                                  : w == CodeBuffer[a] ? DeviceProgress::Word::Same
-                                                       : DeviceProgress::Word::Different;
-    if (result == DeviceProgress::Word::Different) ++bad;
-    if (!progress.word_compared(a, result, w, CodeBuffer[a])) {
+    if (supply_fell()) return VisitSupplyLost;
+    DeviceProgress::Word result = a >= limit               ? DeviceProgress::Word::Protected
+                                  : w == image.words[a] ? DeviceProgress::Word::Same
+                                                        : DeviceProgress::Word::Different;
+    if (result == DeviceProgress::Word::Different) ++*bad;
+    if (!progress.word_compared(a, result, w, image.words[a])) {
       // Stopping ends the whole comparison: the device stands on a program
       // word, and reading on would judge program words as user ID locations.
       power_off();
-      return bad;
+      return VisitOk;
     }
     increment_address();
   }
   increment_address();
   for (int k = 0; k < 4; ++k) {
     std::uint16_t w = read_data() & 0xF;
-    if (w != UserCode[k]) ++bad;
-    if (!progress.id_compared(k, w, UserCode[k])) break;
+    if (w != image.user_code[k]) ++*bad;
+    if (!progress.id_compared(k, w, image.user_code[k])) break;
     increment_address();
   }
+  if (supply_fell()) return VisitSupplyLost;
   power_off();
-  return bad;
+  return VisitOk;
 }

@@ -1,27 +1,41 @@
 #pragma once
 #include <cstdint>
 
+#include "model/devices.h"
+#include "programmer/chip_judgement.h"
 #include "programmer/device_progress.h"
 
-// Blank check, Read device, Program and Verify on the device image
-// (CodeBuffer, ConfigWord, UserCode) and the selected device, through the
-// programmer link. Each operation starts and ends with the box switched off.
-// They report through a DeviceProgress and show nothing themselves.
+// The visits to programming mode that the device operations are made of,
+// for the engine (engine.h), which calls them in their order. Each opens
+// with the supply off and ends with the box switched off. A visit returns
+// VisitOk, VisitStopped when progress asked to stop, or VisitSupplyLost when
+// the box lost its supply (power_on found the sense line low, or it fell
+// during the visit); it has then been switched off at once.
 
-// The first program address whose word is not erased, or -1 when 0 to N-3
-// are all erased (the last two words are not looked at).
-int blank_check(DeviceProgress* progress = nullptr);
-// Fills ConfigWord, CodeBuffer[0..N-1] and UserCode from the device.
-void read_device(DeviceProgress* progress = nullptr);
+enum VisitEnd { VisitOk = 0, VisitStopped = -1, VisitSupplyLost = -2 };
+
+// Reads the configuration word, every program word and the user ID
+// locations into chip.
+int read_chip(const DeviceFacts& device, ChipContents* chip, DeviceProgress& progress);
+
 // The pulse loop for the location the device stands on; the pulse count.
-// *matched (when given) tells whether the word read back as wanted.
-int program_word(std::uint16_t word, bool* matched = nullptr);
-int program_config_word(std::uint16_t value, bool* matched = nullptr);
-// The first visit of Program: every program word, then the user IDs. 0, or
-// -1 when progress asked to stop (the box is then off).
-int program_memory(DeviceProgress& progress);
-// The second visit of Program: the configuration word alone. The pulse count.
-int program_config(DeviceProgress& progress);
-// Verify: the number of bad program words and user ID locations (a bad
-// configuration word is reported but not counted).
-int compare_device(DeviceProgress& progress);
+// *matched tells whether the word read back as wanted.
+int program_word(std::uint16_t word, bool* matched);
+// The configuration word: loads word, compares the read-back on its five
+// bits.
+int program_config_word(std::uint16_t word, bool* matched);
+
+// Program's first visit: every program word, then the user IDs. The
+// calibration word (the last) is programmed only into an erased cell; *kept
+// tells whether the chip's own was left.
+int program_memory(const DeviceFacts& device, const ImageView& image, DeviceProgress& progress,
+                   bool* kept);
+// Program's second visit: the configuration word alone, entered without the
+// leading power_off since the first visit has just switched the box off.
+int program_config(std::uint16_t config, DeviceProgress& progress);
+// Verify: compares the chip with image as the screen's Verify does (the
+// configuration word on five bits, words 0 to N-2, only 0x000-0x03F of a
+// protected chip, the user IDs on four bits); *bad counts the program words
+// and user IDs that differ.
+int compare_device(const DeviceFacts& device, const ImageView& image, DeviceProgress& progress,
+                   int* bad);

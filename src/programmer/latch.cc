@@ -3,9 +3,13 @@
 #include "model/device_image.h"
 #include "platform/ports/ports.h"
 
-void write_latch() { outb(LptBase, PortLatch); }
+std::uint16_t LinkPort = 0;
 
-void write_latch_clock_low() { outb(LptBase, static_cast<std::uint8_t>(PortLatch & ~LatchClock)); }
+std::uint16_t link_port() { return LinkPort != 0 ? LinkPort : LptBase; }
+
+void write_latch() { outb(link_port(), PortLatch); }
+
+void write_latch_clock_low() { outb(link_port(), static_cast<std::uint8_t>(PortLatch & ~LatchClock)); }
 
 void set_latch_bits(std::uint8_t mask) {
   PortLatch = static_cast<std::uint8_t>(PortLatch | mask);

@@ -14,6 +14,11 @@ constexpr std::uint8_t LatchVppOff = 0x04;
 constexpr std::uint8_t LatchVddOff = 0x08;
 constexpr std::uint8_t LatchDataOutInv = 0x10;  // 0 sends a 1 bit
 
+// The LPT base address the link drives: LinkPort while a device operation
+// runs on a port of its own (engine.h), else the screen's LptBase.
+extern std::uint16_t LinkPort;
+std::uint16_t link_port();
+
 // Writes PortLatch to the data register.
 void write_latch();
 // Writes PortLatch less its clock bit: the first half of a clock period.

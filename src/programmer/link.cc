@@ -4,7 +4,6 @@
 #include "platform/ports/ports.h"
 
 std::uint8_t SavedPort61 = 0;
-void (*SupplyMissingReport)() = nullptr;
 
 namespace {
 
@@ -93,16 +92,16 @@ void pulse_timer_wait(std::uint16_t n) {
   wait_count_fall(0xFFFF, n, MaxPolls);
 }
 
-void power_on() {
+int power_on() {
   clear_latch_bits(LatchDataRelease);
   clear_latch_bits(LatchVddOff);
   delay_ticks(1000);
   if (read_sense() == 0) {
-    // VDD stays on while the user is told. Bit 0 stays low; the next
-    // power_on clears it first anyway.
-    if (SupplyMissingReport) SupplyMissingReport();
+    // The box lost its supply: VDD goes off again before anything else, so
+    // that no report and no wait for a key happens with it switched on.
+    // Bit 0 stays low; the next power_on clears it first anyway.
     set_latch_bits(LatchVddOff);
-    return;
+    return -1;
   }
   // VPP rises with the data pin held low and the clock idle: the device
   // enters programming mode pointing at its configuration word.
@@ -113,6 +112,7 @@ void power_on() {
   delay_ticks(VppHoldDelay);
   set_latch_bits(LatchDataRelease);
   delay_ticks(1000);
+  return 0;
 }
 
 void power_off() {
@@ -122,7 +122,7 @@ void power_off() {
   delay_ticks(10000);
 }
 
-int read_sense() { return (inb(static_cast<std::uint16_t>(LptBase + 1)) & StatusSense) ? 1 : 0; }
+int read_sense() { return (inb(static_cast<std::uint16_t>(link_port() + 1)) & StatusSense) ? 1 : 0; }
 
 int detect_programmer() {
   // The box feeds the switched supply back on the sense line: it must

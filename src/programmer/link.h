@@ -11,11 +11,6 @@
 constexpr std::uint8_t StatusSense = 0x20;   // follows the switched VDD
 constexpr std::uint8_t StatusDataIn = 0x80;  // data from the device
 
-// Called by power_on when the sense line stays low with VDD switched on (the
-// box lost its supply): the front end tells the user, and VDD is switched off
-// once it returns. The operation then runs on under the supply-off guard.
-extern void (*SupplyMissingReport)();
-
 // The value read from port 0x61 by the latest timer_init.
 extern std::uint8_t SavedPort61;
 
@@ -38,7 +33,10 @@ void pulse_timer_wait(std::uint16_t n);
 // delay_ticks(VppHoldDelay) lasts 6 ticks (5.03 us).
 constexpr std::uint16_t VppHoldDelay = 5;
 
-void power_on();
+// Switches VDD on, checks the sense line, then raises VPP: programming mode.
+// 0, or -1 when the sense line stayed low (the box lost its supply): VDD is
+// then switched off again at once, and the caller reports it.
+int power_on();
 void power_off();
 int read_sense();
 // 0 when the box answers (its sense line follows VDD), -1 when not.

@@ -55,7 +55,7 @@ std::uint16_t read_data() {
   send_command(CmdReadData);
   delay_ticks(3);
   std::uint16_t frame = 0;
-  const std::uint16_t status = static_cast<std::uint16_t>(LptBase + 1);
+  const std::uint16_t status = static_cast<std::uint16_t>(link_port() + 1);
   for (std::uint32_t mask = 0x0001; mask <= 0x8000; mask <<= 1) {
     write_latch_clock_low();
     write_latch_clock_low();

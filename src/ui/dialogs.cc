@@ -4,7 +4,7 @@
 
 #include "model/device_image.h"
 #include "platform/window/window.h"
-#include "programmer/link.h"
+#include "programmer/engine.h"
 #include "ui/attributes.h"
 #include "ui/device_screen.h"
 #include "ui/file_commands.h"
@@ -100,11 +100,10 @@ void choose_device_type() {
 void choose_parallel_port() {
   int v = pick(6, 24, 6, 2, &PortPopup);
   if (v == PickEsc) return;
-  timer_restore();
   LptBase = v == 1 ? Lpt1Base : Lpt2Base;
-  // timer_init saves port 0x61 anew; with no box on the new port the value
-  // timer_restore put back stays.
-  if (find_programmer() == 0) timer_init();
+  // With no box on the new port, port 0x61 keeps the value it had before
+  // the link last set the timer up.
+  if (!change_port(LptBase)) show_missing_programmer();
 }
 
 static std::uint16_t oscillator_code(int choice) {

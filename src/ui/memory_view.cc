@@ -6,7 +6,7 @@
 #include "platform/ascii.h"
 #include "platform/dos/dos.h"
 #include "platform/window/window.h"
-#include "programmer/link.h"
+#include "programmer/engine.h"
 
 constexpr int ViewRow = 5;
 constexpr int ViewCol = 3;
@@ -172,7 +172,7 @@ void edit_program_memory() {
     if (key == KeyEsc) {
       // The bell drives the speaker through timer channel 2, which the
       // programmer link times its delays with; set the channel up again.
-      timer_init();
+      link_after_bell();
       wn_close(ed.box);
       return;
     }

@@ -99,7 +99,7 @@ TEST_F(CommandLine, BlankProgramVerifyAndReadBackOnOneChip) {
   r = run({"--id", "5A3C", "--osc", "xt", "program", "prog.obj"});
   EXPECT_EQ(r.status, 0) << r.stderr_text;
   EXPECT_NE(r.stderr_text.find("programmed and verified 512 words, config 0x009, ID 5A3C, "
-                               "PIC12C508 on LPT1, "),
+                               "checksum 0x"),
             std::string::npos)
       << r.stderr_text;
   // A log gets plain lines, never a bar redrawn with escapes or returns.
@@ -109,7 +109,7 @@ TEST_F(CommandLine, BlankProgramVerifyAndReadBackOnOneChip) {
 
   r = run({"blank"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.stderr_text.find("the first used word is at 0x000"), std::string::npos)
+  EXPECT_NE(r.stderr_text.find("the chip is not blank: word 0x000 reads"), std::string::npos)
       << r.stderr_text;
 
   r = run({"--id", "5A3C", "--osc", "xt", "-q", "verify", "prog.obj"});

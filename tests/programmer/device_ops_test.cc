@@ -31,7 +31,6 @@ class DeviceOpsTest : public ::testing::Test {
   void start() {
     start_screen();
     open_status_line();
-    use_screen_reports();
   }
   void TearDown() override { device_teardown(); }
 
@@ -98,6 +97,9 @@ TEST_F(DeviceOpsTest, ProgramKeepsTheChipsCalibrationWordAndFillsAnErasedOne) {
     CodeBuffer[0] = 0x025;
     CodeBuffer[511] = 0xC24;
     show_memory_view("test", 0);
+    // A chip without a calibration word reads erased throughout, as an empty
+    // socket does: Program asks first.
+    if (c.chip_word == 0xC24) term_push_keys(keys("y"));
     run_until_key(3);
     EXPECT_EQ(device_chip().program[511], c.chip_word);
     EXPECT_EQ(device_chip().program[0], 0x025);
@@ -127,7 +129,9 @@ TEST_F(DeviceOpsTest, PulseCountsAreThreeTimesThePulsesAWordNeeded) {
     delay_ticks(1000);
     power_on();
     send_command(CmdIncrementAddress);
-    EXPECT_EQ(program_word(0x3A5), c.count);
+    bool matched = false;
+    EXPECT_EQ(program_word(0x3A5, &matched), c.count);
+    EXPECT_EQ(matched, c.count != 24);
     power_off();
     expect_clean_log();
     device_teardown();
@@ -190,6 +194,7 @@ TEST_F(DeviceOpsTest, AProtectedChipShowsProtFrom0x040) {
   fill_image(512);
   ConfigWord = 0x002;  // code protection on
   show_memory_view("test", 0);
+  term_push_keys(keys("y"));  // "Code protection can't be undone. Burn it?"
   run_until_key(3);
   EXPECT_EQ(verifying_row(1), "Address      1fe  PROT") << screen_dump(10, 10);
   EXPECT_EQ(verifying_row(3), "Done, Hit any key     ");
@@ -300,9 +305,10 @@ TEST_F(DeviceOpsTest, ProgrammingAndVerifyingWindowsAreShownBeforeTheChipIsRead)
     static std::string seen;
     title_row = row;
     seen.clear();
-    // The first read of the status register is the first read of the chip.
+    // The first read of the status register in programming mode is the
+    // first read of the chip.
     ports_test_observe([](const PortAccess& a, unsigned) {
-      if (!a.out && seen.empty()) seen = shown_text(title_row);
+      if (!a.out && (PortLatch & LatchVppOff) == 0 && seen.empty()) seen = shown_text(title_row);
     });
     run_until_key(item);
     ports_test_observe(nullptr);
@@ -319,23 +325,23 @@ TEST_F(DeviceOpsTest, ProgramAndVerifyNeedDataInTheBuffer) {
     EXPECT_EQ(screen_text(6, 31, 17), "No data in buffer");
     start();
   }
-  EXPECT_TRUE(device_lpt_writes().empty());
+  // The box was looked for, and the chip never put in programming mode.
+  for (std::uint8_t b : device_lpt_writes()) EXPECT_TRUE(b & LatchVppOff) << hex_bytes(device_lpt_writes());
 }
 
-TEST_F(DeviceOpsTest, SenseFailingAfterDetectionRunsTheOperationUnderTheGuard) {
-  chip("sense=low");
-  term_push_keys({KeyEnter});  // "Can't find programmer"
-  run_until_key(1);
-  EXPECT_EQ(screen_text(6, 36, 16), "Device not blank");
-
-  start();
-  term_push_keys({KeyEnter});
-  run_program_item(2);
-  EXPECT_EQ(CodeBuffer[0], 0xFFFF);
-  EXPECT_EQ(CodeBuffer[511], 0xFFFF);
-  EXPECT_EQ(ConfigWord, 0x1F);
-  EXPECT_EQ(UserCode[3], 0xF);
-  EXPECT_EQ(PortLatch, 0xFE);
+TEST_F(DeviceOpsTest, NoBoxShowsTheMissingProgrammerWindowAndDoesNothingElse) {
+  for (int item = 1; item <= 4; ++item) {
+    SCOPED_TRACE(item);
+    start();
+    chip("sense=low");
+    show_memory_view("test", 0);
+    term_push_keys({KeyEnter});
+    run_program_item(item);
+    EXPECT_EQ(term_keys_left(), 0u);
+    EXPECT_EQ(CodeBuffer[0], ErasedWord);
+    EXPECT_EQ(PortLatch, 0xFF);
+    device_teardown();
+  }
 }
 
 }  // namespace

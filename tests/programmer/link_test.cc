@@ -153,26 +153,14 @@ TEST_F(LinkTest, PowerOffDropsVppThenVdd) {
   EXPECT_EQ(device_lpt_writes(), (Bytes{0xFF, 0xFF}));
 }
 
-TEST_F(LinkTest, FailedPowerOnShowsTheBoxWithVddOnThenLeavesFE) {
+TEST_F(LinkTest, FailedPowerOnSwitchesVddOffAtOnceAndSaysSo) {
   device_setup("sense=low");
   timer_init();
-  // No key: the box is on the screen, waiting, with VDD still on.
-  start_screen();
-  use_screen_reports();
   ports_test_record(RecordLpt);
-  EXPECT_THROW(power_on(), KeysExhausted);
-  EXPECT_EQ(screen_text(7, 36, 21), "Can't find programmer") << screen_dump(5, 4);
-  EXPECT_EQ(attr_at(7, 36), 0x47);
-  EXPECT_EQ(device_lpt_writes(), (Bytes{0xFE, 0xF6}));
-
-  PortLatch = 0xFF;
-  start_screen(keys(" "));
-  ports_test_record(RecordLpt);
-  power_on();
+  // VDD goes off again before anyone is told: no report waits with it on.
+  EXPECT_EQ(power_on(), -1);
   EXPECT_EQ(device_lpt_writes(), (Bytes{0xFE, 0xF6, 0xFE})) << hex_bytes(device_lpt_writes());
   EXPECT_EQ(PortLatch, 0xFE);
-  EXPECT_EQ(term_keys_left(), 0u);
-  EXPECT_EQ(screen_text(7, 36, 21), std::string(21, ' '));
 }
 
 struct DetectCase {

@@ -80,15 +80,19 @@ TEST_F(ProgramTraceTest, ProgramListsTheLoadedWordsInOrderAndThePulseCountsTheSc
     ConfigWord = 0x01D;
     show_memory_view("test", 0);
     start_trace();
-    EXPECT_THROW(run_program_item(3), KeysExhausted);  // waits at "Done, Hit any key"
+    // The chip reads erased throughout (cal=FFF): Program asks before it
+    // burns, then waits at "Done, Hit any key".
+    term_push_keys(keys("y"));
+    EXPECT_THROW(run_program_item(3), KeysExhausted);
     EXPECT_TRUE(device_rule_log().empty()) << device_rule_log_text();
     std::vector<TraceAccess> accesses = end_trace();
 
     ASSERT_EQ(trace_infer_device(accesses), c.decoded);
     std::vector<Visit> visits = visits_of(trace_decode_all(accesses, c.decoded));
-    // Program memory and the user IDs; the configuration word; Verify.
-    ASSERT_EQ(visits.size(), 3u);
-
+    // The read that judges the chip; program memory and the user IDs; the
+    // configuration word; Verify.
+    ASSERT_EQ(visits.size(), 4u);
+    visits.erase(visits.begin());
     const Visit& words = visits[0];
     int last = c.words - 1;
     auto pulses_needed = [&c](int a) { return a == c.slow ? c.slow_pulses : 1; };

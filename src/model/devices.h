@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+// The chips pic8prog knows, one row each: everything the program, the file
+// readers, the screen and the command line need to know of a part. The
+// simulated chip and the trace decoder keep their own facts on purpose: they
+// check the program, so they must not share its mistakes.
+
+struct DeviceFacts {
+  const char* name;      // as printed on the chip: "PIC12C508"
+  const char* cli_name;  // as the command line takes it: "12c508"
+  std::int16_t type;     // the DeviceType of its memory layout (Pic12C508, Pic12C509)
+  int words;             // program words; the last holds the oscillator calibration
+  int user_id_address;   // the first of the four user ID locations
+  int calibration_address;
+  // Byte address of the user IDs in a HEX file, as assemblers place them.
+  int hex_user_id_byte;
+};
+
+// The row of DeviceType's own part (PIC12C508 or PIC12C509).
+const DeviceFacts& device_facts(int device_type);
+
+// A part named on the command line, in any letter case, with or without
+// "pic" in front. Parts of the family with the same memory and
+// configuration layout (12C508A, 12CE518, ...) have rows of their own.
+// nullptr for a name that is not a programmable part; *why then says why
+// (a mask ROM part, another programming algorithm, or an unknown name).
+const DeviceFacts* find_device(std::string_view name, const char** why);
+
+// The names find_device takes, for help texts: "12c508|12c509|...".
+const char* device_cli_names();
+
+// The configuration word's fields: bits 0-1 oscillator, bit 2 watchdog,
+// bit 3 code protection off when 1, bit 4 MCLR on pin 4.
+struct OscillatorFacts {
+  const char* cli_name;   // "intrc"
+  const char* short_name; // "IntRC"
+  const char* include_name;  // the assembler's include file: "_IntRC_OSC"
+};
+const OscillatorFacts& oscillator_facts(int code);  // code 0-3
+
+// The word decoded as a summary shows it: "IntRC, WDT off, CP off, MCLR internal".
+// text must hold 48 characters.
+void describe_config(std::uint16_t config, char* text, int size);
+
+// A MOVLW k (0xCkk): what a factory calibration word is.
+constexpr bool is_movlw(std::uint16_t word) { return (word & 0xF00) == 0xC00; }

@@ -1,0 +1,75 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/devices.h"
+#include "programmer/chip_judgement.h"
+#include "programmer/device_progress.h"
+
+// The one entry of a device operation, for the screen and the command line
+// alike. It owns every step around the work: the timer's set-up, the test
+// for the box, real-time scheduling, the visits in their order (for Program:
+// the read that judges the chip, the words and user IDs, the configuration
+// word, then Verify), the trace's notice, and the box switched off at the
+// end. It reports through progress and returns one result, which each front
+// end puts in its own words.
+
+// What a device operation works on.
+struct DeviceJob {
+  DeviceOp op = DeviceOp::Blank;
+  const DeviceFacts* device = nullptr;
+  std::uint16_t port = 0;  // the LPT base address of the box
+  // Program and Verify: the image to write or compare with; Read: filled.
+  std::uint16_t* words = nullptr;  // device->words entries
+  std::uint16_t* config = nullptr;
+  std::uint16_t* user_code = nullptr;  // four nibbles
+  // Blank check of every location (words 0 to N-2, user IDs, configuration
+  // word) instead of words 0 to N-3 alone.
+  bool whole_blank_check = false;
+};
+
+enum class DeviceOutcome {
+  Ok,          // blank; read; programmed and verified; verified
+  Declined,    // the front end said no before anything was done
+  Stopped,     // the user stopped programming
+  NoBox,       // no box answers on the port: nothing was done
+  SupplyLost,  // the box lost its supply: the operation ended, the box is off
+  Refused,     // Program judged the chip unfit and gave it no pulse
+  Mismatch,    // not blank, a difference, or a location that did not program
+};
+
+struct DeviceResult {
+  DeviceOutcome outcome = DeviceOutcome::Ok;
+  // Mismatch: where. Blank check: the first used location; Program: the
+  // locations that did not program, then Verify's differences; Verify: its
+  // differences. Refused: the impossible locations.
+  std::vector<ChipLocation> locations;
+  // Program: locations that still read wrong after their last pulse.
+  std::vector<ChipLocation> unprogrammed;
+  ChipJudgement judgement;     // Program, Blank check and Read: what the chip held
+  bool calibration_kept = false;  // Program left the chip's own calibration word
+  bool protected_chip = false;    // Verify saw code protection: from 0x040 not compared
+  int compared_words = 0;         // Verify: program words compared
+  int largest_pulses = 0;         // Program: the most pulses a location took
+  std::vector<int> pulse_counts;  // Program: how many locations took k pulses, by k
+  std::string trace_notice;       // a trace that had to stop, said once
+};
+
+DeviceResult run_device_job(const DeviceJob& job, DeviceProgress& progress);
+
+// Whether a box answers on port (its sense line follows VDD), with the timer
+// set up for the test; nothing is shown.
+bool box_answers(std::uint16_t port);
+
+// The same on a link whose timer is already set up (start-up has just
+// done it), touching nothing else: the screen's test for the box.
+bool box_present(std::uint16_t port);
+
+// The checks of the port dialog: the timer given back its saved state, the
+// box looked for on port, the timer set up again only when it answers.
+bool change_port(std::uint16_t port);
+
+// The console bell drives the speaker through the timer channel the link
+// times its delays with: sets the channel up again after a bell.
+void link_after_bell();
