@@ -74,9 +74,9 @@ void CliProgress::warn(DeviceWarning warning, const ChipJudgement& chip) {
     case DeviceWarning::EmptySocket:
       std::fprintf(stderr,
                    "pic8prog: warning: nothing reads from the chip, not even the calibration word "
-                   "at 0x%03X: an empty socket on LPT%d, a bad contact, or an erased windowed "
-                   "part\n",
-                   cal, lpt_);
+                   "at 0x%03X: an empty socket on LPT%d, a bad contact, an erased windowed "
+                   "part%s\n",
+                   cal, lpt_, device_.words < 1024 ? ", or a PIC12C509 (-d 12c509)" : "");
       break;
     case DeviceWarning::Looks12C508:
       std::fprintf(stderr,

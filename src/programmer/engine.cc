@@ -92,7 +92,7 @@ void warn_about(const ChipJudgement& j, DeviceProgress& progress) {
   if (j.empty) progress.warn(DeviceWarning::EmptySocket, j);
   if (j.looks_12c508) progress.warn(DeviceWarning::Looks12C508, j);
   if (j.looks_12c509_or_empty && !j.empty) progress.warn(DeviceWarning::Looks12C509OrEmpty, j);
-  if (j.mistuned) progress.warn(DeviceWarning::Mistuned, j);
+  if (j.mistuned && !j.looks_12c508) progress.warn(DeviceWarning::Mistuned, j);
 }
 
 DeviceOutcome run_blank(const DeviceJob& job, DeviceProgress& progress, DeviceResult* result) {
