@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/cli_info.h"
 #include "app/cli_progress.h"
 #include "app/cli_report.h"
 #include "files/load_file.h"
@@ -37,6 +38,7 @@ const char Usage[] =
     "  verify FILE      compare the chip with FILE\n"
     "  read FILE        read the chip into FILE (.hex or .obj, by its extension)\n"
     "  ports            say what LPT1 and LPT2 are and whether a box answers\n"
+    "  info FILE        what FILE holds: used words, configuration, user ID, checksum\n"
     "\n"
     "Options:\n"
     "  -d, --device 12c508|12c509   the chip in the socket (default 12c508); also\n"
@@ -208,7 +210,8 @@ int parse(int argc, char** argv, Options* o, bool* done) {
   }
   if (optind >= argc) return bad_usage("no command given (blank, program, verify, read or ports)");
   o->command = argv[optind++];
-  bool needs_file = o->command == "program" || o->command == "verify" || o->command == "read";
+  bool needs_file = o->command == "program" || o->command == "verify" || o->command == "read" ||
+                    o->command == "info";
   if (!needs_file && o->command != "blank" && o->command != "ports")
     return bad_usage("unknown command '" + o->command + "'");
   if (needs_file) {
@@ -430,6 +433,7 @@ int run_command_line(int argc, char** argv) {
     std::fprintf(stderr, "pic8prog: %s: File must be .HEX or .OBJ\n", o.file.c_str());
     return ExitBadInput;
   }
+  if (o.command == "info") return run_info(o.file, *o.device);
   CliImage image;
   image.device = o.device;
   if (o.command == "program" || o.command == "verify") {

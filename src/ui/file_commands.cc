@@ -114,6 +114,15 @@ static void load_command() {
     CurrentFile = name;  // still names the file in the current directory
   }
   MemoryView = show_memory_view(short_name(name, ViewTitleWidth).c_str(), 0);
+  // A file for the larger chip loaded with the smaller selected: the image
+  // keeps every word, and the user is told before Program would cut it.
+  int highest = last_used_word(CodeBufferSize);
+  if (highest >= program_word_count()) {
+    char text[64];
+    std::snprintf(text, sizeof text, "File holds words up to %03X: choose PIC12C509",
+                  static_cast<unsigned>(highest));
+    notice_box(12, 12, text);
+  }
 }
 
 // Shows a problem of the save engine: a disk fault through disk_error_box,

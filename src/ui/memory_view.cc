@@ -34,10 +34,18 @@ static void zero_fill(char* text, int count) {
 }
 
 // A word is shown in three digits. The HEX reader can leave words above
-// 0xFFF (a record that gives only one byte of a word), and a read with the
-// supply gone gives 0xFFFF; four digits would push every later word of the
-// page one column right, so the view shows the twelve bits a device can hold.
-static unsigned shown_word(std::uint16_t word) { return word & 0x0FFFu; }
+// 0xFFF (a record that gives only one byte of a word); four digits would push
+// every later word of the page one column right, and its low twelve bits
+// would look like an ordinary word that a chip can hold. Such a word shows
+// as "***".
+static void format_word(char* field, std::uint16_t word) {
+  if (word > 0x0FFF) {
+    std::snprintf(field, 5, "*** ");
+    return;
+  }
+  std::snprintf(field, 5, "%3x ", static_cast<unsigned>(word));
+  zero_fill(field, 4);
+}
 
 // One view line: the entry number of its first word, then sixteen words,
 // exactly the 70 columns of the inner area.
@@ -45,9 +53,7 @@ static void format_line(char* line, int first_entry) {
   int n = std::snprintf(line, 8, "%3x   ", static_cast<unsigned>(first_entry));
   zero_fill(line, 4);
   for (int k = 0; k < LineWords; ++k) {
-    char* field = line + n + 4 * k;
-    std::snprintf(field, 5, "%3x ", shown_word(CodeBuffer[first_entry + k]));
-    zero_fill(field, 4);
+    format_word(line + n + 4 * k, CodeBuffer[first_entry + k]);
   }
 }
 
@@ -95,8 +101,7 @@ struct EditorState {
 static void show_cursor_box(const EditorState& ed) {
   wn_move(ed.box, ed.line % PageLines + 7, 4 * ed.column + 10);
   char text[8];
-  std::snprintf(text, sizeof text, "%3x ", shown_word(CodeBuffer[LineWords * ed.line + ed.column]));
-  zero_fill(text, 3);
+  format_word(text, CodeBuffer[LineWords * ed.line + ed.column]);
   wn_puts(ed.box, 0, 0, text);
   wn_locate(ed.box, 0, 0);
 }

@@ -216,4 +216,101 @@ TEST_F(CommandLine, NoBoxEndsWithStatus3) {
       << out;
 }
 
+// Program judges the chip before its first pulse: a chip prepared by
+// programming it first is refused, asked about through --add, or taken.
+TEST_F(CommandLine, ProgramJudgesTheChipBeforeItsFirstPulse) {
+  write_obj("first.obj", {0x0F0, 0x111});
+  ASSERT_EQ(run({"-q", "program", "first.obj"}).status, 0);
+  std::string burnt = read_text("chip.txt");
+
+  // Word 0 wants ones where the chip has zeros: nothing is burnt.
+  write_obj("clash.obj", {0x00F, 0x111});
+  ExitResult r = run({"program", "clash.obj"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.stderr_text.find("the chip can't take this file: 1 location needs a 0 made 1"),
+            std::string::npos)
+      << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("  0x000   chip 0x0F0, file 0x00F\n"), std::string::npos);
+  EXPECT_EQ(read_text("chip.txt"), burnt);
+
+  // Only adds: refused without --add, programmed with it.
+  write_obj("more.obj", {0x0F0, 0x111, 0x222});
+  r = run({"program", "more.obj"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.stderr_text.find("the chip is not blank: 1 location to add; not programmed (--add"),
+            std::string::npos)
+      << r.stderr_text;
+  EXPECT_EQ(read_text("chip.txt"), burnt);
+  EXPECT_EQ(run({"-q", "--add", "program", "more.obj"}).status, 0);
+
+  // Protected: refused whatever the options.
+  ASSERT_EQ(run({"-q", "--add", "--cp", "on", "program", "more.obj"}).status, 0);
+  r = run({"--add", "program", "more.obj"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.stderr_text.find("Chip is code protected: it can't be programmed again"),
+            std::string::npos)
+      << r.stderr_text;
+}
+
+TEST_F(CommandLine, OutcomesThatCannotLie) {
+  // An image for the larger chip with the smaller selected: refused before
+  // the port is touched.
+  std::vector<std::uint16_t> big(0x300, 0x0FFF);
+  big[0] = 0x025;
+  big[0x2FF] = 0xA01;
+  write_obj("big.obj", big);
+  ExitResult r = run({"program", "big.obj"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.stderr_text.find("the file holds words up to 0x2FF: use -d 12c509"),
+            std::string::npos)
+      << r.stderr_text;
+  EXPECT_EQ(run({"-q", "blank"}).status, 0);
+
+  // A file without one program word would only burn the IDs and config.
+  write_obj("empty.obj", {0x0FFF, 0x0FFF});
+  r = run({"program", "empty.obj"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.stderr_text.find("empty.obj: no program words"), std::string::npos) << r.stderr_text;
+
+  // A word that never programs fails, even behind code protection, which
+  // hides it from Verify.
+  std::vector<std::uint16_t> words(0x101, 0x0FFF);
+  words[0x100] = 0x123;
+  write_obj("far.obj", words);
+  r = run({"--cp", "on", "program", "far.obj"}, "chip=12c508,stuck=100");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.stderr_text.find("did not program"), std::string::npos) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("  0x100"), std::string::npos) << r.stderr_text;
+
+  // Blank check names the first used location.
+  fs::remove(path("chip.txt"));
+  write_obj("one.obj", {0x025});
+  ASSERT_EQ(run({"-q", "--id", "1234", "program", "one.obj"}).status, 0);
+  r = run({"blank"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.stderr_text.find("not blank: word 0x000"), std::string::npos) << r.stderr_text;
+
+  // An erased chip reads into an erased image, not "Nothing to save".
+  fs::remove(path("chip.txt"));
+  r = run({"-q", "read", "erased.obj"}, "chip=12c508,cal=FFF");
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_EQ(read_text("erased.obj").size(), 1024u);
+}
+
+TEST_F(CommandLine, InfoSumsUpAFileWithoutABox) {
+  lpt1_ = "none";
+  write_obj("prog.obj", {0x025, 0x0FFF, 0x123});
+  std::string out;
+  ExitResult r = run({"info", "prog.obj"}, "", &out);
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_NE(out.find("prog.obj: OBJ word image, 2 program words used: 0x000, 0x002\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("config 0x00A: IntRC, WDT off, CP off, MCLR internal"), std::string::npos);
+  // 509 erased words 0x1FEA03... worked out: 0x025 + 0x123 + 509 x 0xFFF + 0x0A.
+  char sum[32];
+  std::snprintf(sum, sizeof sum, "checksum 0x%04X", (0x025 + 0x123 + 509 * 0xFFF + 0x0A) & 0xFFFF);
+  EXPECT_NE(out.find(sum), std::string::npos) << out;
+}
+
 }  // namespace

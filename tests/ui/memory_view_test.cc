@@ -79,8 +79,9 @@ TEST_F(MemoryViewTest, WordsAreZeroFilledInTheirCells) {
       {15, 0x123, "123"},
       {16, 0xABC, "abc"},
       {511, 0x001, "001"},
-      // Words beyond twelve bits keep their cell; the page layout holds.
-      {100, 0xFF12, "f12"},
+      // Words beyond twelve bits, which no chip can hold, are marked in
+      // their cell; the page layout holds.
+      {100, 0xFF12, "***"},
       {101, 0x0FFF, "fff"},
   };
   for (const Case& c : cases) CodeBuffer[c.entry] = c.value;
