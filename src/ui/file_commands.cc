@@ -119,7 +119,9 @@ static void load_command() {
   int highest = last_used_word(CodeBufferSize);
   if (highest >= program_word_count()) {
     char text[64];
-    std::snprintf(text, sizeof text, "File holds words up to %03X: choose PIC12C509",
+    std::snprintf(text, sizeof text,
+                  highest < 1024 ? "File holds words up to %03X: choose PIC12C509"
+                                 : "File holds words up to %03X, past the chip",
                   static_cast<unsigned>(highest));
     notice_box(12, 12, text);
   }
