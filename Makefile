@@ -11,7 +11,7 @@ VERSION := $(shell sed -n 's/^project.pic8prog VERSION \([0-9.]*\).*/\1/p' CMake
 MAKEFLAGS += --no-print-directory
 QUIET := -DCMAKE_TARGET_MESSAGES=OFF
 
-.PHONY: all build run test test-build install deb deb-check man-check bench fuzz fuzz-smoke clean
+.PHONY: all build run test test-build install deb deb-check man-check format-check bench fuzz fuzz-smoke clean
 
 all: build
 
@@ -64,6 +64,11 @@ man-check:
 .PHONY: pictures
 pictures: build
 	@cmake --build build -j $(JOBS) --target pictures
+
+# Every source file is as .clang-format lays it out (CI checks it).
+format-check:
+	@scripts/deps.sh format
+	@scripts/check_format.sh
 
 bench: build
 	@cmake --build build -j $(JOBS) --target bench

@@ -7,6 +7,7 @@ case "${1:-build}" in
   test)  pkgs="cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev gputils srecord groff-base" ;;
   package) pkgs="cmake g++ make pkg-config libncurses-dev dpkg-dev file" ;;
   man)   pkgs="groff-base" ;;
+  format) pkgs="clang-format" ;;
   fuzz)  pkgs="cmake g++ make pkg-config libncurses-dev clang libclang-rt-dev" ;;
   *) echo "deps.sh: unknown set $1" >&2; exit 2 ;;
 esac

@@ -54,7 +54,8 @@ int run_info(const std::string& file, const DeviceFacts& device) {
   std::printf("%s: %s, %d program word%s used: %s\n", file.c_str(),
               image_format_of(file) == ImageFormat::Hex ? "Intel HEX" : "OBJ word image", used,
               used == 1 ? "" : "s", ranges.c_str());
-  std::printf("config 0x%03X: %s%s\n", config, decoded, image.has_config ? "" : " (not in the file: the default)");
+  std::printf("config 0x%03X: %s%s\n", config, decoded,
+              image.has_config ? "" : " (not in the file: the default)");
   std::printf("user ID %X%X%X%X%s\n", ids[0], ids[1], ids[2], ids[3],
               image.has_user_code ? "" : " (not in the file: the default)");
   std::printf("checksum 0x%04X for the %s\n", image_checksum(image.words, config, ids, device),
@@ -73,9 +74,10 @@ int run_info(const std::string& file, const DeviceFacts& device) {
                 static_cast<unsigned>(highest), device.name, static_cast<unsigned>(n - 1),
                 highest < 1024 && n < 1024 ? ": use -d 12c509" : "");
   if (image.words[n - 1] != ErasedWord)
-    std::printf("warning: the file carries a calibration word at 0x%03X (0x%03X): Program keeps "
-                "the chip's own\n",
-                static_cast<unsigned>(n - 1), image.words[n - 1]);
+    std::printf(
+        "warning: the file carries a calibration word at 0x%03X (0x%03X): Program keeps "
+        "the chip's own\n",
+        static_cast<unsigned>(n - 1), image.words[n - 1]);
   if (over_12_bits)
     std::printf("warning: the file holds words above 0xFFF (a record with half a word)\n");
   if ((config & ConfigCpOff) == 0)

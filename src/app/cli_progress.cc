@@ -127,8 +127,9 @@ void CliProgress::refused(DeviceRefusal why, const ChipJudgement& chip) {
       break;
     case DeviceRefusal::NotWanted:
       if (asked_ == DeviceQuestion::EmptySocket) {
-        std::fprintf(stderr, "pic8prog: not programmed: the chip reads erased throughout (--add "
-                             "programs it anyway)\n");
+        std::fprintf(stderr,
+                     "pic8prog: not programmed: the chip reads erased throughout (--add "
+                     "programs it anyway)\n");
       } else {
         std::fprintf(stderr,
                      "pic8prog: the chip is not blank: %d location%s to add; not programmed "

@@ -155,8 +155,8 @@ int parse(int argc, char** argv, Options* o, bool* done) {
       case 'd': {
         const char* why = "";
         if ((o->device = find_device(arg, &why)) == nullptr)
-          return bad_usage("device '" + std::string(arg) + "': " + why + " (" +
-                           device_cli_names() + ")");
+          return bad_usage("device '" + std::string(arg) + "': " + why + " (" + device_cli_names() +
+                           ")");
         break;
       }
       case 'p':
@@ -346,8 +346,9 @@ int run_blank(const Options& o, CliProgress& progress, Clock::time_point start) 
     const ChipLocation& where = result.locations.front();
     std::fprintf(stderr, "pic8prog: the chip is not blank: %s reads 0x%03X\n",
                  where.kind == ChipLocation::Kind::Word ? ("word " + location_name(where)).c_str()
-                 : where.kind == ChipLocation::Kind::UserId ? ("user " + location_name(where)).c_str()
-                                                            : "the configuration word",
+                 : where.kind == ChipLocation::Kind::UserId
+                     ? ("user " + location_name(where)).c_str()
+                     : "the configuration word",
                  where.chip);
     return ExitChipFailed;
   }
@@ -358,8 +359,7 @@ int run_blank(const Options& o, CliProgress& progress, Clock::time_point start) 
   return ExitOk;
 }
 
-int run_program(const Options& o, CliImage& image, CliProgress& progress,
-                Clock::time_point start) {
+int run_program(const Options& o, CliImage& image, CliProgress& progress, Clock::time_point start) {
   DeviceResult result = run_job(job_for(o, DeviceOp::Program, &image), progress);
   if (result.outcome == DeviceOutcome::Ok) {
     if (!o.quiet)
@@ -383,8 +383,7 @@ int run_program(const Options& o, CliImage& image, CliProgress& progress,
   return ExitChipFailed;
 }
 
-int run_verify(const Options& o, CliImage& image, CliProgress& progress,
-               Clock::time_point start) {
+int run_verify(const Options& o, CliImage& image, CliProgress& progress, Clock::time_point start) {
   DeviceResult result = run_job(job_for(o, DeviceOp::Verify, &image), progress);
   if (result.outcome == DeviceOutcome::Mismatch) return report_differences(result, "verify");
   if (result.outcome != DeviceOutcome::Ok) return failure_status(result.outcome);

@@ -36,9 +36,7 @@ static void run_command(int menu, int r) {
       if (r == 1) choose_device_type();
       if (r == 2) choose_parallel_port();
       break;
-    case 4:
-      run_program_item(r);
-      break;
+    case 4: run_program_item(r); break;
   }
 }
 

@@ -34,8 +34,8 @@ const char* device_cli_names();
 // The configuration word's fields: bits 0-1 oscillator, bit 2 watchdog,
 // bit 3 code protection off when 1, bit 4 MCLR on pin 4.
 struct OscillatorFacts {
-  const char* cli_name;   // "intrc"
-  const char* short_name; // "IntRC"
+  const char* cli_name;      // "intrc"
+  const char* short_name;    // "IntRC"
   const char* include_name;  // the assembler's include file: "_IntRC_OSC"
 };
 const OscillatorFacts& oscillator_facts(int code);  // code 0-3

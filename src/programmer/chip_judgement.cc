@@ -38,7 +38,8 @@ ChipJudgement judge_chip(const ChipContents& chip, const ImageView& image,
   }
   j.mistuned = j.calibration != ErasedWord && !is_movlw(j.calibration);
 
-  for (int a = 0; a < n - 1; ++a) judge(&j, ChipLocation::Kind::Word, a, chip.words[a], image.words[a]);
+  for (int a = 0; a < n - 1; ++a)
+    judge(&j, ChipLocation::Kind::Word, a, chip.words[a], image.words[a]);
   for (int k = 0; k < 4; ++k)
     judge(&j, ChipLocation::Kind::UserId, k, chip.ids[k] & IdBits, image.user_code[k] & 0xF);
   judge(&j, ChipLocation::Kind::Config, 0, chip.config & ConfigBits, image.config & ConfigBits);

@@ -30,12 +30,12 @@ struct ChipContents {
 // a 0). The calibration word keeps its own rule (it is programmed only into
 // an erased cell) and is judged only for the warnings.
 struct ChipJudgement {
-  bool blank = false;           // erased everywhere but the calibration word
-  bool empty = false;           // erased everywhere, calibration word included
-  bool code_protected = false;  // the configuration word reads protected
-  bool looks_12c508 = false;    // 12C509 selected; MOVLW at 0x1FF, none at 0x3FF
+  bool blank = false;                  // erased everywhere but the calibration word
+  bool empty = false;                  // erased everywhere, calibration word included
+  bool code_protected = false;         // the configuration word reads protected
+  bool looks_12c508 = false;           // 12C509 selected; MOVLW at 0x1FF, none at 0x3FF
   bool looks_12c509_or_empty = false;  // 12C508 selected; 0x1FF reads erased
-  bool mistuned = false;        // calibration neither erased nor a MOVLW
+  bool mistuned = false;               // calibration neither erased nor a MOVLW
   std::uint16_t calibration = ErasedWord;
   int calibration_address = 0;
   // Locations that differ but can be burned, and those that can't.

@@ -82,7 +82,9 @@ int program_word(std::uint16_t word, bool* matched) {
   return pulse_word(word, 0xFFFF, matched);
 }
 
-int program_config_word(std::uint16_t word, bool* matched) { return pulse_word(word, 0x1F, matched); }
+int program_config_word(std::uint16_t word, bool* matched) {
+  return pulse_word(word, 0x1F, matched);
+}
 
 // The last program word holds the chip's factory oscillator calibration (a
 // MOVLW). An image read from another chip carries that chip's value there;
@@ -163,7 +165,7 @@ int compare_device(const DeviceFacts& device, const ImageView& image, DeviceProg
   for (int a = 0; a <= n - 2; ++a) {
     std::uint16_t w = read_data();
     if (supply_fell()) return VisitSupplyLost;
-    DeviceProgress::Word result = a >= limit               ? DeviceProgress::Word::Protected
+    DeviceProgress::Word result = a >= limit            ? DeviceProgress::Word::Protected
                                   : w == image.words[a] ? DeviceProgress::Word::Same
                                                         : DeviceProgress::Word::Different;
     if (result == DeviceProgress::Word::Different) ++*bad;

@@ -13,20 +13,20 @@ enum class DeviceOp { Blank, Read, Program, Verify };
 
 // The stretches of an operation, each announced before its first location.
 enum class DevicePhase {
-  Checking,     // Blank check's read
-  Reading,      // Read device
-  Judging,      // Program's read of the chip before its first pulse
-  Programming,  // Program's words and user IDs
+  Checking,         // Blank check's read
+  Reading,          // Read device
+  Judging,          // Program's read of the chip before its first pulse
+  Programming,      // Program's words and user IDs
   ProtectionCheck,  // the full read before code protection is burned
-  Config,       // Program's second visit
+  Config,           // Program's second visit
   Verifying,
 };
 
 // The questions of Program, asked before a pulse that can't be taken back.
 enum class DeviceQuestion {
-  EmptySocket,    // everything reads erased, the calibration word too
-  NotBlank,       // the chip holds words, and the file only adds to them
-  BurnProtection, // the configuration word turns code protection on
+  EmptySocket,     // everything reads erased, the calibration word too
+  NotBlank,        // the chip holds words, and the file only adds to them
+  BurnProtection,  // the configuration word turns code protection on
 };
 
 // Why Program gave the chip no pulse at all.

@@ -47,7 +47,7 @@ struct DeviceResult {
   std::vector<ChipLocation> locations;
   // Program: locations that still read wrong after their last pulse.
   std::vector<ChipLocation> unprogrammed;
-  ChipJudgement judgement;     // Program, Blank check and Read: what the chip held
+  ChipJudgement judgement;        // Program, Blank check and Read: what the chip held
   bool calibration_kept = false;  // Program left the chip's own calibration word
   bool protected_chip = false;    // Verify saw code protection: from 0x040 not compared
   int compared_words = 0;         // Verify: program words compared

@@ -9,7 +9,9 @@ std::uint16_t link_port() { return LinkPort != 0 ? LinkPort : LptBase; }
 
 void write_latch() { outb(link_port(), PortLatch); }
 
-void write_latch_clock_low() { outb(link_port(), static_cast<std::uint8_t>(PortLatch & ~LatchClock)); }
+void write_latch_clock_low() {
+  outb(link_port(), static_cast<std::uint8_t>(PortLatch & ~LatchClock));
+}
 
 void set_latch_bits(std::uint8_t mask) {
   PortLatch = static_cast<std::uint8_t>(PortLatch | mask);

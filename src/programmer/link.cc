@@ -122,7 +122,9 @@ void power_off() {
   delay_ticks(10000);
 }
 
-int read_sense() { return (inb(static_cast<std::uint16_t>(link_port() + 1)) & StatusSense) ? 1 : 0; }
+int read_sense() {
+  return (inb(static_cast<std::uint16_t>(link_port() + 1)) & StatusSense) ? 1 : 0;
+}
 
 int detect_programmer() {
   // The box feeds the switched supply back on the sense line: it must

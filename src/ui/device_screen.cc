@@ -117,7 +117,8 @@ class ScreenRun : public DeviceProgress {
         std::snprintf(text, sizeof text, "Chip looks like a PIC12C508: not programmed");
         break;
       case DeviceRefusal::Impossible:
-        std::snprintf(text, sizeof text, "Chip can't take this file: %zu words need a 0 made 1 (first at %s)",
+        std::snprintf(text, sizeof text,
+                      "Chip can't take this file: %zu words need a 0 made 1 (first at %s)",
                       j.impossible.size(), first_at(j.impossible.front()).c_str());
         break;
     }
@@ -261,7 +262,8 @@ void run_program_item(int item) {
       if (result.outcome == DeviceOutcome::Mismatch) error_box(5, 35, "Device not blank");
       if (result.judgement.empty && result.outcome == DeviceOutcome::Ok) {
         char text[80];
-        std::snprintf(text, sizeof text, "Not even %03X's calibration reads: is a chip in the socket?",
+        std::snprintf(text, sizeof text,
+                      "Not even %03X's calibration reads: is a chip in the socket?",
                       static_cast<unsigned>(job.device->calibration_address));
         notice_box(JudgeRow, JudgeCol, text);
       }

@@ -19,8 +19,8 @@ class TimerTest : public ::testing::Test {
 
   static void load(std::uint16_t count) {
     outb(0x43, 0xB0);
-    outb(0x42, count & 0xFF);
-    outb(0x42, count >> 8);
+    outb(0x42, static_cast<std::uint8_t>(count & 0xFF));
+    outb(0x42, static_cast<std::uint8_t>(count >> 8));
   }
   static std::uint16_t latched() {
     outb(0x43, 0x80);

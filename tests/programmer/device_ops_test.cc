@@ -326,7 +326,8 @@ TEST_F(DeviceOpsTest, ProgramAndVerifyNeedDataInTheBuffer) {
     start();
   }
   // The box was looked for, and the chip never put in programming mode.
-  for (std::uint8_t b : device_lpt_writes()) EXPECT_TRUE(b & LatchVppOff) << hex_bytes(device_lpt_writes());
+  for (std::uint8_t b : device_lpt_writes())
+    EXPECT_TRUE(b & LatchVppOff) << hex_bytes(device_lpt_writes());
 }
 
 TEST_F(DeviceOpsTest, NoBoxShowsTheMissingProgrammerWindowAndDoesNothingElse) {

@@ -41,8 +41,8 @@ class TestFace : public DeviceProgress {
     return yes;
   }
   void refused(DeviceRefusal r, const ChipJudgement&) override {
-    static const char* const Names[] = {"refused protected", "refused device",
-                                        "refused impossible", "refused not wanted"};
+    static const char* const Names[] = {"refused protected", "refused device", "refused impossible",
+                                        "refused not wanted"};
     heard.push_back(Names[static_cast<int>(r)]);
   }
 };
@@ -77,7 +77,9 @@ class EngineTest : public ::testing::Test {
     TestFace face;
     ASSERT_EQ(run(DeviceOp::Program, image, face, device).outcome, DeviceOutcome::Ok);
   }
-  bool box_off() const { return (PortLatch & (LatchVppOff | LatchVddOff)) == (LatchVppOff | LatchVddOff); }
+  bool box_off() const {
+    return (PortLatch & (LatchVppOff | LatchVddOff)) == (LatchVppOff | LatchVddOff);
+  }
 };
 
 using Heard = std::vector<std::string>;
@@ -165,12 +167,21 @@ TEST_F(EngineTest, WhatTheChipSaysAboutTheSocketAndTheDevice) {
     DeviceOutcome outcome;
     Heard heard;
   } cases[] = {
-      {"nochip", Pic12C508, DeviceOutcome::Refused, {"warn empty", "ask empty", "refused not wanted"}},
-      {"cal=FFF", Pic12C508, DeviceOutcome::Refused, {"warn empty", "ask empty", "refused not wanted"}},
+      {"nochip",
+       Pic12C508,
+       DeviceOutcome::Refused,
+       {"warn empty", "ask empty", "refused not wanted"}},
+      {"cal=FFF",
+       Pic12C508,
+       DeviceOutcome::Refused,
+       {"warn empty", "ask empty", "refused not wanted"}},
       {"chip=12c508", Pic12C509, DeviceOutcome::Refused, {"warn 12c508", "refused device"}},
       // A PIC12C509 in the socket while a 12C508 is selected: its words
       // 0x1FF-0x203 read erased where a 12C508 has its calibration and IDs.
-      {"chip=12c509", Pic12C508, DeviceOutcome::Refused, {"warn empty", "ask empty", "refused not wanted"}},
+      {"chip=12c509",
+       Pic12C508,
+       DeviceOutcome::Refused,
+       {"warn empty", "ask empty", "refused not wanted"}},
       {"cal=123", Pic12C508, DeviceOutcome::Ok, {"warn mistuned"}},
   };
   for (const auto& c : cases) {

@@ -81,7 +81,8 @@ TEST_F(LinkTest, TimerInitSetsMode0AndSwitchesTheBoxOff) {
 }
 
 TEST_F(LinkTest, DelayTicksLastsMoreThanNTicks) {
-  for (std::uint16_t n : {0, 1, 2, 3, 100, 1000, 10000, 54000}) {
+  for (std::uint16_t n :
+       std::initializer_list<std::uint16_t>{0, 1, 2, 3, 100, 1000, 10000, 54000}) {
     ports_test_record(RecordTimer);
     delay_ticks(n);
     std::uint64_t ticks = timer_ticks_in(ports_test_now_ns() - last_timer_load_ns());
@@ -92,7 +93,7 @@ TEST_F(LinkTest, DelayTicksLastsMoreThanNTicks) {
 }
 
 TEST_F(LinkTest, PulseWaitCountsFromTheStartWhateverHappenedBetween) {
-  for (std::uint16_t n : {1, 100, 120, 1000}) {
+  for (std::uint16_t n : std::initializer_list<std::uint16_t>{1, 100, 120, 1000}) {
     ports_test_record(RecordTimer);
     pulse_timer_start();
     std::uint64_t start = last_timer_load_ns();

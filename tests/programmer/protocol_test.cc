@@ -67,7 +67,8 @@ TEST_F(ProtocolTest, IncrementAddressIsTheListed26Writes) {
 }
 
 TEST_F(ProtocolTest, CommandsSendTheirLowSixBits) {
-  for (std::uint16_t code : {2, 4, 6, 8, 14, 0, 63, 64 + 6, 0xFFC8}) {
+  for (std::uint16_t code :
+       std::initializer_list<std::uint16_t>{2, 4, 6, 8, 14, 0, 63, 64 + 6, 0xFFC8}) {
     PortLatch = 0xF3;
     device_clear_writes();
     send_command(code);
@@ -79,7 +80,8 @@ TEST_F(ProtocolTest, CommandsSendTheirLowSixBits) {
 }
 
 TEST_F(ProtocolTest, LoadDataSendsTheWordShiftedByOne) {
-  for (std::uint16_t word : {0xFFF, 0x000, 0x123, 0xA5A, 0x7FFF, 0xFFFF}) {
+  for (std::uint16_t word :
+       std::initializer_list<std::uint16_t>{0xFFF, 0x000, 0x123, 0xA5A, 0x7FFF, 0xFFFF}) {
     PortLatch = 0xF3;
     device_clear_writes();
     load_data(word);
@@ -140,7 +142,7 @@ TEST_F(ProtocolTest, ReadDataTakesFrameBits1To12) {
 }
 
 TEST_F(ProtocolTest, GuardSendsNothingWithVddOrVppOff) {
-  for (std::uint8_t latch : {0xF7, 0xFB, 0xFF, 0xFE, 0xFA}) {
+  for (std::uint8_t latch : std::initializer_list<std::uint8_t>{0xF7, 0xFB, 0xFF, 0xFE, 0xFA}) {
     PortLatch = latch;
     ports_test_record(RecordAll);
     send_command(6);

@@ -17,16 +17,20 @@ TEST(AttrColours, PcAttributesToCursesColours) {
       {0x07, 256, {7, 0, false}},   // light grey on black
       {0x1F, 256, {15, 4, false}},  // bright white on blue (the work area)
       {0x47, 256, {7, 1, false}},   // light grey on red (the status line)
-      {0x40, 16, {0, 1, false}},   {0x20, 256, {0, 2, false}},  // black on green
-      {0x30, 256, {0, 6, false}},                               // black on cyan
-      {0x70, 256, {0, 7, false}},  {0x7F, 16, {15, 7, false}}, {0x4F, 256, {15, 1, false}},
-      {0x56, 256, {3, 5, false}},                               // brown on magenta
-      {0x0E, 256, {11, 0, false}},                              // yellow
-      {0x09, 256, {12, 0, false}},                              // light blue
-      {0x0C, 256, {9, 0, false}},                               // light red
-      {0x1F, 8, {7, 4, true}},                                  // only 8 colours: bright is bold
-      {0x0C, 8, {1, 0, true}},     {0xC7, 256, {7, 1, false}},  // blink bit: red background, not
-                                                                // bright
+      {0x40, 16, {0, 1, false}},
+      {0x20, 256, {0, 2, false}},  // black on green
+      {0x30, 256, {0, 6, false}},  // black on cyan
+      {0x70, 256, {0, 7, false}},
+      {0x7F, 16, {15, 7, false}},
+      {0x4F, 256, {15, 1, false}},
+      {0x56, 256, {3, 5, false}},   // brown on magenta
+      {0x0E, 256, {11, 0, false}},  // yellow
+      {0x09, 256, {12, 0, false}},  // light blue
+      {0x0C, 256, {9, 0, false}},   // light red
+      {0x1F, 8, {7, 4, true}},      // only 8 colours: bright is bold
+      {0x0C, 8, {1, 0, true}},
+      {0xC7, 256, {7, 1, false}},  // blink bit: red background, not
+                                   // bright
       {0xF0, 256, {0, 7, false}},
   };
   for (const Case& c : cases) {
