@@ -70,6 +70,7 @@ bool box_present(std::uint16_t port);
 // box looked for on port, the timer set up again only when it answers.
 bool change_port(std::uint16_t port);
 
-// The console bell drives the speaker through the timer channel the link
-// times its delays with: sets the channel up again after a bell.
+// Sets the timer channel up again after the editor's bells: on a PC they
+// drive the speaker through the channel the link times its delays with (on
+// Linux a bell is a BEL to the terminal, and this only repeats timer_init).
 void link_after_bell();

@@ -175,8 +175,10 @@ void edit_program_memory() {
     show_cursor_box(ed);
     KeyCode key = wn_key();
     if (key == KeyEsc) {
-      // The bell drives the speaker through timer channel 2, which the
-      // programmer link times its delays with; set the channel up again.
+      // On a PC the bell of a refused key drives the speaker through the
+      // timer channel the link times its delays with (here it is a BEL to
+      // the terminal and touches no timer); the link sets the channel up
+      // again either way, so that the next operation is timed right.
       link_after_bell();
       wn_close(ed.box);
       return;
