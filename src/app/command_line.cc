@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,12 +100,8 @@ bool parse_hex(std::string_view text, unsigned limit, unsigned* out) {
     text.remove_prefix(2);
   if (text.empty() || text.size() > 4) return false;
   unsigned value = 0;
-  for (char c : text) {
-    int d = ascii_hex_digit(c);
-    if (d < 0) return false;
-    value = value * 16 + static_cast<unsigned>(d);
-  }
-  if (value > limit) return false;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  if (error != std::errc() || end != text.data() + text.size() || value > limit) return false;
   *out = value;
   return true;
 }
