@@ -54,6 +54,8 @@ const char Usage[] =
     "  -q, --quiet                  no progress and no summary, only errors\n"
     "      --force                  let read write over an existing FILE\n"
     "      --add                    let program add to a chip that is not blank\n"
+    "      --slow N                 every delay of the link N times longer (1-100), for\n"
+    "                               slow boxes and ports; alone, for the screen too\n"
     "  -h, --help                   show this help\n"
     "  -V, --version                show the version\n"
     "\n"
@@ -84,11 +86,12 @@ struct Options {
   bool quiet = false;
   bool force = false;
   bool add = false;  // program a chip that is not blank, or reads empty
+  int slow = 1;
   std::string command;
   std::string file;
 };
 
-enum LongOnly { OptConfig = 256, OptOsc, OptWdt, OptCp, OptMclr, OptId, OptForce, OptAdd };
+enum LongOnly { OptConfig = 256, OptOsc, OptWdt, OptCp, OptMclr, OptId, OptForce, OptAdd, OptSlow };
 
 int bad_usage(const std::string& why) {
   std::fprintf(stderr, "pic8prog: %s\nTry 'pic8prog --help' for more information.\n", why.c_str());
@@ -105,6 +108,33 @@ bool parse_hex(std::string_view text, unsigned limit, unsigned* out) {
   *out = value;
   return true;
 }
+
+}  // namespace
+
+int parse_slowdown(std::string_view text, int* out) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 ||
+      value > MaxSlowdown)
+    return -1;
+  *out = value;
+  return 0;
+}
+
+int screen_options(int argc, char** argv) {
+  std::string_view first = argc > 1 ? argv[1] : "";
+  int slow = 1;
+  if (argc == 3 && first == "--slow" && parse_slowdown(argv[2], &slow) == 0) {
+  } else if (argc == 2 && first.substr(0, 7) == "--slow=" &&
+             parse_slowdown(first.substr(7), &slow) == 0) {
+  } else {
+    return -1;
+  }
+  LinkSlowdown = slow;
+  return 0;
+}
+
+namespace {
 
 // A word from a table of choices; -1 when text is none of them.
 int choice(std::string_view text, std::initializer_list<const char*> names) {
@@ -129,6 +159,7 @@ int parse(int argc, char** argv, Options* o, bool* done) {
                                 {"quiet", no_argument, nullptr, 'q'},
                                 {"force", no_argument, nullptr, OptForce},
                                 {"add", no_argument, nullptr, OptAdd},
+                                {"slow", required_argument, nullptr, OptSlow},
                                 {"help", no_argument, nullptr, 'h'},
                                 {"version", no_argument, nullptr, 'V'},
                                 {nullptr, 0, nullptr, 0}};
@@ -197,6 +228,11 @@ int parse(int argc, char** argv, Options* o, bool* done) {
       case 'q': o->quiet = true; break;
       case OptForce: o->force = true; break;
       case OptAdd: o->add = true; break;
+      case OptSlow:
+        if (parse_slowdown(arg, &o->slow) != 0)
+          return bad_usage("--slow takes a whole number from 1 to 100, not '" + std::string(arg) +
+                           "'");
+        break;
       case ':': return bad_usage("option '" + std::string(argv[optind - 1]) + "' needs a value");
       default:
         return bad_usage("unknown option '" +
@@ -442,6 +478,7 @@ int run_command_line(int argc, char** argv) {
   if (!trace.empty()) std::fprintf(stderr, "pic8prog: %s\n", trace.c_str());
   if (o.command == "ports") return list_ports(o);
 
+  LinkSlowdown = o.slow;
   CliProgress progress(o.quiet, stderr_is_terminal(), o.add, *o.device, o.lpt);
   Clock::time_point start = Clock::now();
   if (o.command == "blank") status = run_blank(o, progress, start);

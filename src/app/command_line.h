@@ -1,4 +1,5 @@
 #pragma once
+#include <string_view>
 
 // pic8prog with arguments: one device operation or inquiry, no screen, an
 // exit status for scripts and production lines.
@@ -6,6 +7,13 @@ constexpr int ExitOk = 0;
 constexpr int ExitChipFailed = 1;  // not blank, verify differences
 constexpr int ExitBadInput = 2;    // a bad command line or file
 constexpr int ExitNoBox = 3;       // no programmer box, or a port that cannot be used
+
+// "--slow N" or "--slow=N" alone: the full-screen program with a slowed
+// link. 0 when argv holds only such options (LinkSlowdown is then set),
+// -1 when it is a command line.
+int screen_options(int argc, char** argv);
+// N of --slow: 0, or -1 when text is not a whole number from 1 to 100.
+int parse_slowdown(std::string_view text, int* out);
 
 // Runs the command that argv names and returns the exit status.
 int run_command_line(int argc, char** argv);

@@ -2,12 +2,13 @@
 #include "app/startup.h"
 #include "platform/ports/ports.h"
 
-// Without arguments, the full-screen program; with them, one command of the
-// command line. Every run starts from the defaults: no settings are kept.
+// Without arguments (or with --slow N alone), the full-screen program; with
+// them, one command of the command line. Every run starts from the defaults: no settings are kept.
 // What is attached to the parallel ports comes from the environment
 // (PIC8PROG_LPT1, PIC8PROG_LPT2, PIC8PROG_TRACE).
 int main(int argc, char** argv) {
-  int status = argc > 1 ? run_command_line(argc, argv) : run_program();
+  bool screen = argc == 1 || screen_options(argc, argv) == 0;
+  int status = screen ? run_program() : run_command_line(argc, argv);
   ports_close();
   return status;
 }

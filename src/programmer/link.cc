@@ -18,6 +18,8 @@ constexpr std::uint8_t SpeakerData = 0x02;
 // A counter that does not move (gate closed) must still end every wait.
 constexpr unsigned MaxPolls = 65535;
 constexpr std::uint16_t FrameGapTicks = 2;
+// The longest stretch one wait of a slowed delay times.
+constexpr std::uint32_t SlowStretch = 60000;
 
 std::uint16_t latched_count() {
   outb(TimerControl, TimerLatch2);
@@ -64,22 +66,32 @@ std::uint64_t LinkMinimumTicks = 0;
 // spare on every delay of the link. pulse_timer_wait ends at or below
 // 0xFFFF - n, a fall of n: at least n ticks since pulse_timer_start, the
 // programming pulse carrying its own margin in ProgramPulseTicks.
+int LinkSlowdown = 1;
+
 void delay_ticks(std::uint16_t n) {
-  LinkMinimumTicks += n;
-  // Reloading 0xFFFF restarts channel 2 in the mode last set (mode 0).
-  restart_timer();
-  wait_count_fall(0xFFFF, n + 1u, MaxPolls);
+  // A slowed link waits n x LinkSlowdown ticks, in stretches the 16-bit
+  // counter can time; at 1 it is the one wait it always was.
+  std::uint32_t ticks = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(LinkSlowdown);
+  do {
+    std::uint32_t stretch = ticks < SlowStretch ? ticks : SlowStretch;
+    LinkMinimumTicks += stretch;
+    // Reloading 0xFFFF restarts channel 2 in the mode last set (mode 0).
+    restart_timer();
+    wait_count_fall(0xFFFF, stretch + 1u, MaxPolls);
+    ticks -= stretch;
+  } while (ticks > 0);
 }
 
 void frame_gap() {
   // The device needs 1 us between the end of a command and the next frame.
   // Real port writes take about that long each, a simulated box far less.
-  LinkMinimumTicks += FrameGapTicks;
+  const std::uint32_t gap = FrameGapTicks * static_cast<std::uint32_t>(LinkSlowdown);
+  LinkMinimumTicks += gap;
   // The first count was read at an unknown point of its tick, so a fall of
   // n proves only n - 1 whole ticks: one more is waited for. That first read
   // is one of the MaxPolls.
   std::uint16_t start = latched_count();
-  wait_count_fall(start, FrameGapTicks + 1u, MaxPolls - 1);
+  wait_count_fall(start, gap + 1u, MaxPolls - 1);
 }
 
 void pulse_timer_start() {

@@ -19,6 +19,13 @@ extern std::uint8_t SavedPort61;
 // real time of a run against it.
 extern std::uint64_t LinkMinimumTicks;
 
+// Every delay of the link is made this many times longer (1-100, --slow):
+// for a box with slow edges, a long cable or a 3.3 V port. The programming
+// pulse keeps its own length: the chip's cells are rated for it, and its
+// edges are commands, not levels that must settle.
+extern int LinkSlowdown;
+constexpr int MaxSlowdown = 100;
+
 void timer_init();
 void timer_restore();
 void delay_ticks(std::uint16_t n);

@@ -9,6 +9,7 @@
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/ports/timer.h"
 #include "platform/terminal/terminal_test_hooks.h"
+#include "programmer/protocol.h"
 #include "sim/box.h"
 #include "sim/chip.h"
 #include "support/device_support.h"
@@ -90,6 +91,26 @@ TEST_F(LinkTest, DelayTicksLastsMoreThanNTicks) {
     // Polled, not counted: a few polls of slack at most.
     EXPECT_LE(ticks, n + 1u + 8u) << "delay_ticks(" << n << ")";
   }
+}
+
+TEST_F(LinkTest, ASlowedLinkWaitsNTimesLongerButNotThePulse) {
+  for (int slow : {1, 3, 100}) {
+    SCOPED_TRACE(slow);
+    LinkSlowdown = slow;
+    for (std::uint16_t n : std::initializer_list<std::uint16_t>{1, 1000, 10000}) {
+      std::uint64_t start = ports_test_now_ns();
+      delay_ticks(n);
+      std::uint64_t ticks = timer_ticks_in(ports_test_now_ns() - start);
+      EXPECT_GE(ticks, static_cast<std::uint64_t>(n) * slow + 1u) << "delay_ticks(" << n << ")";
+    }
+    ports_test_record(RecordTimer);
+    pulse_timer_start();
+    std::uint64_t start = last_timer_load_ns();
+    pulse_timer_wait(ProgramPulseTicks);
+    std::uint64_t pulse = timer_ticks_in(ports_test_now_ns() - start);
+    EXPECT_LE(pulse, ProgramPulseTicks + 8u);
+  }
+  LinkSlowdown = 1;
 }
 
 TEST_F(LinkTest, PulseWaitCountsFromTheStartWhateverHappenedBetween) {
