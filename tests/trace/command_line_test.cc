@@ -60,4 +60,33 @@ TEST_F(CommandLineTest, VersionHelpAndBadCommandLines) {
   EXPECT_EQ(err, "pic8prog-trace: " + path("missing") + ": No such file or directory\n");
 }
 
+// Options as getopt_long takes them: values attached or separate, options
+// after the trace, "--" ending them.
+TEST_F(CommandLineTest, TakesOptionsInEveryFormOfGetoptLong) {
+  write_file("t", "10 out 378 FF\n");
+  const std::string t = path("t");
+  const struct {
+    std::string args;
+    int status;
+    const char* message;  // in standard error
+  } cases[] = {
+      {"-dx " + t, 2, "unknown device 'x'"},
+      {"-d x " + t, 2, "unknown device 'x'"},
+      {"--device=x " + t, 2, "unknown device 'x'"},
+      {t + " --device x", 2, "unknown device 'x'"},
+      {"-d12c509 " + t, 0, ""},
+      {t + " --device=pic12C508 --vcd=" + path("t.vcd"), 0, ""},
+      {"-d 12c509 -- " + t, 0, ""},
+      {"-- --device=x", 1, "--device=x: No such file or directory"},
+      {"-Vx", 0, ""},
+      {"-x " + t, 2, "unknown option '-x'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string out, err;
+    EXPECT_EQ(run_decoder(c.args, &out, &err), c.status);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 // pic8prog-trace: lists what a PIC8PROG_TRACE file did to the box and the
 // chip, one line per event, and writes the box's lines as a Value Change Dump.
+#include <getopt.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -63,64 +65,56 @@ int read_trace(std::istream& in, const std::string& name, std::vector<TraceAcces
   return 0;
 }
 
-// The value of an option given as "--name VALUE", "--name=VALUE" or, with a
-// short name, "-d VALUE"; null when arg is not that option. *i moves past a
-// separate value; *missing is set when there is none.
-const char* option_value(int argc, char** argv, int* i, const char* name, const char* short_name,
-                         bool* missing) {
-  std::string arg = argv[*i];
-  std::size_t n = std::strlen(name);
-  if (arg.compare(0, n, name) == 0 && arg.size() > n && arg[n] == '=') return argv[*i] + n + 1;
-  if (arg != name && (short_name == nullptr || arg != short_name)) return nullptr;
-  if (*i + 1 >= argc) {
-    *missing = true;
-    return nullptr;
-  }
-  return argv[++*i];
+// The chip named by -d: 0, or -1 when it is neither part.
+int parse_device(std::string d, TraceDevice* device) {
+  for (char& c : d) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (d.rfind("pic", 0) == 0) d.erase(0, 3);
+  if (d == "12c508")
+    *device = TraceDevice::Part12C508;
+  else if (d == "12c509")
+    *device = TraceDevice::Part12C509;
+  else
+    return -1;
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string trace_path, vcd_path;
-  bool have_trace = false;
+  enum { OptVcd = 256 };
+  static const option Long[] = {{"device", required_argument, nullptr, 'd'},
+                                {"vcd", required_argument, nullptr, OptVcd},
+                                {"help", no_argument, nullptr, 'h'},
+                                {"version", no_argument, nullptr, 'V'},
+                                {nullptr, 0, nullptr, 0}};
+  std::string vcd_path;
   bool device_given = false;
   TraceDevice device = TraceDevice::Part12C508;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    bool missing = false;
-    if (arg == "-h" || arg == "--help") {
-      std::fputs(Usage, stdout);
-      return 0;
-    }
-    if (arg == "-V" || arg == "--version") {
-      std::printf("pic8prog-trace %s\n", PIC8PROG_VERSION);
-      return 0;
-    }
-    if (const char* v = option_value(argc, argv, &i, "--device", "-d", &missing)) {
-      std::string d = v;
-      for (char& c : d) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (d.rfind("pic", 0) == 0) d.erase(0, 3);
-      if (d == "12c508")
-        device = TraceDevice::Part12C508;
-      else if (d == "12c509")
-        device = TraceDevice::Part12C509;
-      else
-        return usage_error("unknown device '" + std::string(v) + "' (12c508 or 12c509)");
-      device_given = true;
-    } else if (const char* out = option_value(argc, argv, &i, "--vcd", nullptr, &missing)) {
-      vcd_path = out;
-    } else if (missing) {
-      return usage_error(arg + " needs a value");
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return usage_error("unknown option '" + arg + "'");
-    } else if (have_trace) {
-      return usage_error("one trace at a time");
-    } else {
-      trace_path = arg;
-      have_trace = true;
+  // Options and the trace in any order, "--" ending the options, values
+  // attached or separate: "-d12c509", "-d 12c509", "--device=12c509".
+  opterr = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, ":d:hV", Long, nullptr)) != -1) {
+    switch (c) {
+      case 'h': std::fputs(Usage, stdout); return 0;
+      case 'V': std::printf("pic8prog-trace %s\n", PIC8PROG_VERSION); return 0;
+      case 'd':
+        if (parse_device(optarg, &device) != 0)
+          return usage_error("unknown device '" + std::string(optarg) + "' (12c508 or 12c509)");
+        device_given = true;
+        break;
+      case OptVcd: vcd_path = optarg; break;
+      case ':': return usage_error(std::string(argv[optind - 1]) + " needs a value");
+      default:
+        return usage_error("unknown option '" +
+                           (optopt ? std::string("-") + static_cast<char>(optopt)
+                                   : std::string(argv[optind - 1])) +
+                           "'");
     }
   }
+  if (optind < argc - 1) return usage_error("one trace at a time");
+  bool have_trace = optind < argc;
+  std::string trace_path = have_trace ? argv[optind] : "";
   if (!have_trace) return usage_error("no trace file named");
 
   std::vector<TraceAccess> accesses;
