@@ -17,7 +17,7 @@ TEST_F(CommandLineTest, ListsATraceAndWritesItsVcd) {
   EXPECT_EQ(out,
             "        20  378  VDD on\n        30  378  sense high\n        40  378  VDD off\n");
   EXPECT_EQ(err, "");
-  EXPECT_NE(read_file(path("t.vcd")).find("$timescale 1us $end"), std::string::npos);
+  EXPECT_NE(read_file(path("t.vcd")).find("$timescale 1ns $end"), std::string::npos);
 }
 
 TEST_F(CommandLineTest, NamesTheLineItCannotRead) {
