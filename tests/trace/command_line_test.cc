@@ -18,6 +18,8 @@ TEST_F(CommandLineTest, ListsATraceAndWritesItsVcd) {
             "        20  378  VDD on\n        30  378  sense high\n        40  378  VDD off\n");
   EXPECT_EQ(err, "");
   EXPECT_NE(read_file(path("t.vcd")).find("$timescale 1ns $end"), std::string::npos);
+  ASSERT_EQ(run_decoder("--ignore-times " + path("t"), &out, &err), 0) << err;
+  EXPECT_EQ(out, "378  VDD on\n378  sense high\n378  VDD off\n");
 }
 
 TEST_F(CommandLineTest, NamesTheLineItCannotRead) {
@@ -87,6 +89,29 @@ TEST_F(CommandLineTest, TakesOptionsInEveryFormOfGetoptLong) {
     EXPECT_EQ(run_decoder(c.args, &out, &err), c.status);
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
   }
+}
+
+// --check: 0 for the program's own run, 1 with each broken rule named by its
+// line, 2 for a trace it cannot read or a bad command line.
+TEST_F(CommandLineTest, CheckNamesEachBrokenRuleByItsLine) {
+  std::size_t accesses = trace_one_location().size();
+  std::string out, err;
+  EXPECT_EQ(run_decoder("--check " + path("trace"), &out, &err), 0) << out << err;
+  EXPECT_EQ(out, path("trace") + ": no rule broken in " + std::to_string(accesses) + " accesses\n");
+
+  write_file("bad", "# VPP first\n10 out 378 FE\n\n20 out 378 FA\n");
+  EXPECT_EQ(run_decoder("--check " + path("bad"), &out, &err), 1) << err;
+  EXPECT_EQ(out, path("bad") +
+                     ":4: 378: VPP raised while VDD is off (wants: VDD on before VPP rises)\n" +
+                     path("bad") + ": 1 rule broken\n");
+
+  write_file("back", "10 out 378 FF\n5 out 378 F7\n");
+  EXPECT_EQ(run_decoder("--check " + path("back"), &out, &err), 2);
+  EXPECT_EQ(err,
+            path("back") + ":2: cannot read \"5 out 378 F7\": the time goes back from 10 us\n");
+  EXPECT_EQ(run_decoder("--check " + path("missing"), &out, &err), 2);
+  EXPECT_EQ(run_decoder("--check --vcd " + path("v") + " " + path("bad"), &out, &err), 2);
+  EXPECT_NE(err.find("Try 'pic8prog-trace --help'."), std::string::npos) << err;
 }
 
 }  // namespace
