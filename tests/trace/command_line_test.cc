@@ -17,7 +17,9 @@ TEST_F(CommandLineTest, ListsATraceAndWritesItsVcd) {
   EXPECT_EQ(out,
             "        20  378  VDD on\n        30  378  sense high\n        40  378  VDD off\n");
   EXPECT_EQ(err, "");
-  EXPECT_NE(read_file(path("t.vcd")).find("$timescale 1us $end"), std::string::npos);
+  EXPECT_NE(read_file(path("t.vcd")).find("$timescale 1ns $end"), std::string::npos);
+  ASSERT_EQ(run_decoder("--ignore-times " + path("t"), &out, &err), 0) << err;
+  EXPECT_EQ(out, "378  VDD on\n378  sense high\n378  VDD off\n");
 }
 
 TEST_F(CommandLineTest, NamesTheLineItCannotRead) {
@@ -58,6 +60,58 @@ TEST_F(CommandLineTest, VersionHelpAndBadCommandLines) {
   }
   EXPECT_EQ(run_decoder(path("missing"), &out, &err), 1);
   EXPECT_EQ(err, "pic8prog-trace: " + path("missing") + ": No such file or directory\n");
+}
+
+// Options as getopt_long takes them: values attached or separate, options
+// after the trace, "--" ending them.
+TEST_F(CommandLineTest, TakesOptionsInEveryFormOfGetoptLong) {
+  write_file("t", "10 out 378 FF\n");
+  const std::string t = path("t");
+  const struct {
+    std::string args;
+    int status;
+    const char* message;  // in standard error
+  } cases[] = {
+      {"-dx " + t, 2, "unknown device 'x'"},
+      {"-d x " + t, 2, "unknown device 'x'"},
+      {"--device=x " + t, 2, "unknown device 'x'"},
+      {t + " --device x", 2, "unknown device 'x'"},
+      {"-d12c509 " + t, 0, ""},
+      {t + " --device=pic12C508 --vcd=" + path("t.vcd"), 0, ""},
+      {"-d 12c509 -- " + t, 0, ""},
+      {"-- --device=x", 1, "--device=x: No such file or directory"},
+      {"-Vx", 0, ""},
+      {"-x " + t, 2, "unknown option '-x'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string out, err;
+    EXPECT_EQ(run_decoder(c.args, &out, &err), c.status);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+}
+
+// --check: 0 for the program's own run, 1 with each broken rule named by its
+// line, 2 for a trace it cannot read or a bad command line.
+TEST_F(CommandLineTest, CheckNamesEachBrokenRuleByItsLine) {
+  std::size_t accesses = trace_one_location().size();
+  std::string out, err;
+  EXPECT_EQ(run_decoder("--check " + path("trace"), &out, &err), 0) << out << err;
+  EXPECT_EQ(out, path("trace") + ": no rule broken in " + std::to_string(accesses) + " accesses\n");
+
+  write_file("bad", "# VPP first\n10 out 378 FE\n\n20 out 378 FA\n");
+  EXPECT_EQ(run_decoder("--check " + path("bad"), &out, &err), 1) << err;
+  EXPECT_EQ(out, path("bad") +
+                     ":4: 378: VPP raised while VDD is off (wants: VDD on before VPP rises)\n" +
+                     path("bad") + ": 1 rule broken\n");
+
+  write_file("back", "10 out 378 FF\n5 out 378 F7\n");
+  EXPECT_EQ(run_decoder("--check " + path("back"), &out, &err), 2);
+  EXPECT_EQ(err,
+            path("back") + ":2: cannot read \"5 out 378 F7\": the time goes back from 10 us\n");
+  EXPECT_EQ(run_decoder("--check " + path("missing"), &out, &err), 2);
+  EXPECT_EQ(run_decoder("--check --vcd " + path("v") + " " + path("bad"), &out, &err), 2);
+  EXPECT_NE(err.find("Try 'pic8prog-trace --help'."), std::string::npos) << err;
 }
 
 }  // namespace

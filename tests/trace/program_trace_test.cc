@@ -14,6 +14,7 @@
 #include "support/program_support.h"
 #include "support/screen_support.h"
 #include "trace/trace_fixture.h"
+#include "trace_check.h"
 #include "ui/device_screen.h"
 #include "ui/memory_view.h"
 
@@ -88,6 +89,9 @@ TEST_F(ProgramTraceTest, ProgramListsTheLoadedWordsInOrderAndThePulseCountsTheSc
     std::vector<TraceAccess> accesses = end_trace();
 
     ASSERT_EQ(trace_infer_device(accesses), c.decoded);
+    // Replayed from the trace, the chip sees every rule kept, as it did live.
+    std::vector<TraceFinding> findings = trace_check(accesses, c.decoded);
+    EXPECT_TRUE(findings.empty()) << findings[0].rule;
     std::vector<Visit> visits = visits_of(trace_decode_all(accesses, c.decoded));
     // The read that judges the chip; program memory and the user IDs; the
     // configuration word; Verify.
@@ -157,6 +161,23 @@ TEST_F(ProgramTraceTest, OneLocationListsEveryEventInOrder) {
   EXPECT_GE(events[7].width_us, 100u);
   EXPECT_LT(events[7].width_us, 200u);
   for (std::size_t i = 1; i < events.size(); ++i) EXPECT_LE(events[i - 1].t_us, events[i].t_us);
+}
+
+// A box at another speed: every interval three times as long. Without times
+// the two listings are the same, line by line.
+TEST_F(ProgramTraceTest, WithoutTimesARunAtAnotherSpeedListsAlike) {
+  std::vector<TraceAccess> trace = trace_one_location();
+  std::vector<TraceAccess> slower = trace;
+  for (TraceAccess& a : slower) a.t_us = 3 * a.t_us + 100;
+  auto listing = [](const std::vector<TraceAccess>& accesses, TraceTimes times) {
+    std::string text;
+    for (const TraceEvent& e : trace_decode_all(accesses, TraceDevice::Part12C508))
+      text += trace_event_text(e, TraceDevice::Part12C508, times) + "\n";
+    return text;
+  };
+  std::string left = listing(trace, TraceTimes::Left);
+  EXPECT_EQ(left, listing(slower, TraceTimes::Left));
+  EXPECT_NE(left.find("\n378  End Programming    at 000  pulse 1\n"), std::string::npos) << left;
 }
 
 }  // namespace

@@ -72,50 +72,77 @@ Dump read_vcd(const std::string& text) {
 
 class VcdTest : public TraceTest {};
 
-TEST_F(VcdTest, TimeStampsRiseAndTheWiresFollowTheTrace) {
-  std::vector<TraceAccess> trace = trace_one_location();
-  ASSERT_GT(trace.size(), 200u);
+// The levels a wire shows after an access, by the access's byte.
+std::map<std::string, char> levels_of(const TraceAccess& a) {
+  auto bit = [](bool b) { return b ? '1' : '0'; };
+  if (a.out && a.port == 0x378)
+    return {{"lpt378.vdd", bit(!(a.value & LatchVddOff))},
+            {"lpt378.vpp", bit(!(a.value & LatchVppOff))},
+            {"lpt378.clock", bit(!(a.value & LatchClock))},
+            {"lpt378.data_to_chip",
+             (a.value & LatchDataRelease) ? 'z' : bit(!(a.value & LatchDataOutInv))}};
+  if (!a.out && a.port == 0x379)
+    return {{"lpt378.data_from_chip", bit(a.value & StatusDataIn)},
+            {"lpt378.sense", bit(a.value & StatusSense)}};
+  return {};
+}
 
-  std::ostringstream out;
-  write_vcd(out, trace, "test");
-  Dump d = read_vcd(out.str());
-  EXPECT_EQ(d.timescale, "1us");
-  EXPECT_EQ(d.wires, (std::vector<std::string>{"lpt378.vdd", "lpt378.vpp", "lpt378.clock",
-                                               "lpt378.data_to_chip", "lpt378.data_from_chip",
-                                               "lpt378.sense"}));
+// Replays the dump beside the trace: each access that changes a wire has
+// its changes, and only those, under a time stamp of its own within its
+// microsecond.
+TEST_F(VcdTest, EveryAccessHasItsOwnEdgesWithinItsMicrosecond) {
+  std::vector<TraceAccess> recorded = trace_one_location();
+  ASSERT_GT(recorded.size(), 200u);
+  // As recorded on the virtual clock (1 us per access), and with three
+  // accesses in each microsecond, as a fast port makes them.
+  for (std::uint64_t per_us : {1, 3}) {
+    SCOPED_TRACE(per_us);
+    std::vector<TraceAccess> trace = recorded;
+    for (TraceAccess& a : trace) a.t_us /= per_us;
 
-  // Replays the dump beside the trace: after all changes up to an access's
-  // time, the wires show what that access's byte says.
-  std::map<std::string, char> level;
-  std::size_t next = 0;
-  int checked = 0;
-  for (std::size_t i = 0; i < trace.size(); ++i) {
-    const TraceAccess& a = trace[i];
-    while (next < d.changes.size() && d.changes[next].t <= a.t_us) {
-      level[d.changes[next].wire] = d.changes[next].value;
-      ++next;
+    std::ostringstream out;
+    write_vcd(out, trace, "test");
+    Dump d = read_vcd(out.str());
+    EXPECT_EQ(d.timescale, "1ns");
+    EXPECT_EQ(d.wires, (std::vector<std::string>{"lpt378.vdd", "lpt378.vpp", "lpt378.clock",
+                                                 "lpt378.data_to_chip", "lpt378.data_from_chip",
+                                                 "lpt378.sense"}));
+    // $dumpvars: the six initial levels.
+    ASSERT_GE(d.changes.size(), 6u);
+    std::map<std::string, char> level;
+    for (std::size_t i = 0; i < 6; ++i) level[d.changes[i].wire] = d.changes[i].value;
+    std::size_t next = 6;
+    std::uint64_t last_t = 0;
+    int stamped = 0;
+    bool failed_before = HasFailure();
+    for (const TraceAccess& a : trace) {
+      SCOPED_TRACE(testing::Message() << a.t_us << (a.out ? " out " : " in ") << std::hex << a.port
+                                      << " " << int{a.value});
+      std::map<std::string, char> changed;
+      for (const auto& [wire, value] : levels_of(a))
+        if (level[wire] != value) changed[wire] = value;
+      if (changed.empty()) continue;
+      ASSERT_LE(next + changed.size(), d.changes.size());
+      std::uint64_t t = d.changes[next].t;
+      EXPECT_GE(t, a.t_us * 1000);
+      EXPECT_LT(t, a.t_us * 1000 + 1000);
+      if (stamped > 0) {
+        EXPECT_GT(t, last_t);
+      }
+      std::map<std::string, char> dumped;
+      for (std::size_t k = 0; k < changed.size(); ++k, ++next) {
+        EXPECT_EQ(d.changes[next].t, t);
+        dumped[d.changes[next].wire] = d.changes[next].value;
+      }
+      EXPECT_EQ(dumped, changed);
+      for (const auto& [wire, value] : changed) level[wire] = value;
+      last_t = t;
+      ++stamped;
+      if (HasFailure() && !failed_before) break;
     }
-    // Only the last access of a microsecond decides what the dump shows.
-    if (i + 1 < trace.size() && trace[i + 1].t_us == a.t_us) continue;
-    SCOPED_TRACE(testing::Message() << a.t_us << (a.out ? " out " : " in ") << std::hex << a.port
-                                    << " " << int{a.value});
-    auto bit = [](bool b) { return b ? '1' : '0'; };
-    if (a.out && a.port == 0x378) {
-      EXPECT_EQ(level["lpt378.vdd"], bit(!(a.value & LatchVddOff)));
-      EXPECT_EQ(level["lpt378.vpp"], bit(!(a.value & LatchVppOff)));
-      EXPECT_EQ(level["lpt378.clock"], bit(!(a.value & LatchClock)));
-      EXPECT_EQ(level["lpt378.data_to_chip"],
-                (a.value & LatchDataRelease) ? 'z' : bit(!(a.value & LatchDataOutInv)));
-      ++checked;
-    } else if (!a.out && a.port == 0x379) {
-      EXPECT_EQ(level["lpt378.data_from_chip"], bit(a.value & StatusDataIn));
-      EXPECT_EQ(level["lpt378.sense"], bit(a.value & StatusSense));
-      ++checked;
-    }
-    if (HasFailure()) break;
+    EXPECT_GT(stamped, 100);
+    EXPECT_EQ(next, d.changes.size()) << "changes after the last access";
   }
-  EXPECT_GT(checked, 200);
-  EXPECT_EQ(next, d.changes.size()) << "changes after the last access";
 }
 
 }  // namespace

@@ -349,7 +349,7 @@ std::string word_text(const TraceEvent& e) {
   return text;
 }
 
-std::string describe(const TraceEvent& e, TraceDevice device) {
+std::string describe(const TraceEvent& e, TraceDevice device, TraceTimes times) {
   std::string at = trace_address_text(e.address, device);
   char text[96];
   switch (e.kind) {
@@ -368,6 +368,8 @@ std::string describe(const TraceEvent& e, TraceDevice device) {
     case TraceEventKind::BeginProgramming: return "Begin Programming  at " + at;
     case TraceEventKind::EndProgramming:
       if (e.pulse == 0) return "End Programming    at " + at;
+      if (times == TraceTimes::Left)
+        return "End Programming    at " + at + "  pulse " + std::to_string(e.pulse);
       std::snprintf(text, sizeof text, "  pulse %d, %llu us%s", e.pulse,
                     static_cast<unsigned long long>(e.width_us),
                     e.width_us < MinPulseUs ? ", shorter than 100 us" : "");
@@ -388,11 +390,14 @@ std::string describe(const TraceEvent& e, TraceDevice device) {
 
 }  // namespace
 
-std::string trace_event_text(const TraceEvent& event, TraceDevice device) {
+std::string trace_event_text(const TraceEvent& event, TraceDevice device, TraceTimes times) {
   char head[40];
-  std::snprintf(head, sizeof head, "%10llu  %3X  ", static_cast<unsigned long long>(event.t_us),
-                event.base);
-  std::string text = head + describe(event, device);
+  if (times == TraceTimes::Left)
+    std::snprintf(head, sizeof head, "%3X  ", event.base);
+  else
+    std::snprintf(head, sizeof head, "%10llu  %3X  ", static_cast<unsigned long long>(event.t_us),
+                  event.base);
+  std::string text = head + describe(event, device, times);
   if (!event.note.empty()) text += " (" + event.note + ")";
   return text;
 }

@@ -70,4 +70,9 @@ TraceDevice trace_infer_device(const std::vector<TraceAccess>& accesses);
 // An address as the listing shows it: "FFF (config)", "01A", "200 (ID 0)".
 std::string trace_address_text(int address, TraceDevice device);
 // One line of the listing: microseconds, the port base, what happened.
-std::string trace_event_text(const TraceEvent& event, TraceDevice device);
+// Without times there is no time column and no pulse width, the parts that
+// differ between a real box and the simulated one, so that two listings of
+// one run compare line by line.
+enum class TraceTimes { Shown, Left };
+std::string trace_event_text(const TraceEvent& event, TraceDevice device,
+                             TraceTimes times = TraceTimes::Shown);

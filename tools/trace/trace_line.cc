@@ -38,7 +38,9 @@ TraceLineKind parse_trace_line(std::string_view line, TraceAccess* access, std::
     return TraceLineKind::Bad;
   }
   std::uint64_t t = 0, port = 0, value = 0;
-  if (!parse_number(words[0], 10, UINT64_MAX / 2, &t)) {
+  // Times are replayed and dumped in nanoseconds, one microsecond past the
+  // last access included.
+  if (!parse_number(words[0], 10, UINT64_MAX / 1000 - 1, &t)) {
     *error = "the time is not a number of microseconds";
     return TraceLineKind::Bad;
   }

@@ -50,7 +50,7 @@ void write_vcd(std::ostream& out, const std::vector<TraceAccess>& accesses, cons
   std::sort(bases.begin(), bases.end());
 
   out << "$version pic8prog-trace " << version << " $end\n";
-  out << "$timescale 1us $end\n";
+  out << "$timescale 1ns $end\n";
   char scope[16];
   for (std::size_t b = 0; b < bases.size(); ++b) {
     std::snprintf(scope, sizeof scope, "lpt%X", bases[b]);
@@ -73,29 +73,40 @@ void write_vcd(std::ostream& out, const std::vector<TraceAccess>& accesses, cons
   }
   out << "$end\n";
 
+  // The trace keeps whole microseconds, and a fast port makes several
+  // accesses in one. Spread over their microsecond in their order, 1 ns
+  // apart at the least, their edges stay apart in a viewer.
   std::uint64_t stamped = 0;
-  for (const TraceAccess& a : accesses) {
-    std::size_t b = static_cast<std::size_t>(
-        std::find(bases.begin(), bases.end(), base_of(a.port)) - bases.begin());
-    Levels next = levels[b];
-    int reg = a.port & 3;
-    if (reg == 0 && a.out) {
-      set_data_levels(&next, a.value);
-    } else if (reg == 1 && !a.out) {
-      next[DataFromChip] = (a.value & StatusDataIn) ? '1' : '0';
-      next[Sense] = (a.value & StatusSense) ? '1' : '0';
-    }
-    for (int w = 0; w < WireCount; ++w) {
-      if (next[w] == levels[b][w]) continue;
-      if (a.t_us != stamped) {
-        out << '#' << a.t_us << '\n';
-        stamped = a.t_us;
+  for (std::size_t first = 0; first < accesses.size();) {
+    std::size_t end = first;
+    while (end < accesses.size() && accesses[end].t_us == accesses[first].t_us) ++end;
+    std::uint64_t n = end - first;
+    for (std::size_t i = first; i < end; ++i) {
+      const TraceAccess& a = accesses[i];
+      std::uint64_t t_ns = a.t_us * 1000 + (i - first) * 1000 / n;
+      std::size_t b = static_cast<std::size_t>(
+          std::find(bases.begin(), bases.end(), base_of(a.port)) - bases.begin());
+      Levels next = levels[b];
+      int reg = a.port & 3;
+      if (reg == 0 && a.out) {
+        set_data_levels(&next, a.value);
+      } else if (reg == 1 && !a.out) {
+        next[DataFromChip] = (a.value & StatusDataIn) ? '1' : '0';
+        next[Sense] = (a.value & StatusSense) ? '1' : '0';
       }
-      out << next[w] << identifier(b, w) << '\n';
+      for (int w = 0; w < WireCount; ++w) {
+        if (next[w] == levels[b][w]) continue;
+        if (t_ns != stamped) {
+          out << '#' << t_ns << '\n';
+          stamped = t_ns;
+        }
+        out << next[w] << identifier(b, w) << '\n';
+      }
+      levels[b] = next;
     }
-    levels[b] = next;
+    first = end;
   }
-  // One microsecond past the last access closes the dump, so that a viewer
+  // The microsecond after the last access closes the dump, so that a viewer
   // shows the final levels too.
-  if (!accesses.empty()) out << '#' << std::max(stamped, accesses.back().t_us) + 1 << '\n';
+  if (!accesses.empty()) out << '#' << (accesses.back().t_us + 1) * 1000 << '\n';
 }
