@@ -93,7 +93,10 @@ std::vector<std::string> child_environment(const SessionOptions& options) {
 // pointers of argv and envp point into the strings beside them.
 struct ChildCommand {
   explicit ChildCommand(const SessionOptions& options)
-      : cwd(options.cwd), args(options.args), env(child_environment(options)) {
+      : cwd(options.cwd),
+        args(options.args),
+        env(child_environment(options)),
+        inherit_fd(options.inherit_fd) {
     const char* binary = std::getenv("PIC8PROG_BINARY");
     if (binary == nullptr || *binary == '\0') {
       error = "PIC8PROG_BINARY is not set (ctest sets it to the built pic8prog)";
@@ -110,9 +113,11 @@ struct ChildCommand {
   ChildCommand& operator=(const ChildCommand&) = delete;
 
   // In the child, after its descriptors are set: exits 126 when the
-  // directory cannot be entered, 127 when the program cannot be run.
+  // directory cannot be entered or the inherited descriptor kept open, 127
+  // when the program cannot be run.
   [[noreturn]] void exec() const {
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    if (inherit_fd >= 0 && fcntl(inherit_fd, F_SETFD, 0) != 0) _exit(126);
     execve(path.c_str(), argv.data(), envp.data());
     const char msg[] = "exec of PIC8PROG_BINARY failed\n";
     if (write(2, msg, sizeof msg - 1) < 0) {
@@ -125,6 +130,7 @@ struct ChildCommand {
   std::string cwd;
   std::vector<std::string> args;
   std::vector<std::string> env;
+  int inherit_fd;
   std::vector<char*> argv;
   std::vector<char*> envp;
 };
@@ -289,6 +295,20 @@ bool VtermSession::line_mode() {
 void VtermSession::settle(int ms) {
   long long deadline = now_ms() + ms;
   for (long long left = ms; left > 0; left = deadline - now_ms()) pump(static_cast<int>(left));
+}
+
+::testing::AssertionResult VtermSession::wait_readable(int fd, int timeout_ms) {
+  if (!start_error_.empty()) return ::testing::AssertionFailure() << start_error_;
+  long long deadline = now_ms() + timeout_ms;
+  for (;;) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0) return ::testing::AssertionSuccess();
+    long long left = deadline - now_ms();
+    if (left <= 0) break;
+    pump(static_cast<int>(left < 20 ? left : 20));
+  }
+  return ::testing::AssertionFailure() << "nothing came on descriptor " << fd << "; the screen:\n"
+                                       << screen_dump();
 }
 
 std::string VtermSession::text_at(int row, int col, int len) {
