@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/built_program.h"
+
 extern char** environ;
 
 namespace {
@@ -88,7 +90,7 @@ std::vector<std::string> child_environment(const SessionOptions& options) {
   return env;
 }
 
-// The program (PIC8PROG_BINARY) with the arguments, environment and directory
+// The program (built_pic8prog) with the arguments, environment and directory
 // of options, made ready before the fork so that the child only runs it. The
 // pointers of argv and envp point into the strings beside them.
 struct ChildCommand {
@@ -97,12 +99,12 @@ struct ChildCommand {
         args(options.args),
         env(child_environment(options)),
         inherit_fd(options.inherit_fd) {
-    const char* binary = std::getenv("PIC8PROG_BINARY");
-    if (binary == nullptr || *binary == '\0') {
-      error = "PIC8PROG_BINARY is not set (ctest sets it to the built pic8prog)";
+    std::string looked_in;
+    path = built_pic8prog(&looked_in);
+    if (path.empty()) {
+      error = "no pic8prog in " + looked_in + ", and PIC8PROG_BINARY is not set";
       return;
     }
-    path = binary;
     argv.push_back(path.data());
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -119,7 +121,7 @@ struct ChildCommand {
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     if (inherit_fd >= 0 && fcntl(inherit_fd, F_SETFD, 0) != 0) _exit(126);
     execve(path.c_str(), argv.data(), envp.data());
-    const char msg[] = "exec of PIC8PROG_BINARY failed\n";
+    const char msg[] = "exec of pic8prog failed\n";
     if (write(2, msg, sizeof msg - 1) < 0) {
     }
     _exit(127);

@@ -50,7 +50,7 @@ struct ExitResult {
 constexpr int DefaultColour = -1;
 constexpr int RgbColour = -2;
 
-// pic8prog (the binary named by PIC8PROG_BINARY) running in a pseudo-terminal
+// pic8prog (support/built_program.h says which) running in a pseudo-terminal
 // whose screen is kept by libvterm, as a user's terminal would show it. Its
 // standard error goes to a pipe of its own. The destructor kills the program
 // if it is still running, so no test leaves a process behind.
