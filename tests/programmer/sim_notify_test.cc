@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "model/device_image.h"
@@ -54,7 +55,9 @@ class SimNotifyTest : public ::testing::Test {
   // A simulated chip that tells the program's end of the socket about at.
   void chip_notifying_at(int at) {
     SeenAt = at;
-    device_setup("notify-fd=" + std::to_string(fds_[0]) + ",notify-at=" + std::to_string(at));
+    char address[8];
+    std::snprintf(address, sizeof address, "%x", at);  // sim addresses are hex
+    device_setup("notify-fd=" + std::to_string(fds_[0]) + ",notify-at=" + address);
     for (int a = 0; a < 8; ++a) CodeBuffer[a] = static_cast<std::uint16_t>(0x100 + a);
   }
   void close_test_end() {
