@@ -75,6 +75,42 @@ int check_locations(const SimOptions& options, std::string* error) {
   return 0;
 }
 
+// notify-fd=FD and notify-at=ADDR, a test's breakpoint: 1 when the item is
+// neither, else 0, or -1 with *error.
+int parse_notify_item(std::string_view item, SimOptions* out, std::string* error) {
+  std::size_t equals = item.find('=');
+  std::string_view key = item.substr(0, equals);
+  if (key != "notify-fd" && key != "notify-at") return 1;
+  auto bad = [&](const char* expected) {
+    *error = "sim option " + std::string(item) + ": " + expected;
+    return -1;
+  };
+  if (equals == std::string_view::npos) return bad("needs a value");
+  std::string_view value = item.substr(equals + 1);
+  if (key == "notify-fd") {
+    out->notify_fd = parse_count(value);
+    return out->notify_fd < 0 ? bad("expected a descriptor number, e.g. 3") : 0;
+  }
+  out->notify_at = parse_option_word(value);
+  return out->notify_at < 0 ? bad("the address must be hex, 0 to FFF") : 0;
+}
+
+// Told where, and whom: the two go together, at a location of the device.
+int check_notify(const SimOptions& options, std::string* error) {
+  if ((options.notify_fd >= 0) != (options.notify_at >= 0)) {
+    *error = "sim options notify-fd and notify-at go together";
+    return -1;
+  }
+  if (options.notify_at >= 0 && !is_location(options, options.notify_at)) {
+    char text[80];
+    std::snprintf(text, sizeof text, "sim option notify-at: the %s has no location 0x%03X",
+                  sim_device_name(options.device, SimNameCase::Upper), options.notify_at);
+    *error = text;
+    return -1;
+  }
+  return 0;
+}
+
 int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>* given,
                std::string* error) {
   std::size_t equals = item.find('=');
@@ -92,6 +128,8 @@ int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>*
       return bad("given more than once");
     given->push_back(key);
   }
+  int notify = parse_notify_item(item, out, error);
+  if (notify != 1) return notify;
 
   if (key == "nochip") {
     if (has_value) return bad("takes no value");
@@ -171,7 +209,7 @@ int sim_parse_options(std::string_view text, SimOptions* out, std::string* error
       return -1;
     }
   }
-  if (check_locations(options, error) != 0) {
+  if (check_locations(options, error) != 0 || check_notify(options, error) != 0) {
     *out = SimOptions();
     return -1;
   }

@@ -40,6 +40,10 @@ struct SimOptions {
   std::vector<SimSlowLocation> slow;  // pulses=ADDR:N
   std::vector<std::uint16_t> stuck;   // stuck=ADDR: never programs
   std::uint16_t calibration = 0xC80;  // last program word of a blank chip
+  // notify-fd=FD,notify-at=ADDR: when the first programming pulse at ADDR
+  // begins, the box tells descriptor FD (a socket) and holds the chip there.
+  int notify_fd = -1;  // -1: no one is told
+  int notify_at = -1;  // the location, -1 with notify_fd
 };
 
 constexpr int SimMaxPulses = 1000;
@@ -47,7 +51,9 @@ constexpr int SimMaxPulses = 1000;
 // Parses the text after "sim:", comma-separated key=value items:
 //   chip=12c508|12c509   file=PATH   nochip   sense=vdd|high|low
 //   pulses=ADDR:N (repeatable)   stuck=ADDR (repeatable)   cal=WORD
-// ADDR and WORD are hex, with or without 0x; N is decimal, 1 .. SimMaxPulses.
+//   notify-fd=FD,notify-at=ADDR (both or neither)
+// ADDR and WORD are hex, with or without 0x; N is decimal, 1 .. SimMaxPulses;
+// FD is decimal.
 // Empty text gives the defaults. Returns 0, or -1 with a message in *error
 // (out is then left as the defaults).
 int sim_parse_options(std::string_view text, SimOptions* out, std::string* error);

@@ -93,34 +93,36 @@ TEST_F(DosTest, GoneDirectoryCannotBeRead) {
 // Search permission without read permission: the directory could be entered
 // but never listed, so it is refused, and the drive stays where it was.
 TEST_F(DosTest, DirectoryThatCannotBeListedIsNotEntered) {
-  if (running_as_root()) GTEST_SKIP() << "root reads a mode-0311 directory all the same";
-  std::filesystem::create_directory(c("locked"));
-  chmod(c("locked").c_str(), 0311);
-  EXPECT_EQ(dos_change_dir("locked"), -1);
-  EXPECT_EQ(dos_last_error(), EACCES);
-  // The same from another drive, which changes C:'s directory only.
-  ASSERT_EQ(dos_set_drive(4), 0);
-  EXPECT_EQ(dos_change_dir("C:locked"), -1);
-  EXPECT_EQ(dos_last_error(), EACCES);
-  ASSERT_EQ(dos_set_drive(3), 0);
-  std::string text;
-  ASSERT_EQ(dos_get_dir(&text), 0);
-  EXPECT_EQ(text, c());
-  EXPECT_TRUE(codes().empty());
+  as_normal_user([&] {
+    std::filesystem::create_directory(c("locked"));
+    chmod(c("locked").c_str(), 0311);
+    EXPECT_EQ(dos_change_dir("locked"), -1);
+    EXPECT_EQ(dos_last_error(), EACCES);
+    // The same from another drive, which changes C:'s directory only.
+    ASSERT_EQ(dos_set_drive(4), 0);
+    EXPECT_EQ(dos_change_dir("C:locked"), -1);
+    EXPECT_EQ(dos_last_error(), EACCES);
+    ASSERT_EQ(dos_set_drive(3), 0);
+    std::string text;
+    ASSERT_EQ(dos_get_dir(&text), 0);
+    EXPECT_EQ(text, c());
+    EXPECT_TRUE(codes().empty());
+  });
 }
 
 // A directory that became unreadable under the user fails the directory
 // read, with its path still given.
 TEST_F(DosTest, CurrentDirectoryThatCannotBeListedFailsWithItsPath) {
-  if (running_as_root()) GTEST_SKIP() << "root reads a mode-0311 directory all the same";
-  std::filesystem::create_directory(c("pic"));
-  ASSERT_EQ(dos_change_dir("pic"), 0);
-  chmod(c("pic").c_str(), 0311);
-  std::string text;
-  EXPECT_EQ(dos_get_dir(&text), -1);
-  EXPECT_EQ(dos_last_error(), EACCES);
-  EXPECT_EQ(text, c("pic"));
-  EXPECT_EQ(dos_change_dir(".."), 0);
+  as_normal_user([&] {
+    std::filesystem::create_directory(c("pic"));
+    ASSERT_EQ(dos_change_dir("pic"), 0);
+    chmod(c("pic").c_str(), 0311);
+    std::string text;
+    EXPECT_EQ(dos_get_dir(&text), -1);
+    EXPECT_EQ(dos_last_error(), EACCES);
+    EXPECT_EQ(text, c("pic"));
+    EXPECT_EQ(dos_change_dir(".."), 0);
+  });
 }
 
 TEST_F(DosTest, DriveWhoseRootIsGoneCanBeSelectedButNotRead) {

@@ -216,11 +216,12 @@ TEST_F(DosTest, EachRefusedSaveSaysWhy) {
 }
 
 TEST_F(DosTest, DirectoryWithoutWritePermissionIsSaid) {
-  if (running_as_root()) GTEST_SKIP() << "root writes a mode-0555 directory all the same";
-  std::filesystem::create_directory(c("ro"));
-  chmod(c("ro").c_str(), 0555);
-  EXPECT_EQ(dos_create("ro/x.hex"), -1);
-  EXPECT_EQ(dos_save_problem(), DosSaveNoPermission);
+  as_normal_user([&] {
+    std::filesystem::create_directory(c("ro"));
+    chmod(c("ro").c_str(), 0555);
+    EXPECT_EQ(dos_create("ro/x.hex"), -1);
+    EXPECT_EQ(dos_save_problem(), DosSaveNoPermission);
+  });
 }
 
 TEST_F(DosTest, ErrorsClassifyAsTheUserActsOnThem) {

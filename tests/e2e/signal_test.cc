@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -35,42 +34,43 @@ void PrintTo(const Ending& e, std::ostream* os) { *os << "SIG" << e.name; }
 class SignalWhileProgramming : public ::testing::TestWithParam<Ending> {};
 
 // Whatever catchable signal ends the program while it programs, the box is
-// switched off (0xFF written last, over a latch that had VDD on) and the
-// terminal is given back, and the program ends by that very signal.
+// switched off (0xFF written last, over a latch that had VDD and VPP on) and
+// the terminal is given back, and the program ends by that very signal. The
+// simulated box tells the test over a socket when the first programming
+// pulse begins, and holds the program there, so the signal always comes in
+// the middle of a pulse, however busy the machine.
 TEST_P(SignalWhileProgramming, SwitchesTheBoxOffAndGivesTheTerminalBack) {
   const int sig = GetParam().sig;
   ScratchDir dir;
   std::string trace = dir.path("trace.txt");
-  // Locations that never take a word: each gets all its 24 attempts, so
-  // programming lasts long enough (about 1.7 s) to be interrupted. Sim
-  // addresses are hex.
-  constexpr int StuckWords = 64;
-  std::string sim = "sim";
-  for (int a = 0; a < StuckWords; ++a) {
-    char item[16];
-    std::snprintf(item, sizeof item, "%cstuck=%x", a == 0 ? ':' : ',', a);
-    sim += item;
-  }
+  int box_socket[2];  // the program's end, the test's end
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, box_socket), 0);
   SessionOptions o;
-  o.env = {{"PIC8PROG_LPT1", sim}, {"PIC8PROG_TRACE", trace}};
+  o.env = {{"PIC8PROG_LPT1", "sim:notify-fd=" + std::to_string(box_socket[0]) + ",notify-at=0"},
+           {"PIC8PROG_TRACE", trace}};
+  o.inherit_fd = box_socket[0];
   VtermSession s(o);
+  close(box_socket[0]);
   ASSERT_TRUE(s.wait_for_text(StatusText, 49));
   s.send("ep");
   ASSERT_TRUE(s.wait_for_text("EDIT page 0", 5));
-  for (int a = 0; a < StuckWords; ++a) s.send("000\x1b[C");
-  s.settle(50);
-  s.send(vt_keys::Esc);  // alone: told from a key sequence by the pause after it
-  s.settle(100);
+  s.send("000");  // word 0 gets a pulse; the erased words after it get none
+  ASSERT_TRUE(s.wait_for_text("000   000 fff", 7));
+  // A lone Esc is told from a key sequence only by the pause after it: the
+  // next keys wait until the Edit pull-down's frame is whole again.
+  s.send(vt_keys::Esc);
+  ASSERT_TRUE(s.wait_for_text("└────────────────┘", 5));
   s.send(vt_keys::Right);
   s.send(vt_keys::Right);
   ASSERT_TRUE(s.wait_for_text(" Blank check ", 2));
   s.send("p");
-  ASSERT_TRUE(s.wait_for_text("PROGRAMMING"));
-  // A stuck word's line stands for as long as the stuck words take: the box
-  // is on, and stays on until Verify waits at its first "BAD".
-  ASSERT_TRUE(s.wait_for_text(" 24 cycles", 7));
+  ASSERT_TRUE(s.wait_readable(box_socket[1]));
+  char told[8] = {};
+  EXPECT_EQ(recv(box_socket[1], told, sizeof told - 1, MSG_DONTWAIT), 4);
+  EXPECT_STREQ(told, "000\n");
   s.send_signal(sig);
   ExitResult r = s.wait_exit();
+  close(box_socket[1]);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 128 + sig);
   EXPECT_FALSE(s.alt_screen()) << "left on the alternate screen";
@@ -79,10 +79,8 @@ TEST_P(SignalWhileProgramming, SwitchesTheBoxOffAndGivesTheTerminalBack) {
   std::vector<int> writes = data_writes(trace);
   ASSERT_GE(writes.size(), 2u);
   EXPECT_EQ(writes.back(), 0xFF) << std::hex << writes.back();
-  bool vpp_was_on = false;
-  for (int w : writes) vpp_was_on = vpp_was_on || (w & 0x04) == 0;
-  EXPECT_TRUE(vpp_was_on) << "the signal came before programming started";
-  EXPECT_EQ(writes[writes.size() - 2] & 0x08, 0) << "the signal came while the box was off";
+  EXPECT_EQ(writes[writes.size() - 2] & 0x0C, 0)
+      << "VDD and VPP were not both on: " << std::hex << writes[writes.size() - 2];
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileProgramming,

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/built_program.h"
+
 extern char** environ;
 
 namespace {
@@ -88,18 +90,21 @@ std::vector<std::string> child_environment(const SessionOptions& options) {
   return env;
 }
 
-// The program (PIC8PROG_BINARY) with the arguments, environment and directory
+// The program (built_pic8prog) with the arguments, environment and directory
 // of options, made ready before the fork so that the child only runs it. The
 // pointers of argv and envp point into the strings beside them.
 struct ChildCommand {
   explicit ChildCommand(const SessionOptions& options)
-      : cwd(options.cwd), args(options.args), env(child_environment(options)) {
-    const char* binary = std::getenv("PIC8PROG_BINARY");
-    if (binary == nullptr || *binary == '\0') {
-      error = "PIC8PROG_BINARY is not set (ctest sets it to the built pic8prog)";
+      : cwd(options.cwd),
+        args(options.args),
+        env(child_environment(options)),
+        inherit_fd(options.inherit_fd) {
+    std::string looked_in;
+    path = built_pic8prog(&looked_in);
+    if (path.empty()) {
+      error = "no pic8prog in " + looked_in + ", and PIC8PROG_BINARY is not set";
       return;
     }
-    path = binary;
     argv.push_back(path.data());
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -110,11 +115,13 @@ struct ChildCommand {
   ChildCommand& operator=(const ChildCommand&) = delete;
 
   // In the child, after its descriptors are set: exits 126 when the
-  // directory cannot be entered, 127 when the program cannot be run.
+  // directory cannot be entered or the inherited descriptor kept open, 127
+  // when the program cannot be run.
   [[noreturn]] void exec() const {
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    if (inherit_fd >= 0 && fcntl(inherit_fd, F_SETFD, 0) != 0) _exit(126);
     execve(path.c_str(), argv.data(), envp.data());
-    const char msg[] = "exec of PIC8PROG_BINARY failed\n";
+    const char msg[] = "exec of pic8prog failed\n";
     if (write(2, msg, sizeof msg - 1) < 0) {
     }
     _exit(127);
@@ -125,6 +132,7 @@ struct ChildCommand {
   std::string cwd;
   std::vector<std::string> args;
   std::vector<std::string> env;
+  int inherit_fd;
   std::vector<char*> argv;
   std::vector<char*> envp;
 };
@@ -289,6 +297,20 @@ bool VtermSession::line_mode() {
 void VtermSession::settle(int ms) {
   long long deadline = now_ms() + ms;
   for (long long left = ms; left > 0; left = deadline - now_ms()) pump(static_cast<int>(left));
+}
+
+::testing::AssertionResult VtermSession::wait_readable(int fd, int timeout_ms) {
+  if (!start_error_.empty()) return ::testing::AssertionFailure() << start_error_;
+  long long deadline = now_ms() + timeout_ms;
+  for (;;) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0) return ::testing::AssertionSuccess();
+    long long left = deadline - now_ms();
+    if (left <= 0) break;
+    pump(static_cast<int>(left < 20 ? left : 20));
+  }
+  return ::testing::AssertionFailure() << "nothing came on descriptor " << fd << "; the screen:\n"
+                                       << screen_dump();
 }
 
 std::string VtermSession::text_at(int row, int col, int len) {

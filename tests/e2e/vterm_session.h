@@ -33,6 +33,10 @@ struct SessionOptions {
   std::vector<std::pair<std::string, std::string>> env;
   std::string cwd;                // empty: the test's own
   std::vector<std::string> args;  // the command line after the program's name
+  // A descriptor of the test's that the program inherits under the same
+  // number (the test may open it close-on-exec), e.g. a socket for
+  // sim:notify-fd; -1: none.
+  int inherit_fd = -1;
 };
 
 struct ExitResult {
@@ -46,7 +50,7 @@ struct ExitResult {
 constexpr int DefaultColour = -1;
 constexpr int RgbColour = -2;
 
-// pic8prog (the binary named by PIC8PROG_BINARY) running in a pseudo-terminal
+// pic8prog (support/built_program.h says which) running in a pseudo-terminal
 // whose screen is kept by libvterm, as a user's terminal would show it. Its
 // standard error goes to a pipe of its own. The destructor kills the program
 // if it is still running, so no test leaves a process behind.
@@ -72,6 +76,9 @@ class VtermSession {
   // Takes in what the program writes for this long, for checks that
   // something does not happen.
   void settle(int ms);
+  // Waits (bounded) until fd has something to read (or is closed), taking in
+  // what the program writes meanwhile.
+  ::testing::AssertionResult wait_readable(int fd, int timeout_ms = 10000);
 
   // A row as text (UTF-8), all its columns; or `len` cells from `col`.
   std::string row_text(int row);

@@ -86,10 +86,11 @@ TEST_F(SaveFileTest, EachProblemHasItsText) {
 }
 
 TEST_F(SaveFileTest, DirectoryWithoutWritePermission) {
-  if (running_as_root()) GTEST_SKIP() << "root writes a mode-0555 directory all the same";
-  std::filesystem::create_directory(c("ro"));
-  chmod(c("ro").c_str(), 0555);
-  EXPECT_EQ(save_image_file("ro/x.hex", test_writer, 0, true), "No permission in directory");
+  as_normal_user([&] {
+    std::filesystem::create_directory(c("ro"));
+    chmod(c("ro").c_str(), 0555);
+    EXPECT_EQ(save_image_file("ro/x.hex", test_writer, 0, true), "No permission in directory");
+  });
 }
 
 TEST_F(SaveFileTest, AWriterOutOfMemoryLeavesNothingBehind) {

@@ -127,14 +127,15 @@ TEST_F(TraceTest, AFullDiskStopsTheTraceWithOneNotice) {
 }
 
 // A reader that is there but no longer reads must not hold the program in a
-// blocked write, with every signal held off and the box perhaps on.
+// blocked write, with every signal held off and the box perhaps on. The
+// program waits TraceStalledReaderMs; the test need not.
 TEST_F(TraceTest, AReaderThatStopsReadingStopsTheTrace) {
   std::string fifo = path("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   fcntl(reader, F_SETPIPE_SZ, 4096);
-  ASSERT_EQ(trace_open(fifo, nullptr), 0);
+  ASSERT_EQ(trace_open(fifo, nullptr, 20), 0);
   trace_lines(1000);
   EXPECT_EQ(trace_take_notice(), "Trace stopped: " + fifo + ": the reader does not keep up");
   close(reader);

@@ -48,6 +48,14 @@ TEST(SimOptions, AcceptsAndRefuses) {
       {"cal=C34", nullptr},
       {"cal=0x1000", "12-bit"},
       {"cal=zz", "12-bit"},
+      {"notify-fd=3,notify-at=0x10", nullptr},
+      {"notify-fd=3,notify-at=FFF", nullptr},  // the configuration word
+      {"notify-fd=3", "go together"},
+      {"notify-at=10", "go together"},
+      {"notify-fd=three,notify-at=10", "descriptor number"},
+      {"notify-fd,notify-at=10", "needs a value"},
+      {"notify-fd=3,notify-at=0x204", "no location 0x204"},
+      {"notify-fd=3,notify-fd=4,notify-at=1", "more than once"},
       {"colour=red", "unknown option"},
       {"verbose", "unknown option"},
       {"chip=12c509,file=x.chip,sense=low,pulses=0x3FE:7,stuck=0x401,cal=0xC12,nochip", nullptr},
@@ -70,7 +78,7 @@ TEST(SimOptions, FillsTheRecord) {
   SimOptions options;
   std::string error;
   ASSERT_EQ(sim_parse_options("chip=12c509,file=/x/y.chip,sense=high,pulses=0x3FE:7,"
-                              "pulses=0xFFF:2,stuck=401,cal=0xC12,nochip",
+                              "pulses=0xFFF:2,stuck=401,cal=0xC12,nochip,notify-fd=7,notify-at=3fe",
                               &options, &error),
             0)
       << error;
@@ -85,6 +93,8 @@ TEST(SimOptions, FillsTheRecord) {
   EXPECT_EQ(options.stuck[0], 0x401);
   EXPECT_EQ(options.calibration, 0xC12);
   EXPECT_TRUE(options.no_chip);
+  EXPECT_EQ(options.notify_fd, 7);
+  EXPECT_EQ(options.notify_at, 0x3FE);
 }
 
 TEST(SimOptions, DefaultsAndResetOnError) {
@@ -96,6 +106,7 @@ TEST(SimOptions, DefaultsAndResetOnError) {
   EXPECT_FALSE(options.no_chip);
   EXPECT_EQ(options.sense, SimSense::FollowsVdd);
   EXPECT_EQ(options.calibration & 0xF00, 0xC00);  // a MOVLW
+  EXPECT_EQ(options.notify_fd, -1);
 
   // The order of the items does not matter to the address check.
   EXPECT_EQ(sim_parse_options("pulses=0x3FF:2,chip=12c509", &options, &error), 0) << error;

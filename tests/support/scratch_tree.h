@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos_test_hooks.h"
+#include "support/normal_user.h"
 #include "support/scratch_dir.h"
 
 // A scratch directory with two made-up drives over it, C: at root/c and D:
@@ -59,9 +61,11 @@ class ScratchTree {
     if (stat(path.c_str(), &st) != 0) return 0;
     return st.st_mode & 07777;
   }
-  // True when the tests run as root, for whom permission bits do not stop a
-  // read or a write.
-  static bool running_as_root() { return geteuid() == 0; }
+  // Runs a check of what permission bits stop as a normal user, handing the
+  // tree to that user when the tests run as root (support/normal_user.h).
+  void as_normal_user(const std::function<void()>& check) const {
+    run_as_normal_user(root_, check);
+  }
 
  private:
   // Directories a test made unreadable or unwritable, opened again so that

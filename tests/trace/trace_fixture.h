@@ -13,6 +13,7 @@
 #include "platform/ports/ports_test_hooks.h"
 #include "programmer/link.h"
 #include "programmer/protocol.h"
+#include "support/built_program.h"
 #include "support/device_support.h"
 #include "support/scratch_dir.h"
 #include "trace_decoder.h"
@@ -74,10 +75,10 @@ class TraceTest : public ::testing::Test {
   // Runs the installed-beside-pic8prog decoder; its exit status, with
   // standard output and error in *out and *err.
   int run_decoder(const std::string& args, std::string* out, std::string* err) const {
-    const char* binary = std::getenv("PIC8PROG_BINARY");
-    EXPECT_NE(binary, nullptr);
-    std::string decoder =
-        (std::filesystem::path(binary ? binary : "").parent_path() / "pic8prog-trace").string();
+    std::string looked_in;
+    std::string binary = built_pic8prog(&looked_in);
+    EXPECT_NE(binary, "") << "no pic8prog in " << looked_in << ", and PIC8PROG_BINARY is not set";
+    std::string decoder = (std::filesystem::path(binary).parent_path() / "pic8prog-trace").string();
     std::string line = decoder + " " + args + " >" + path("out") + " 2>" + path("err");
     int status = std::system(line.c_str());
     *out = read_file(path("out"));

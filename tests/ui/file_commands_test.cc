@@ -303,13 +303,14 @@ TEST_F(FileCommandsTest, EachRefusedSaveSaysWhy) {
 }
 
 TEST_F(FileCommandsTest, DirectoryWithoutWritePermissionIsSaid) {
-  if (running_as_root()) GTEST_SKIP() << "root writes a mode-0555 directory all the same";
-  std::filesystem::create_directory(c("ro"));
-  chmod(c("ro").c_str(), 0555);
-  use_word_zero();
-  CurrentFile = "ro/PROG.HEX";
-  run_until_waiting([] { file_command(2); });
-  EXPECT_EQ(box_text(10, 10, 26), "No permission in directory") << screen_dump(9, 4);
+  as_normal_user([&] {
+    std::filesystem::create_directory(c("ro"));
+    chmod(c("ro").c_str(), 0555);
+    use_word_zero();
+    CurrentFile = "ro/PROG.HEX";
+    run_until_waiting([] { file_command(2); });
+    EXPECT_EQ(box_text(10, 10, 26), "No permission in directory") << screen_dump(9, 4);
+  });
 }
 
 TEST_F(FileCommandsTest, SaveThroughALinkKeepsTheLink) {
@@ -557,16 +558,17 @@ TEST_F(FileCommandsTest, ChdirOnAPlainFileBringsTheListBack) {
 // Chdir into a directory that can be entered but not listed: said, the
 // directory unchanged, the list back.
 TEST_F(FileCommandsTest, ChdirRefusesADirectoryItCannotList) {
-  if (running_as_root()) GTEST_SKIP() << "root reads a mode-0311 directory all the same";
-  std::filesystem::create_directory(c("locked"));
-  chmod(c("locked").c_str(), 0311);
-  start({KeyEnter});
-  run_until_waiting([] { file_command(4); });
-  EXPECT_EQ(box_text(10, 10, 20), "Can't read directory") << screen_dump(9, 4);
-  start({KeyEnter, KeyEnter, KeyEsc});
-  file_command(4);
-  EXPECT_EQ(current_dir(), c());
-  EXPECT_EQ(term_keys_left(), 0u);
+  as_normal_user([&] {
+    std::filesystem::create_directory(c("locked"));
+    chmod(c("locked").c_str(), 0311);
+    start({KeyEnter});
+    run_until_waiting([] { file_command(4); });
+    EXPECT_EQ(box_text(10, 10, 20), "Can't read directory") << screen_dump(9, 4);
+    start({KeyEnter, KeyEnter, KeyEsc});
+    file_command(4);
+    EXPECT_EQ(current_dir(), c());
+    EXPECT_EQ(term_keys_left(), 0u);
+  });
 }
 
 TEST_F(FileCommandsTest, ChdirRefusalIsSaidForEveryCause) {
@@ -590,10 +592,11 @@ TEST_F(FileCommandsTest, UnlistableCurrentDirectoryIsSaidByLoadAndChdir) {
 }
 
 TEST_F(FileCommandsTest, UnlistableCurrentDirectoryForANormalUser) {
-  if (running_as_root()) GTEST_SKIP() << "root reads a mode-0311 directory all the same";
-  static std::string pic;
-  pic = c("pic");
-  expect_unlistable_pic_said([] { chmod(pic.c_str(), 0311); });
+  as_normal_user([&] {
+    static std::string pic;
+    pic = c("pic");
+    expect_unlistable_pic_said([] { chmod(pic.c_str(), 0311); });
+  });
 }
 
 TEST_F(FileCommandsTest, DrivePopupListsTheDrives) {

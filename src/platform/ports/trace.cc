@@ -18,10 +18,8 @@ namespace {
 
 constexpr int LineMax = 48;
 constexpr std::size_t BufferSize = 1 << 16;
-// A pipe, terminal or socket that takes no bytes for this long stops the
-// trace: the program must not wait on a reader that stopped reading, least of
-// all with the programming voltage on.
-constexpr int StalledReaderMs = 2000;
+// How long a pipe, terminal or socket may take no bytes (trace_open).
+int StalledReaderMs = TraceStalledReaderMs;
 // The signal handler waits less: the process is ending, and a second box may
 // still be waiting for its 0xFF.
 constexpr int StalledReaderEmergencyMs = 200;
@@ -66,7 +64,7 @@ bool wait_writable(int timeout_ms) {
 // Writes n bytes, all of them whole lines; 0, or the errno of the write that
 // failed, with the file cut back to its last whole line (a pipe cannot be
 // cut, and its reader is gone or stalled anyway). Async-signal-safe.
-int write_lines(const char* p, std::size_t n, int timeout_ms = StalledReaderMs) {
+int write_lines(const char* p, std::size_t n, int timeout_ms) {
   std::size_t done = 0;
   int err = 0;
   while (done < n) {
@@ -149,7 +147,7 @@ void flush_buffer() {
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
   sigpending(&pending_before);
-  int err = write_lines(Buffer, static_cast<std::size_t>(BufferedBytes));
+  int err = write_lines(Buffer, static_cast<std::size_t>(BufferedBytes), StalledReaderMs);
   BufferedBytes = 0;
   int sig = signal_of(err);
   // Taken back only when this write raised it, not when one was already
@@ -168,7 +166,7 @@ void flush_buffer() {
 
 }  // namespace
 
-int trace_open(const std::string& path, std::string* error) {
+int trace_open(const std::string& path, std::string* error, int stalled_reader_ms) {
   trace_close();
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -179,6 +177,7 @@ int trace_open(const std::string& path, std::string* error) {
   TraceIsFile = fstat(fd, &st) != 0 || S_ISREG(st.st_mode);
   TraceFd = fd;
   TracePath = path;
+  StalledReaderMs = stalled_reader_ms;
   WrittenBytes = 0;
   StopErrno = 0;
   NoticeGiven = false;

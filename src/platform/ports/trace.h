@@ -12,8 +12,14 @@
 // through, the file is cut back to its last whole line, and the reason is
 // kept for trace_take_notice.
 
-// 0, or -1 with the reason in *error.
-int trace_open(const std::string& path, std::string* error);
+// A pipe, terminal or socket that takes no bytes for this long stops the
+// trace: the program must not wait on a reader that stopped reading, least of
+// all with the programming voltage on.
+constexpr int TraceStalledReaderMs = 2000;
+
+// 0, or -1 with the reason in *error. stalled_reader_ms is the wait above.
+int trace_open(const std::string& path, std::string* error,
+               int stalled_reader_ms = TraceStalledReaderMs);
 bool trace_active();
 void trace_access(std::uint64_t t_ns, bool out, std::uint16_t port, std::uint8_t value);
 void trace_close();
