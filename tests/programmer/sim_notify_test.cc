@@ -82,7 +82,10 @@ TEST_F(SimNotifyTest, TheFirstPulseAtTheLocationIsToldOnceWhileTheChipStandsInIt
   ASSERT_EQ(send(fds_[1], "x", 1, 0), 1);
   ports_test_observe(look_when_told);
   DeviceProgress progress;
-  ASSERT_EQ(program_memory(progress), 0);
+  bool kept = false;
+  ASSERT_EQ(program_memory(device_facts(DeviceType), ImageView{CodeBuffer, ConfigWord, UserCode},
+                           progress, &kept),
+            VisitOk);
   ports_test_observe(nullptr);
   EXPECT_EQ(told(), "005\n");
   ASSERT_TRUE(SeenState.told);
@@ -108,7 +111,10 @@ TEST_F(SimNotifyTest, NoPulseOrNoListenerTellsNothingAndProgrammingGoesOn) {
     if (k.word_erased) CodeBuffer[3] = ErasedWord;
     if (k.listener_gone) close_test_end();
     DeviceProgress progress;
-    ASSERT_EQ(program_memory(progress), 0);
+    bool kept = false;
+    ASSERT_EQ(program_memory(device_facts(DeviceType), ImageView{CodeBuffer, ConfigWord, UserCode},
+                             progress, &kept),
+              VisitOk);
     EXPECT_EQ(device_chip().program[7], 0x107);
     EXPECT_EQ(told(), "");
     device_teardown();
