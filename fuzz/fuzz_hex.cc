@@ -21,10 +21,13 @@ static int highest_used_word(const std::uint16_t* words, int limit) {
   return 0;
 }
 
-// Whatever the writer made of the live image, the reader takes back unchanged.
+// Whatever the writer made of the live image for a device, the reader takes
+// back unchanged: the words up to last and the configuration.
 static void check_round_trip(int device, int last) {
+  static FileImage live;
+  take_live_image(&live);
   MemoryOutStream out;
-  write_hex_image(out, last);
+  write_hex_image(out, live, last, device);
   MemoryInStream in(out.data);
   static FileImage image;
   FileProblem problem;
@@ -60,7 +63,7 @@ static void fuzz_reader(std::string_view text, int device) {
   // Accepted or refused, the reader leaves the live image to the caller.
   check(live_image_untouched());
   if (result != 0) {
-    check(problem.text != nullptr && problem.text[0] != '\0');
+    check(problem.kind != FileError::None);
     return;
   }
   check(image.config <= 0x1F);
@@ -72,7 +75,7 @@ static void fuzz_reader(std::string_view text, int device) {
   }
   // Loaded, then saved, the file reads back the same.
   use_file_image(image);
-  check_round_trip(device, highest_used_word(CodeBuffer, 1024));
+  check_round_trip(device, highest_used_word(CodeBuffer, device == Pic12C509 ? 1024 : 512));
 }
 
 // Words of any value, as the editors, a device read or a HEX load leave them;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/cli_file_messages.h"
 #include "app/cli_progress.h"
 #include "files/load_file.h"
 #include "files/save_file.h"
@@ -242,7 +243,7 @@ int load_file(const Options& o) {
   FileImage image;
   FileProblem problem;
   if (read_image_file(o.file.c_str(), DeviceType, &image, &problem) != 0) {
-    std::fprintf(stderr, "pic8prog: %s: %s\n", o.file.c_str(), problem.text);
+    print_file_problem(o.file, problem);
     return ExitBadInput;
   }
   use_file_image(image);
@@ -343,18 +344,17 @@ int run_read(const Options& o, CliProgress& progress, Clock::time_point start) {
   read_device(&progress);
   progress.end();
   if (SupplyLost) return ExitNoBox;
-  // Words 0 to the last used one, as the screen's Save writes them.
-  int last = last_used_word(n);
-  if (last < 0) {
-    std::fprintf(stderr, "pic8prog: %s: Nothing to save (the chip reads erased throughout)\n",
-                 o.file.c_str());
-    return ExitChipFailed;
-  }
-  std::string problem = save_image_file(o.file, image_writer_for(o.file), last, o.force);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "pic8prog: %s: %s%s\n", o.file.c_str(), problem.c_str(),
-                 o.force ? "" : " (--force writes over it)");
-    return ExitBadInput;
+  // Saved as the screen's Save saves the image the chip was read into;
+  // --force answers its question before writing over a file.
+  FileImage image;
+  take_live_image(&image);
+  OverwriteAnswer answer = [](const std::string&) { return false; };
+  if (o.force) answer = [](const std::string&) { return true; };
+  FileProblem problem;
+  if (save_image_file(o.file, image, DeviceType, answer, &problem) != 0) {
+    print_file_problem(o.file, problem);
+    // A chip that reads erased throughout is the chip's failure, not the file's.
+    return problem.kind == FileError::NothingToSave ? ExitChipFailed : ExitBadInput;
   }
   if (!o.quiet)
     std::fprintf(stderr, "read %d words into %s, %s, %.1f s\n", n, o.file.c_str(),

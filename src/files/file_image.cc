@@ -15,3 +15,11 @@ void use_file_image(const FileImage& image) {
     for (int k = 0; k < 4; ++k) UserCode[k] = image.user_code[k];
   }
 }
+
+void take_live_image(FileImage* image) {
+  for (int i = 0; i < CodeBufferSize; ++i) image->words[i] = CodeBuffer[i];
+  image->config = ConfigWord;
+  image->has_config = true;
+  for (int k = 0; k < 4; ++k) image->user_code[k] = UserCode[k];
+  image->has_user_code = true;
+}

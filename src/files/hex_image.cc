@@ -34,10 +34,6 @@ constexpr std::size_t RecordOverhead = 11;  // colon, LL, AAAA, TT, CC
 // so no more of a line is kept than this.
 constexpr std::size_t LongestRecord = RecordOverhead + 2 * 255;
 
-static const char* const ChecksumErrorText = "HEX file checksum error";
-static const char* const LoadAddressText = "Invalid .HEX file. Load address > 800h";
-static const char* const NoDataText = "Invalid .HEX file. No data records";
-
 // The file's bytes with a UTF-8 byte order mark taken off its front, as
 // editors on other systems write one.
 class HexSource {
@@ -112,12 +108,9 @@ static bool record_is_sound(const HexLine& line) {
   return line.length == RecordOverhead + 2 * count && hex_line_sum(line.text, line.length) == 0;
 }
 
-static int refuse(FileProblem* problem, int row, int col, const char* text) {
+static int refuse(FileProblem* problem, FileError kind) {
   *problem = FileProblem{};
-  problem->text = text;
-  problem->row = row;
-  problem->col = col;
-  problem->kind = FileProblemKind::Content;
+  problem->kind = kind;
   return -1;
 }
 
@@ -175,16 +168,16 @@ int read_hex_image(InStream& stream, int device_type, FileImage* image, FileProb
     // The end record ends the reading, and so does every type but data and
     // the address records, as it always has.
     if (kind == RecordKind::End) break;
-    if (!record_is_sound(line)) return refuse(problem, 20, 20, ChecksumErrorText);
+    if (!record_is_sound(line)) return refuse(problem, FileError::HexChecksum);
     int count = hex_byte_at(line.text + CountAt);
     if (kind == RecordKind::StartAddress) continue;
     if (kind == RecordKind::ExtendedAddress) {
       // Upper address bits of 0, as gpasm writes first in its default
       // format, leave the data where it is; any other value puts it beyond
       // the chip.
-      if (count != 2) return refuse(problem, 20, 20, ChecksumErrorText);
+      if (count != 2) return refuse(problem, FileError::HexChecksum);
       int upper = 256 * hex_byte_at(line.text + DataAt) + hex_byte_at(line.text + DataAt + 2);
-      if (upper != 0) return refuse(problem, 10, 10, LoadAddressText);
+      if (upper != 0) return refuse(problem, FileError::HexAddress);
       continue;
     }
     had_record = true;
@@ -204,7 +197,7 @@ int read_hex_image(InStream& stream, int device_type, FileImage* image, FileProb
     for (int k = 0; k < count && in_range; ++k) {
       in_range = address + k < StagingCells || is_user_id(address + k);
     }
-    if (!in_range) return refuse(problem, 10, 10, LoadAddressText);
+    if (!in_range) return refuse(problem, FileError::HexAddress);
     for (int k = 0; k < count; ++k) {
       auto byte = static_cast<std::uint16_t>(hex_byte_at(line.text + DataAt + 2 * k));
       int a = address + k;
@@ -218,7 +211,7 @@ int read_hex_image(InStream& stream, int device_type, FileImage* image, FileProb
   }
   // A text file, a file of NUL bytes, or one with only an end record: not a
   // program file, however little the reader found wrong with it.
-  if (!had_record) return refuse(problem, 10, 10, NoDataText);
+  if (!had_record) return refuse(problem, FileError::HexNoData);
   combine_staged_bytes(cells);
   // Only the low nibble of an ID word is used; an ID word the file leaves out
   // is erased, like a program word.
@@ -262,26 +255,29 @@ static void finish_record(OutStream& out, OutRecord& line) {
   out.put(std::string_view(line.text, line.length));
 }
 
-void write_hex_image(OutStream& out, int last) {
+void write_hex_image(OutStream& out, const FileImage& image, int last, int /*device_type*/) {
   // A HEX file holds words 0 to 1023 only (the reader refuses byte addresses
   // from 0x0800 on), so a run is never carried past word 1023 either.
   if (last >= HexWordLimit) last = HexWordLimit - 1;
+  const std::uint16_t* words = image.words;
   OutRecord line;
   int j = 0;
   while (j <= last) {
     // A run of used words may go on past last: the words after it up to the
     // device's end are erased, so it passes last only beyond the device.
     int n = 0;
-    while (n < 8 && j + n < HexWordLimit && CodeBuffer[j + n] != ErasedWord) ++n;
+    while (n < 8 && j + n < HexWordLimit && words[j + n] != ErasedWord) ++n;
     // With word 0 erased n is 0 here, and the file starts with an empty record.
     start_record(line, 2 * n, 2 * j);
-    for (int k = 0; k < n; ++k) append_word(line, CodeBuffer[j + k]);
+    for (int k = 0; k < n; ++k) append_word(line, words[j + k]);
     j += n;
     finish_record(out, line);
-    while (j <= last && CodeBuffer[j] == ErasedWord) ++j;
+    while (j <= last && words[j] == ErasedWord) ++j;
   }
-  start_record(line, 2, ConfigByteAddress);
-  append_word(line, static_cast<unsigned>(ConfigWord + ConfigFill));
-  finish_record(out, line);
+  if (image.has_config) {
+    start_record(line, 2, ConfigByteAddress);
+    append_word(line, static_cast<unsigned>(image.config + ConfigFill));
+    finish_record(out, line);
+  }
   out.put(":00000001FF\r\n");
 }

@@ -13,9 +13,10 @@
 
 namespace {
 
-const char* const ChecksumError = "HEX file checksum error";
-const char* const LoadAddress = "Invalid .HEX file. Load address > 800h";
-const char* const NoData = "Invalid .HEX file. No data records";
+constexpr FileError ChecksumError = FileError::HexChecksum;
+constexpr FileError LoadAddress = FileError::HexAddress;
+constexpr FileError NoData = FileError::HexNoData;
+constexpr FileError Loads = FileError::None;
 
 class HexImageTest : public ReaderTest {
  protected:
@@ -144,17 +145,17 @@ TEST_F(HexImageTest, AddressRecordsOfThe32BitForm) {
   struct Case {
     const char* name;
     std::vector<std::string> records;
-    const char* refused;  // nullptr: loads
+    FileError refused;
     Words words;
   };
   // clang-format off
   const Case cases[] = {
-      {"linear 0 first", {":020000040000FA", data, more, ":00000001FF"}, nullptr, {{0, 0x3FFF}, {1, 0x025}}},
-      {"segment 0 between", {data, ":020000020000FC", more}, nullptr, {{0, 0x3FFF}, {1, 0x025}}},
-      {"start linear skipped", {data, hex_record(0, {0, 0, 0, 0}, 5), more}, nullptr, {{0, 0x3FFF}, {1, 0x025}}},
-      {"start segment skipped", {data, hex_record(0, {0, 0, 0, 0}, 3), more}, nullptr, {{0, 0x3FFF}, {1, 0x025}}},
-      {"end record ends", {data, ":00000001FF", more}, nullptr, {{0, 0x3FFF}}},
-      {"other types end", {data, hex_record(2, {0x25, 0x00}, 6), more}, nullptr, {{0, 0x3FFF}}},
+      {"linear 0 first", {":020000040000FA", data, more, ":00000001FF"}, Loads, {{0, 0x3FFF}, {1, 0x025}}},
+      {"segment 0 between", {data, ":020000020000FC", more}, Loads, {{0, 0x3FFF}, {1, 0x025}}},
+      {"start linear skipped", {data, hex_record(0, {0, 0, 0, 0}, 5), more}, Loads, {{0, 0x3FFF}, {1, 0x025}}},
+      {"start segment skipped", {data, hex_record(0, {0, 0, 0, 0}, 3), more}, Loads, {{0, 0x3FFF}, {1, 0x025}}},
+      {"end record ends", {data, ":00000001FF", more}, Loads, {{0, 0x3FFF}}},
+      {"other types end", {data, hex_record(2, {0x25, 0x00}, 6), more}, Loads, {{0, 0x3FFF}}},
       {"linear 1", {data, ":020000040001F9", more}, LoadAddress, {}},
       {"linear 1 first", {":020000040001F9", ":00000001FF"}, LoadAddress, {}},
       {"segment 0x1000", {data, hex_record(0, {0x10, 0x00}, 2)}, LoadAddress, {}},
@@ -166,12 +167,11 @@ TEST_F(HexImageTest, AddressRecordsOfThe32BitForm) {
   // clang-format on
   for (const Case& c : cases) {
     std::string text = hex_lines(c.records);
-    if (c.refused == nullptr) {
+    if (c.refused == Loads) {
       ASSERT_EQ(read_hex(text), 0) << c.name;
       expect_words(c.words, c.name);
     } else {
-      bool checksum = c.refused == ChecksumError;
-      expect_hex_refused(text, c.refused, checksum ? 20 : 10, checksum ? 20 : 10);
+      expect_hex_refused(text, c.refused);
     }
   }
 }
@@ -238,7 +238,7 @@ TEST_F(HexImageTest, LoadAddressLimit) {
       ASSERT_EQ(read_hex(text), 0) << c.name;
       EXPECT_EQ(image_.words[1023], 0x0505) << c.name;
     } else {
-      expect_hex_refused(text, LoadAddress, 10, 10);
+      expect_hex_refused(text, LoadAddress);
     }
   }
 }
@@ -253,36 +253,36 @@ TEST_F(HexImageTest, UserIdWordsFollowTheDevicesProgramMemory) {
     const char* name;
     int device;
     std::vector<std::string> records;
-    const char* refused;
+    FileError refused;
     std::vector<std::uint16_t> user_code;  // empty: the file has none
     Words words;
   };
   // clang-format off
   const Case cases[] = {
-      {"12C508 IDs", Pic12C508, {hex_record(0x400, ids)}, nullptr, {0x5, 0xA, 0x3, 0xC}, {}},
-      {"12C509 IDs", Pic12C509, {hex_record(0x800, ids)}, nullptr, {0x5, 0xA, 0x3, 0xC}, {}},
-      {"12C509 words 0x200-0x203", Pic12C509, {hex_record(0x400, ids)}, nullptr, {},
+      {"12C508 IDs", Pic12C508, {hex_record(0x400, ids)}, Loads, {0x5, 0xA, 0x3, 0xC}, {}},
+      {"12C509 IDs", Pic12C509, {hex_record(0x800, ids)}, Loads, {0x5, 0xA, 0x3, 0xC}, {}},
+      {"12C509 words 0x200-0x203", Pic12C509, {hex_record(0x400, ids)}, Loads, {},
        {{0x200, 0x005}, {0x201, 0x00A}, {0x202, 0x003}, {0x203, 0x00C}}},
       {"12C508, the 12C509's IDs", Pic12C508, {hex_record(0x800, ids)}, LoadAddress, {}, {}},
       {"12C509, past the IDs", Pic12C509, {hex_record(0x808, {0x01, 0x00})}, LoadAddress, {}, {}},
       {"12C509, IDs and one more", Pic12C509, {hex_record(0x800, std::vector<int>(10, 0x01))}, LoadAddress, {}, {}},
       // Only the low nibble counts, whatever the rest of the word holds.
-      {"high bits", Pic12C508, {hex_record(0x400, {0xF7, 0x0F, 0x26, 0x0C, 0x10, 0xFF, 0x0E, 0x00})}, nullptr,
+      {"high bits", Pic12C508, {hex_record(0x400, {0xF7, 0x0F, 0x26, 0x0C, 0x10, 0xFF, 0x0E, 0x00})}, Loads,
        {0x7, 0x6, 0x0, 0xE}, {}},
       // An ID word left out is erased, as a program word is.
-      {"two IDs", Pic12C508, {hex_record(0x402, {0x01, 0x00, 0x02, 0x00})}, nullptr, {0xF, 0x1, 0x2, 0xF}, {}},
+      {"two IDs", Pic12C508, {hex_record(0x402, {0x01, 0x00, 0x02, 0x00})}, Loads, {0xF, 0x1, 0x2, 0xF}, {}},
       // srec_cat joins the last program word and the IDs in one record.
       {"one record", Pic12C508, {hex_record(0x3FE, {0x70, 0x0C, 0x05, 0x00, 0x0A, 0x00, 0x03, 0x00, 0x0C, 0x00})},
-       nullptr, {0x5, 0xA, 0x3, 0xC}, {{0x1FF, 0xC70}}},
+       Loads, {0x5, 0xA, 0x3, 0xC}, {{0x1FF, 0xC70}}},
       {"one record, 12C509", Pic12C509,
-       {hex_record(0x7FE, {0x70, 0x0C, 0x05, 0x00, 0x0A, 0x00, 0x03, 0x00, 0x0C, 0x00})}, nullptr,
+       {hex_record(0x7FE, {0x70, 0x0C, 0x05, 0x00, 0x0A, 0x00, 0x03, 0x00, 0x0C, 0x00})}, Loads,
        {0x5, 0xA, 0x3, 0xC}, {{0x3FF, 0xC70}}},
   };
   // clang-format on
   for (const Case& c : cases) {
     std::string text = hex_lines(c.records);
-    if (c.refused != nullptr) {
-      expect_hex_refused(text, c.refused, 10, 10, c.device);
+    if (c.refused != Loads) {
+      expect_hex_refused(text, c.refused, c.device);
       continue;
     }
     ASSERT_EQ(read_hex(text, c.device), 0) << c.name;
@@ -314,8 +314,7 @@ TEST_F(HexImageTest, DamagedLinesAreChecksumErrors) {
   // clang-format on
   for (const std::string& line : damaged) {
     // A configuration record before the bad line changes nothing either.
-    expect_hex_refused(hex_lines({good, ":021FFE00EA0FE8", line, ":00000001FF"}), ChecksumError, 20,
-                       20);
+    expect_hex_refused(hex_lines({good, ":021FFE00EA0FE8", line, ":00000001FF"}), ChecksumError);
   }
 }
 
@@ -334,7 +333,7 @@ TEST_F(HexImageTest, FilesWithoutRecordsAreRefused) {
       hex_lines({":00000001FF", ":02000000FF3FC0"}),
   };
   // clang-format on
-  for (const std::string& text : texts) expect_hex_refused(text, NoData, 10, 10);
+  for (const std::string& text : texts) expect_hex_refused(text, NoData);
 }
 
 TEST_F(HexImageTest, ConfigurationRecord) {

@@ -130,7 +130,7 @@ class ProgramFileTest : public ReaderTest {
  protected:
   // Reads a HEX text for the program's device and compares what the program is.
   void expect_program(const std::string& text, const Program& p, const std::string& context) {
-    ASSERT_EQ(read_hex(text, p.device), 0) << context << ": " << problem_.text;
+    ASSERT_EQ(read_hex(text, p.device), 0) << context << ": " << static_cast<int>(problem_.kind);
     EXPECT_TRUE(image_.has_config) << context;
     EXPECT_EQ(image_.config, p.config) << context;
     EXPECT_EQ(image_.has_user_code, !p.user_code.empty()) << context;
@@ -165,7 +165,7 @@ TEST_F(ProgramFileTest, IdsAreTheSelectedDevices) {
   EXPECT_EQ(image_.words[0x200], 0x005);
   EXPECT_EQ(image_.words[0x203], 0x00C);
   EXPECT_EQ(read_hex(read_all(fixture("ids509.hex")), Pic12C508), -1);
-  EXPECT_STREQ(problem_.text, "Invalid .HEX file. Load address > 800h");
+  EXPECT_EQ(problem_.kind, FileError::HexAddress);
 }
 
 class ToolFileTest : public InteropTest {
@@ -218,7 +218,7 @@ TEST_F(ToolFileTest, ReaderLoadsWhatSrecCatReadsFromGpasmFiles) {
         FileProblem problem;
         MemoryInStream in(text);
         ASSERT_EQ(read_hex_image(in, p.device, &image, &problem), 0)
-            << context << ": " << problem.text;
+            << context << ": " << static_cast<int>(problem.kind);
         EXPECT_TRUE(image.has_config) << context;
         EXPECT_EQ(image.config, expected.config) << context;
         EXPECT_EQ(image.has_user_code, expected.has_user_code) << context;
@@ -244,11 +244,14 @@ TEST_F(ToolFileTest, ReaderLoadsWhatSrecCatReadsFromGpasmFiles) {
 
 class SrecCatTest : public InteropTest {
  protected:
-  // Saves words 0 to last, lets srec_cat turn the file into an 8 KB binary
-  // (gaps as 0xFF) and checks that it holds the same bytes.
+  // Saves words 0 to last of the live image, lets srec_cat turn the file
+  // into an 8 KB binary (gaps as 0xFF) and checks that it holds the same
+  // bytes.
   void check_saved_file(int last, const std::string& allowed_warning) {
+    FileImage live;
+    take_live_image(&live);
     MemoryOutStream out;
-    write_hex_image(out, last);
+    write_hex_image(out, live, last, DeviceType);
     write_all(dir_ / "saved.hex", out.data);
     ASSERT_EQ(run("srec_cat saved.hex -Intel -fill 0xFF 0 0x2000 -o saved.bin -Binary"), 0)
         << errors();
