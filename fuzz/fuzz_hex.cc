@@ -22,7 +22,7 @@ static int highest_used_word(const std::uint16_t* words, int limit) {
 }
 
 // Whatever the writer made of the live image for a device, the reader takes
-// back unchanged: the words up to last and the configuration.
+// back unchanged: the words up to last, the configuration and the user code.
 static void check_round_trip(int device, int last) {
   static FileImage live;
   take_live_image(&live);
@@ -33,6 +33,8 @@ static void check_round_trip(int device, int last) {
   FileProblem problem;
   check(read_hex_image(in, device, &image, &problem) == 0);
   check(image.has_config && image.config == ConfigWord);
+  check(image.has_user_code);
+  for (int k = 0; k < 4; ++k) check(image.user_code[k] == (UserCode[k] & 0xF));
   for (int i = 0; i <= last; ++i) check(image.words[i] == CodeBuffer[i]);
 }
 

@@ -14,6 +14,12 @@ constexpr int HexWordLimit = StagingCells / 2;
 constexpr int ConfigByteAddress = 0x1FFE;
 constexpr int UserIdBytes = 8;  // four words
 
+// The user ID words follow the device's program memory: word 0x200 (byte
+// address 0x400) on the 12C508, word 0x400 (byte address 0x800) on the
+// 12C509.
+constexpr int SmallIdWord = 0x200;
+constexpr int LargeIdWord = 0x400;
+
 // The upper seven bits of the 12-bit configuration word are unused in the
 // device and are written as 1, as the assemblers do.
 constexpr std::uint16_t ConfigFill = 0x0FE0;
@@ -154,7 +160,7 @@ int read_hex_image(InStream& stream, int device_type, FileImage* image, FileProb
   std::uint16_t* cells = image->words;
   std::uint16_t id_cells[UserIdBytes];
   for (auto& cell : id_cells) cell = ErasedWord;
-  const int id_at = 2 * (device_type == Pic12C509 ? 1024 : 512);
+  const int id_at = 2 * (device_type == Pic12C509 ? LargeIdWord : SmallIdWord);
   bool had_record = false;
 
   HexSource in(stream);
@@ -255,24 +261,35 @@ static void finish_record(OutStream& out, OutRecord& line) {
   out.put(std::string_view(line.text, line.length));
 }
 
-void write_hex_image(OutStream& out, const FileImage& image, int last, int /*device_type*/) {
+void write_hex_image(OutStream& out, const FileImage& image, int last, int device_type) {
   // A HEX file holds words 0 to 1023 only (the reader refuses byte addresses
-  // from 0x0800 on), so a run is never carried past word 1023 either.
-  if (last >= HexWordLimit) last = HexWordLimit - 1;
+  // from 0x0800 on but for the 12C509's user IDs), so a run is never carried
+  // past word 1023 either; nor into the user ID words when they are written.
+  const int id_word = device_type == Pic12C509 ? LargeIdWord : SmallIdWord;
+  const int limit = image.has_user_code ? id_word : HexWordLimit;
+  if (last >= limit) last = limit - 1;
   const std::uint16_t* words = image.words;
   OutRecord line;
   int j = 0;
   while (j <= last) {
     // A run of used words may go on past last: the words after it up to the
-    // device's end are erased, so it passes last only beyond the device.
+    // device's end are erased, so it passes last only beyond the device, and
+    // only when no user IDs are written there.
     int n = 0;
-    while (n < 8 && j + n < HexWordLimit && words[j + n] != ErasedWord) ++n;
+    while (n < 8 && j + n < limit && words[j + n] != ErasedWord) ++n;
     // With word 0 erased n is 0 here, and the file starts with an empty record.
     start_record(line, 2 * n, 2 * j);
     for (int k = 0; k < n; ++k) append_word(line, words[j + k]);
     j += n;
     finish_record(out, line);
     while (j <= last && words[j] == ErasedWord) ++j;
+  }
+  if (image.has_user_code) {
+    // Each ID word holds its nibble, bits 4-11 zero, as a device is
+    // programmed with it and as gpasm writes __IDLOCS.
+    start_record(line, UserIdBytes, 2 * id_word);
+    for (auto nibble : image.user_code) append_word(line, nibble & 0xFu);
+    finish_record(out, line);
   }
   if (image.has_config) {
     start_record(line, 2, ConfigByteAddress);

@@ -14,6 +14,7 @@
 // HexNoData). Touches neither the live image nor the screen.
 int read_hex_image(InStream& in, int device_type, FileImage* image, FileProblem* problem);
 
-// Writes the records for the image's words 0 to last, its configuration
-// record when it has one, and the end record. The user IDs are not written.
+// Writes the records for the image's words 0 to last, its user ID words
+// where device_type has them, its configuration record and the end record;
+// the user IDs and the configuration only when the image has them.
 void write_hex_image(OutStream& out, const FileImage& image, int last, int device_type);

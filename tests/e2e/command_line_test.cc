@@ -135,6 +135,16 @@ TEST_F(CommandLine, BlankProgramVerifyAndReadBackOnOneChip) {
   r = run({"-q", "read", "nodir/back.obj"});
   EXPECT_EQ(r.status, 2) << r.stderr_text;
   EXPECT_EQ(r.stderr_text, "pic8prog: nodir/back.obj: No such directory\n");
+
+  // A HEX file holds the user code: what is read back verifies without --id.
+  ASSERT_EQ(run({"-q", "read", "back.hex"}).status, 0);
+  r = run({"-q", "verify", "back.hex"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  // An OBJ file has none.
+  r = run({"verify", "back.obj"});
+  EXPECT_EQ(r.status, 1) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("  ID 0    chip 0x005, file 0x00F\n"), std::string::npos)
+      << r.stderr_text;
 }
 
 TEST_F(CommandLine, VerifyAgainstAnotherFileNamesEachDifference) {

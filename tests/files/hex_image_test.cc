@@ -374,6 +374,45 @@ TEST_F(HexImageTest, RunPassesLastWord) {
                              ":021FFE00EA0FE8", ":00000001FF"}));
 }
 
+// The user code is written where the reader takes it, one word per digit as
+// the device is programmed with it, between the program words and the
+// configuration record.
+TEST_F(HexImageTest, UserIdsAreWrittenWhereTheReaderTakesThem) {
+  const std::vector<int> id_bytes = {0x05, 0x00, 0x0A, 0x00, 0x03, 0x00, 0x0C, 0x00};
+  for (auto [device, id_address] : {std::pair{Pic12C508, 0x400}, std::pair{Pic12C509, 0x800}}) {
+    for (auto& w : CodeBuffer) w = ErasedWord;
+    CodeBuffer[0] = 0x025;
+    ConfigWord = 0x013;
+    const std::uint16_t user_code[4] = {0x5, 0xA, 0x3, 0xC};
+    for (int k = 0; k < 4; ++k) UserCode[k] = user_code[k];
+    std::string text = save_hex(0, device, true);
+    EXPECT_EQ(text, hex_lines({":020000002500D9", hex_record(id_address, id_bytes),
+                               ":021FFE00F30FDF", ":00000001FF"}))
+        << device;
+    ASSERT_EQ(read_hex(text, device), 0) << device;
+    EXPECT_TRUE(image_.has_user_code) << device;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(image_.user_code[k], user_code[k]) << device;
+    expect_words({{0, 0x025}}, "user IDs");
+  }
+}
+
+// On the 12C508 a run of used words that would go on past the last word
+// stops there when the user IDs follow: it would write program words in
+// their place, and make the file one for the 12C509.
+TEST_F(HexImageTest, RunStopsBeforeTheUserIds) {
+  for (auto& w : CodeBuffer) w = ErasedWord;
+  for (int i = 508; i < 516; ++i) CodeBuffer[i] = static_cast<std::uint16_t>(0xC00 + i - 508);
+  for (auto& u : UserCode) u = 0x6;
+  std::string text = save_hex(511, Pic12C508, true);
+  EXPECT_NE(text.find(hex_record(1016, {0x00, 0x0C, 0x01, 0x0C, 0x02, 0x0C, 0x03, 0x0C}) + "\r\n" +
+                      hex_record(0x400, {6, 0, 6, 0, 6, 0, 6, 0})),
+            std::string::npos)
+      << text;
+  ASSERT_EQ(read_hex(text, Pic12C508), 0);
+  EXPECT_EQ(image_.user_code[0], 0x6);
+  expect_words({{508, 0xC00}, {509, 0xC01}, {510, 0xC02}, {511, 0xC03}}, "run");
+}
+
 // An OBJ load can fill all 2048 words; a run is still never carried past word
 // 1023, the last one a HEX file can hold, so the file reads back.
 TEST_F(HexImageTest, RunStopsAtLastWordOfTheFormat) {

@@ -244,9 +244,9 @@ TEST_F(ToolFileTest, ReaderLoadsWhatSrecCatReadsFromGpasmFiles) {
 
 class SrecCatTest : public InteropTest {
  protected:
-  // Saves words 0 to last of the live image, lets srec_cat turn the file
-  // into an 8 KB binary (gaps as 0xFF) and checks that it holds the same
-  // bytes.
+  // Saves words 0 to last and the user IDs of the live image, lets srec_cat
+  // turn the file into an 8 KB binary (gaps as 0xFF) and checks that it
+  // holds the same bytes, the IDs where gpasm puts them.
   void check_saved_file(int last, const std::string& allowed_warning) {
     FileImage live;
     take_live_image(&live);
@@ -269,6 +269,11 @@ class SrecCatTest : public InteropTest {
       ASSERT_EQ(static_cast<unsigned char>(image[2 * i]), low) << "word " << i;
       ASSERT_EQ(static_cast<unsigned char>(image[2 * i + 1]), high) << "word " << i;
     }
+    int id_at = DeviceType == Pic12C509 ? 0x800 : 0x400;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(static_cast<unsigned char>(image[id_at + 2 * k]), UserCode[k]) << "ID " << k;
+      EXPECT_EQ(static_cast<unsigned char>(image[id_at + 2 * k + 1]), 0) << "ID " << k;
+    }
     unsigned v = ConfigWord + 0x0FE0u;
     EXPECT_EQ(static_cast<unsigned char>(image[0x1FFE]), v & 0xFF);
     EXPECT_EQ(static_cast<unsigned char>(image[0x1FFF]), v >> 8);
@@ -284,6 +289,7 @@ TEST_F(SrecCatTest, ReadsASavedFileWithoutWarnings) {
   CodeBuffer[0] = 0xC25;
   CodeBuffer[1023] = 0xC70;
   ConfigWord = 0x01D;
+  UserCode[1] = 0x7;
   check_saved_file(1023, "");
 }
 
@@ -294,6 +300,7 @@ TEST_F(SrecCatTest, EmptyFirstRecordIsTheOnlyWarning) {
   CodeBuffer[1] = 0xA00;
   CodeBuffer[2] = 0xC07;
   CodeBuffer[5] = 0x123;
+  UserCode[2] = 0x0;
   check_saved_file(5, "empty data record ignored");
 }
 

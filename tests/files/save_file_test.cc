@@ -214,6 +214,27 @@ TEST_F(SaveFileTest, AFaultThatDoesNotStopTheSaveIsForgotten) {
   EXPECT_EQ(CriticalErrorPending, 1);
 }
 
+// Saved and loaded again, a HEX file gives back the words, the configuration
+// and the user code, on either device.
+TEST_F(SaveFileTest, HexRoundTripKeepsTheUserCode) {
+  for (int device : {Pic12C508, Pic12C509}) {
+    int words = device == Pic12C509 ? 1024 : 512;
+    for (int i = 0; i < words; ++i) image_.words[i] = static_cast<std::uint16_t>((i * 37) & 0xFFF);
+    image_.words[words - 1] = 0xC70;
+    const std::uint16_t user_code[4] = {0x5, 0xA, 0x3, 0xC};
+    for (int k = 0; k < 4; ++k) image_.user_code[k] = user_code[k];
+    ASSERT_EQ(save("prog.hex", yes, device), 0) << device;
+    FileImage back;
+    FileProblem problem;
+    ASSERT_EQ(read_image_file("prog.hex", device, &back, &problem), 0) << device;
+    EXPECT_TRUE(back.has_user_code) << device;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(back.user_code[k], user_code[k]) << device;
+    EXPECT_EQ(back.config, image_.config) << device;
+    for (int i = 0; i < words; ++i) ASSERT_EQ(back.words[i], image_.words[i]) << device << " " << i;
+    for (int i = words; i < CodeBufferSize; ++i) ASSERT_EQ(back.words[i], ErasedWord) << i;
+  }
+}
+
 TEST_F(SaveFileTest, AWriterOutOfMemoryLeavesNothingBehind) {
   write_file(c("prog.hex"), "old");
   dos_set_call_hook([](DosCall call) {
