@@ -71,13 +71,16 @@ static void fuzz_reader(std::string_view text, int device) {
   check(image.config <= 0x1F);
   for (auto nibble : image.user_code) check(nibble <= 0xF);
   for (int i = 1024; i < CodeBufferSize; ++i) check(image.words[i] == ErasedWord);
-  // The 12C508's ID words are never program words.
-  if (device == Pic12C508) {
+  // The 12C508's ID words are program words only in a file made for the
+  // 12C509, which is read as for that device.
+  int read_as = image.made_for_12c509 ? Pic12C509 : device;
+  if (read_as == Pic12C508) {
     for (int i = 0x200; i < 0x204; ++i) check(image.words[i] == ErasedWord);
   }
-  // Loaded, then saved, the file reads back the same.
+  // Loaded, then saved for the device it was read as, the file reads back
+  // the same.
   use_file_image(image);
-  check_round_trip(device, highest_used_word(CodeBuffer, device == Pic12C509 ? 1024 : 512));
+  check_round_trip(read_as, highest_used_word(CodeBuffer, read_as == Pic12C509 ? 1024 : 512));
 }
 
 // Words of any value, as the editors, a device read or a HEX load leave them;

@@ -14,6 +14,12 @@ struct FileImage {
   bool has_config;                      // the file had a configuration byte
   std::uint16_t user_code[4];           // one nibble each, as UserCode holds them
   bool has_user_code;                   // the file had user ID words
+  // A HEX file made for the PIC12C509: it has used program words past the
+  // place of the PIC12C508's user IDs (words 0x204-0x3FF), or user IDs at the
+  // PIC12C509's place. It is read as for the 12C509 whichever device is
+  // selected, so that its words 0x200-0x203 stay program words; a caller
+  // with the 12C508 selected can warn that the file does not fit.
+  bool made_for_12c509;
 };
 
 // Fills image with an erased image: every word 0x0FFF, no configuration

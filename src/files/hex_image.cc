@@ -16,9 +16,10 @@ constexpr int UserIdBytes = 8;  // four words
 
 // The user ID words follow the device's program memory: word 0x200 (byte
 // address 0x400) on the 12C508, word 0x400 (byte address 0x800) on the
-// 12C509.
+// 12C509. The 12C508's lie inside the staging cells, the 12C509's beyond.
 constexpr int SmallIdWord = 0x200;
 constexpr int LargeIdWord = 0x400;
+constexpr int LargeIdAddress = 2 * LargeIdWord;
 
 // The upper seven bits of the 12-bit configuration word are unused in the
 // device and are written as 1, as the assemblers do.
@@ -155,12 +156,31 @@ static RecordKind record_kind(const HexLine& line) {
   return RecordKind::End;
 }
 
+// Whether a record gave any of these staging cells a byte; a cell no record
+// gave is still at ErasedWord.
+static bool any_given(const std::uint16_t* cells, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (cells[i] <= 0xFF) return true;
+  }
+  return false;
+}
+
+// Whether the combined words hold a used program word that only the 12C509
+// has room for: past the place of the 12C508's user IDs.
+static bool has_large_device_words(const std::uint16_t* words) {
+  for (int i = SmallIdWord + 4; i < LargeIdWord; ++i) {
+    if (words[i] != ErasedWord) return true;
+  }
+  return false;
+}
+
 int read_hex_image(InStream& stream, int device_type, FileImage* image, FileProblem* problem) {
   clear_file_image(image);
   std::uint16_t* cells = image->words;
-  std::uint16_t id_cells[UserIdBytes];
-  for (auto& cell : id_cells) cell = ErasedWord;
-  const int id_at = 2 * (device_type == Pic12C509 ? LargeIdWord : SmallIdWord);
+  // The 12C509's user ID bytes; the 12C508's are staged with the words, as
+  // a file made for the 12C509 has program words there.
+  std::uint16_t large_id_cells[UserIdBytes];
+  for (auto& cell : large_id_cells) cell = ErasedWord;
   bool had_record = false;
 
   HexSource in(stream);
@@ -196,20 +216,21 @@ int read_hex_image(InStream& stream, int device_type, FileImage* image, FileProb
       }
       continue;
     }
-    auto is_user_id = [id_at](int a) { return a >= id_at && a < id_at + UserIdBytes; };
-    // The staging cells end at 0x0800; data beyond them, but for the user
-    // IDs, holds words the device cannot have.
-    bool in_range = address < StagingCells || is_user_id(address);
+    auto is_large_id = [](int a) {
+      return a >= LargeIdAddress && a < LargeIdAddress + UserIdBytes;
+    };
+    // The staging cells end at 0x0800; data beyond them, but for the
+    // 12C509's user IDs, holds words the device cannot have.
+    bool in_range = address < StagingCells || is_large_id(address);
     for (int k = 0; k < count && in_range; ++k) {
-      in_range = address + k < StagingCells || is_user_id(address + k);
+      in_range = address + k < StagingCells || is_large_id(address + k);
     }
     if (!in_range) return refuse(problem, FileError::HexAddress);
     for (int k = 0; k < count; ++k) {
       auto byte = static_cast<std::uint16_t>(hex_byte_at(line.text + DataAt + 2 * k));
       int a = address + k;
-      if (is_user_id(a)) {
-        id_cells[a - id_at] = byte;
-        image->has_user_code = true;
+      if (is_large_id(a)) {
+        large_id_cells[a - LargeIdAddress] = byte;
       } else {
         cells[a] = byte;
       }
@@ -218,10 +239,22 @@ int read_hex_image(InStream& stream, int device_type, FileImage* image, FileProb
   // A text file, a file of NUL bytes, or one with only an end record: not a
   // program file, however little the reader found wrong with it.
   if (!had_record) return refuse(problem, FileError::HexNoData);
+  std::uint16_t small_id_cells[UserIdBytes];
+  for (int k = 0; k < UserIdBytes; ++k) small_id_cells[k] = cells[2 * SmallIdWord + k];
   combine_staged_bytes(cells);
+
+  image->made_for_12c509 =
+      any_given(large_id_cells, UserIdBytes) || has_large_device_words(image->words);
+  const std::uint16_t* id_cells = large_id_cells;
+  if (device_type != Pic12C509 && !image->made_for_12c509) {
+    // The 12C508's user IDs: not program words.
+    id_cells = small_id_cells;
+    for (int k = 0; k < 4; ++k) image->words[SmallIdWord + k] = ErasedWord;
+  }
   // Only the low nibble of an ID word is used; an ID word the file leaves out
   // is erased, like a program word.
-  if (image->has_user_code) {
+  if (any_given(id_cells, UserIdBytes)) {
+    image->has_user_code = true;
     for (int k = 0; k < 4; ++k) image->user_code[k] = id_cells[2 * k] & 0xF;
   }
   return 0;

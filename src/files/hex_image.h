@@ -10,7 +10,8 @@
 // PIC12C508, 0x800-0x807 for the PIC12C509.
 
 // Reads a HEX file into image for device_type (Pic12C508 or Pic12C509, which
-// places the user IDs). Returns 0, or -1 with problem set (HexChecksum, HexAddress,
+// places the user IDs; a file made for the 12C509 is read as for it, see
+// FileImage). Returns 0, or -1 with problem set (HexChecksum, HexAddress,
 // HexNoData). Touches neither the live image nor the screen.
 int read_hex_image(InStream& in, int device_type, FileImage* image, FileProblem* problem);
 

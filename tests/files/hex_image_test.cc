@@ -220,35 +220,48 @@ TEST_F(HexImageTest, LoadAddressLimit) {
     int count;
     bool accepted;
   };
+  // Byte addresses 0x0800-0x0807 are the 12C509's user IDs, which a file
+  // may hold whichever device is selected.
   // clang-format off
   const Case cases[] = {
       {"word 1023", 2 * 1023, 2, true},
       {"8 bytes up to 0x07FF", 0x07F8, 8, true},
-      {"16 bytes at 0x07F8", 0x07F8, 16, false},
-      {"2 bytes at 0x07FF", 0x07FF, 2, false},
-      {"at 0x0800", 0x0800, 2, false},
-      {"empty at 0x0800", 0x0800, 0, false},
+      {"16 bytes at 0x07F8", 0x07F8, 16, true},
+      {"17 bytes at 0x07F8", 0x07F8, 17, false},
+      {"2 bytes at 0x0807", 0x0807, 2, false},
+      {"at 0x0808", 0x0808, 2, false},
+      {"empty at 0x0808", 0x0808, 0, false},
       {"at 0x1FFC", 0x1FFC, 2, false},
   };
   // clang-format on
-  for (const Case& c : cases) {
-    std::vector<int> bytes(static_cast<std::size_t>(c.count), 0x05);
-    std::string text = hex_lines({hex_record(c.address, bytes)});
-    if (c.accepted) {
-      ASSERT_EQ(read_hex(text), 0) << c.name;
-      EXPECT_EQ(image_.words[1023], 0x0505) << c.name;
-    } else {
-      expect_hex_refused(text, LoadAddress);
+  for (int device : {Pic12C508, Pic12C509}) {
+    for (const Case& c : cases) {
+      std::vector<int> bytes(static_cast<std::size_t>(c.count), 0x05);
+      std::string text = hex_lines({hex_record(c.address, bytes)});
+      if (c.accepted) {
+        ASSERT_EQ(read_hex(text, device), 0) << c.name;
+        EXPECT_EQ(image_.words[1023], 0x0505) << c.name;
+      } else {
+        expect_hex_refused(text, LoadAddress, device);
+      }
     }
   }
 }
 
 // The user ID words as assemblers place them, right after the device's
 // program memory (gpasm's __IDLOCS): their low nibbles are the user code,
-// and they are not program words. On the other device the same addresses
-// are program words, or beyond the chip.
+// and they are not program words. On the 12C509 the 12C508's place holds
+// program words. A file made for the 12C509 (program words past the 12C508's
+// IDs, or IDs at the 12C509's place) is read as for it with either device
+// selected, and says so.
 TEST_F(HexImageTest, UserIdWordsFollowTheDevicesProgramMemory) {
   const std::vector<int> ids = {0x05, 0x00, 0x0A, 0x00, 0x03, 0x00, 0x0C, 0x00};
+  const std::string small_ids = hex_record(0x400, ids);
+  const Words as_words = {{0x200, 0x005}, {0x201, 0x00A}, {0x202, 0x003}, {0x203, 0x00C}};
+  auto with = [](Words words, std::pair<int, std::uint16_t> more) {
+    words.push_back(more);
+    return words;
+  };
   struct Case {
     const char* name;
     int device;
@@ -256,27 +269,38 @@ TEST_F(HexImageTest, UserIdWordsFollowTheDevicesProgramMemory) {
     FileError refused;
     std::vector<std::uint16_t> user_code;  // empty: the file has none
     Words words;
+    bool made_for_12c509;
   };
   // clang-format off
   const Case cases[] = {
-      {"12C508 IDs", Pic12C508, {hex_record(0x400, ids)}, Loads, {0x5, 0xA, 0x3, 0xC}, {}},
-      {"12C509 IDs", Pic12C509, {hex_record(0x800, ids)}, Loads, {0x5, 0xA, 0x3, 0xC}, {}},
-      {"12C509 words 0x200-0x203", Pic12C509, {hex_record(0x400, ids)}, Loads, {},
-       {{0x200, 0x005}, {0x201, 0x00A}, {0x202, 0x003}, {0x203, 0x00C}}},
-      {"12C508, the 12C509's IDs", Pic12C508, {hex_record(0x800, ids)}, LoadAddress, {}, {}},
-      {"12C509, past the IDs", Pic12C509, {hex_record(0x808, {0x01, 0x00})}, LoadAddress, {}, {}},
-      {"12C509, IDs and one more", Pic12C509, {hex_record(0x800, std::vector<int>(10, 0x01))}, LoadAddress, {}, {}},
+      {"12C508 IDs", Pic12C508, {small_ids}, Loads, {0x5, 0xA, 0x3, 0xC}, {}, false},
+      {"12C509 IDs", Pic12C509, {hex_record(0x800, ids)}, Loads, {0x5, 0xA, 0x3, 0xC}, {}, true},
+      {"12C509 words 0x200-0x203", Pic12C509, {small_ids}, Loads, {}, as_words, false},
+      {"12C508, the 12C509's IDs", Pic12C508, {hex_record(0x800, ids)}, Loads, {0x5, 0xA, 0x3, 0xC}, {}, true},
+      {"12C508, a 12C509 program", Pic12C508, {small_ids, hex_record(0x408, {0x01, 0x00})}, Loads, {},
+       with(as_words, {0x204, 0x001}), true},
+      {"12C508, a 12C509 program, its last word first", Pic12C508, {hex_record(0x7FE, {0x70, 0x0C}), small_ids},
+       Loads, {}, with(as_words, {0x3FF, 0xC70}), true},
+      {"12C508, a 12C509 program and its IDs", Pic12C508,
+       {small_ids, hex_record(0x800, {0x01, 0x00, 0x0E, 0x00, 0x00, 0x00, 0x07, 0x00})}, Loads,
+       {0x1, 0xE, 0x0, 0x7}, as_words, true},
+      // An erased word past the IDs is no program word.
+      {"12C508, erased word 0x204", Pic12C508, {small_ids, hex_record(0x408, {0xFF, 0x0F})}, Loads,
+       {0x5, 0xA, 0x3, 0xC}, {}, false},
+      {"12C509, past the IDs", Pic12C509, {hex_record(0x808, {0x01, 0x00})}, LoadAddress, {}, {}, false},
+      {"12C508, past the 12C509's IDs", Pic12C508, {hex_record(0x808, {0x01, 0x00})}, LoadAddress, {}, {}, false},
+      {"12C509, IDs and one more", Pic12C509, {hex_record(0x800, std::vector<int>(10, 0x01))}, LoadAddress, {}, {}, false},
       // Only the low nibble counts, whatever the rest of the word holds.
       {"high bits", Pic12C508, {hex_record(0x400, {0xF7, 0x0F, 0x26, 0x0C, 0x10, 0xFF, 0x0E, 0x00})}, Loads,
-       {0x7, 0x6, 0x0, 0xE}, {}},
+       {0x7, 0x6, 0x0, 0xE}, {}, false},
       // An ID word left out is erased, as a program word is.
-      {"two IDs", Pic12C508, {hex_record(0x402, {0x01, 0x00, 0x02, 0x00})}, Loads, {0xF, 0x1, 0x2, 0xF}, {}},
+      {"two IDs", Pic12C508, {hex_record(0x402, {0x01, 0x00, 0x02, 0x00})}, Loads, {0xF, 0x1, 0x2, 0xF}, {}, false},
       // srec_cat joins the last program word and the IDs in one record.
       {"one record", Pic12C508, {hex_record(0x3FE, {0x70, 0x0C, 0x05, 0x00, 0x0A, 0x00, 0x03, 0x00, 0x0C, 0x00})},
-       Loads, {0x5, 0xA, 0x3, 0xC}, {{0x1FF, 0xC70}}},
+       Loads, {0x5, 0xA, 0x3, 0xC}, {{0x1FF, 0xC70}}, false},
       {"one record, 12C509", Pic12C509,
        {hex_record(0x7FE, {0x70, 0x0C, 0x05, 0x00, 0x0A, 0x00, 0x03, 0x00, 0x0C, 0x00})}, Loads,
-       {0x5, 0xA, 0x3, 0xC}, {{0x3FF, 0xC70}}},
+       {0x5, 0xA, 0x3, 0xC}, {{0x3FF, 0xC70}}, true},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -287,6 +311,7 @@ TEST_F(HexImageTest, UserIdWordsFollowTheDevicesProgramMemory) {
     }
     ASSERT_EQ(read_hex(text, c.device), 0) << c.name;
     expect_words(c.words, c.name);
+    EXPECT_EQ(image_.made_for_12c509, c.made_for_12c509) << c.name;
     EXPECT_EQ(image_.has_user_code, !c.user_code.empty()) << c.name;
     for (std::size_t k = 0; k < c.user_code.size(); ++k)
       EXPECT_EQ(image_.user_code[k], c.user_code[k]) << c.name;
@@ -409,6 +434,7 @@ TEST_F(HexImageTest, RunStopsBeforeTheUserIds) {
             std::string::npos)
       << text;
   ASSERT_EQ(read_hex(text, Pic12C508), 0);
+  EXPECT_FALSE(image_.made_for_12c509);
   EXPECT_EQ(image_.user_code[0], 0x6);
   expect_words({{508, 0xC00}, {509, 0xC01}, {510, 0xC02}, {511, 0xC03}}, "run");
 }

@@ -157,15 +157,19 @@ TEST_F(ProgramFileTest, CheckedInFilesLoadTheirProgram) {
 }
 
 // The IDs of one chip are not the other's: on the 12C509 the 12C508's ID
-// bytes are its program words 0x200-0x203, and the 12C509's are beyond the
-// 12C508.
+// bytes are its program words 0x200-0x203. A 12C509 program read with the
+// 12C508 selected is read as the 12C509's, and says so.
 TEST_F(ProgramFileTest, IdsAreTheSelectedDevices) {
   ASSERT_EQ(read_hex(read_all(fixture("ids508.hex")), Pic12C509), 0);
   EXPECT_FALSE(image_.has_user_code);
+  EXPECT_FALSE(image_.made_for_12c509);
   EXPECT_EQ(image_.words[0x200], 0x005);
   EXPECT_EQ(image_.words[0x203], 0x00C);
-  EXPECT_EQ(read_hex(read_all(fixture("ids509.hex")), Pic12C508), -1);
-  EXPECT_EQ(problem_.kind, FileError::HexAddress);
+  const Program& p509 = programs()[2];
+  ASSERT_EQ(read_hex(read_all(fixture("ids509.hex")), Pic12C508), 0);
+  EXPECT_TRUE(image_.made_for_12c509);
+  expect_words(p509.words, "ids509.hex on the 12C508");
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(image_.user_code[k], p509.user_code[k]);
 }
 
 class ToolFileTest : public InteropTest {

@@ -87,7 +87,7 @@ TEST_F(LoadCommandTest, RefusedLoadChangesNothing) {
        "HEX file checksum error", 20, 20},
       {"linear 1", hex_lines({":020000040001F9", hex_record(0, {0x25, 0x00})}),
        "Invalid .HEX file. Load address > 800h", 10, 10},
-      {"beyond", hex_lines({hex_record(0, {0x25, 0x00}), hex_record(0x800, {0x25, 0x00})}),
+      {"beyond", hex_lines({hex_record(0, {0x25, 0x00}), hex_record(0x808, {0x25, 0x00})}),
        "Invalid .HEX file. Load address > 800h", 10, 10},
   };
   for (const Case& k : cases) {

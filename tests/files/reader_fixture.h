@@ -121,6 +121,7 @@ class ReaderTest : public ::testing::Test {
     image_.has_config = true;
     for (auto& u : image_.user_code) u = 0x7;
     image_.has_user_code = true;
+    image_.made_for_12c509 = true;
     problem_ = FileProblem{};
     int result = read();
     EXPECT_TRUE(std::vector<std::uint16_t>(CodeBuffer, CodeBuffer + CodeBufferSize) == before)
