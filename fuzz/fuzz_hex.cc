@@ -21,15 +21,20 @@ static int highest_used_word(const std::uint16_t* words, int limit) {
   return 0;
 }
 
-// Whatever the writer made of the live image, the reader takes back unchanged.
+// Whatever the writer made of the live image for a device, the reader takes
+// back unchanged: the words up to last, the configuration and the user code.
 static void check_round_trip(int device, int last) {
+  static FileImage live;
+  take_live_image(&live);
   MemoryOutStream out;
-  write_hex_image(out, last);
+  write_hex_image(out, live, last, device);
   MemoryInStream in(out.data);
   static FileImage image;
   FileProblem problem;
   check(read_hex_image(in, device, &image, &problem) == 0);
   check(image.has_config && image.config == ConfigWord);
+  check(image.has_user_code);
+  for (int k = 0; k < 4; ++k) check(image.user_code[k] == (UserCode[k] & 0xF));
   for (int i = 0; i <= last; ++i) check(image.words[i] == CodeBuffer[i]);
 }
 
@@ -60,19 +65,22 @@ static void fuzz_reader(std::string_view text, int device) {
   // Accepted or refused, the reader leaves the live image to the caller.
   check(live_image_untouched());
   if (result != 0) {
-    check(problem.text != nullptr && problem.text[0] != '\0');
+    check(problem.kind != FileError::None);
     return;
   }
   check(image.config <= 0x1F);
   for (auto nibble : image.user_code) check(nibble <= 0xF);
   for (int i = 1024; i < CodeBufferSize; ++i) check(image.words[i] == ErasedWord);
-  // The 12C508's ID words are never program words.
-  if (device == Pic12C508) {
+  // The 12C508's ID words are program words only in a file made for the
+  // 12C509, which is read as for that device.
+  int read_as = image.made_for_12c509 ? Pic12C509 : device;
+  if (read_as == Pic12C508) {
     for (int i = 0x200; i < 0x204; ++i) check(image.words[i] == ErasedWord);
   }
-  // Loaded, then saved, the file reads back the same.
+  // Loaded, then saved for the device it was read as, the file reads back
+  // the same.
   use_file_image(image);
-  check_round_trip(device, highest_used_word(CodeBuffer, 1024));
+  check_round_trip(read_as, highest_used_word(CodeBuffer, read_as == Pic12C509 ? 1024 : 512));
 }
 
 // Words of any value, as the editors, a device read or a HEX load leave them;

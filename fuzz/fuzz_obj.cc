@@ -31,9 +31,8 @@ static void fuzz_reader(std::string_view bytes) {
   std::size_t kept = bytes.size() < 4096 ? bytes.size() : 4096;
   check(kept % 2 == 0);
   for (std::size_t i = kept / 2; i < CodeBufferSize; ++i) check(image.words[i] == ErasedWord);
-  use_file_image(image);
   MemoryOutStream out;
-  write_obj_image(out, static_cast<int>(kept / 2) - 1);
+  write_obj_image(out, image, static_cast<int>(kept / 2) - 1, Pic12C508);
   check(out.data == bytes.substr(0, kept));
 }
 
@@ -46,8 +45,10 @@ static void fuzz_writer(const std::uint8_t* data, std::size_t size) {
   for (int i = 0; i < words; ++i) {
     CodeBuffer[i] = static_cast<std::uint16_t>(data[2 * i] | data[2 * i + 1] << 8);
   }
+  static FileImage live;
+  take_live_image(&live);
   MemoryOutStream out;
-  write_obj_image(out, words - 1);
+  write_obj_image(out, live, words - 1, Pic12C508);
   check(out.data.size() == 2 * static_cast<std::size_t>(words));
   MemoryInStream in(out.data);
   static FileImage image;

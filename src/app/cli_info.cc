@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/cli_file_messages.h"
 #include "app/command_line.h"
 #include "files/load_file.h"
 #include "model/checksum.h"
@@ -40,7 +41,7 @@ int run_info(const std::string& file, const DeviceFacts& device) {
   FileImage image;
   FileProblem problem;
   if (read_image_file(file.c_str(), device.type, &image, &problem) != 0) {
-    std::fprintf(stderr, "pic8prog: %s: %s\n", file.c_str(), problem.text);
+    print_file_problem(file, problem);
     return ExitBadInput;
   }
   std::uint16_t config = image.has_config ? image.config : 0x00A;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/cli_file_messages.h"
 #include "app/cli_info.h"
 #include "app/cli_progress.h"
 #include "app/cli_report.h"
@@ -302,7 +303,7 @@ int highest_used_word(const FileImage& image) {
 int load_file(const Options& o, CliImage* image) {
   FileProblem problem;
   if (read_image_file(o.file.c_str(), o.device->type, &image->file, &problem) != 0) {
-    std::fprintf(stderr, "pic8prog: %s: %s\n", o.file.c_str(), problem.text);
+    print_file_problem(o.file, problem);
     return ExitBadInput;
   }
   int highest = highest_used_word(image->file);
@@ -433,18 +434,16 @@ int run_read(const Options& o, CliProgress& progress, Clock::time_point start) {
   clear_file_image(&image.file);
   DeviceResult result = run_job(job_for(o, DeviceOp::Read, &image), progress);
   if (result.outcome != DeviceOutcome::Ok) return failure_status(result.outcome);
-  // Words 0 to the last used one, as the screen's Save writes them; an
-  // erased chip is saved whole, as what it is.
-  for (int a = 0; a < CodeBufferSize; ++a) CodeBuffer[a] = image.file.words[a];
-  ConfigWord = image.file.config;
-  for (int k = 0; k < 4; ++k) UserCode[k] = image.file.user_code[k];
-  DeviceType = o.device->type;
-  int last = last_used_word(o.device->words);
-  if (last < 0) last = o.device->words - 1;
-  std::string problem = save_image_file(o.file, image_writer_for(o.file), last, o.force);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "pic8prog: %s: %s%s\n", o.file.c_str(), problem.c_str(),
-                 o.force ? "" : " (--force writes over it)");
+  // Saved as the screen's Save saves an image read from a chip, but an
+  // erased chip is saved whole, as what it is; --force answers the question
+  // before writing over a file.
+  image.file.has_config = true;
+  image.file.has_user_code = true;
+  OverwriteAnswer answer = [](const std::string&) { return false; };
+  if (o.force) answer = [](const std::string&) { return true; };
+  FileProblem problem;
+  if (save_image_file(o.file, image.file, o.device->type, answer, &problem, true) != 0) {
+    print_file_problem(o.file, problem);
     return ExitBadInput;
   }
   if (!o.quiet)

@@ -6,6 +6,7 @@ void clear_file_image(FileImage* image) {
   image->has_config = false;
   for (auto& nibble : image->user_code) nibble = 0xF;
   image->has_user_code = false;
+  image->made_for_12c509 = false;
 }
 
 void use_file_image(const FileImage& image) {
@@ -14,4 +15,13 @@ void use_file_image(const FileImage& image) {
   if (image.has_user_code) {
     for (int k = 0; k < 4; ++k) UserCode[k] = image.user_code[k];
   }
+}
+
+void take_live_image(FileImage* image) {
+  for (int i = 0; i < CodeBufferSize; ++i) image->words[i] = CodeBuffer[i];
+  image->config = ConfigWord;
+  image->has_config = true;
+  for (int k = 0; k < 4; ++k) image->user_code[k] = UserCode[k];
+  image->has_user_code = true;
+  image->made_for_12c509 = false;
 }

@@ -1,33 +1,25 @@
 #pragma once
 #include <cstdint>
 
+#include "files/file_problem.h"
 #include "model/device_image.h"
 
 // What a program file holds, read into a record of its own. The readers fill
 // one of these and never touch the live image: only a load that succeeds
-// hands it to use_file_image, so a refused file changes nothing.
+// hands it to use_file_image, so a refused file changes nothing. The writers
+// take one too, made from the live image by take_live_image.
 struct FileImage {
   std::uint16_t words[CodeBufferSize];  // erased (0x0FFF) where the file gave nothing
   std::uint16_t config;                 // the low five bits, as ConfigWord holds them
   bool has_config;                      // the file had a configuration byte
   std::uint16_t user_code[4];           // one nibble each, as UserCode holds them
   bool has_user_code;                   // the file had user ID words
-};
-
-// Why a file was not read. The text is the program's own message, exactly as
-// its box shows it, and row and col place that box's frame corner.
-enum class FileProblemKind {
-  Content,  // the reader refused what the file holds
-  Open,     // the file could not be opened
-  Read,     // the file could not be read whole; a DOS critical error behind
-            // it is pending for disk_error_box, as for every DOS call
-};
-struct FileProblem {
-  const char* text = "";
-  int row = 0;
-  int col = 0;
-  FileProblemKind kind = FileProblemKind::Content;
-  int error = 0;  // errno of the failed open or read, 0 for content
+  // A HEX file made for the PIC12C509: it has used program words past the
+  // place of the PIC12C508's user IDs (words 0x204-0x3FF), or user IDs at the
+  // PIC12C509's place. It is read as for the 12C509 whichever device is
+  // selected, so that its words 0x200-0x203 stay program words; a caller
+  // with the 12C508 selected can warn that the file does not fit.
+  bool made_for_12c509;
 };
 
 // Fills image with an erased image: every word 0x0FFF, no configuration
@@ -37,3 +29,7 @@ void clear_file_image(FileImage* image);
 // Replaces CodeBuffer with the file's words, and ConfigWord and UserCode when
 // the file had them. Redrawing the status line is the caller's.
 void use_file_image(const FileImage& image);
+
+// Fills image with the live image, for a save: CodeBuffer, ConfigWord and
+// UserCode, the configuration and the user IDs always present.
+void take_live_image(FileImage* image);

@@ -14,6 +14,13 @@ constexpr int HexWordLimit = StagingCells / 2;
 constexpr int ConfigByteAddress = 0x1FFE;
 constexpr int UserIdBytes = 8;  // four words
 
+// The user ID words follow the device's program memory: word 0x200 (byte
+// address 0x400) on the 12C508, word 0x400 (byte address 0x800) on the
+// 12C509. The 12C508's lie inside the staging cells, the 12C509's beyond.
+constexpr int SmallIdWord = 0x200;
+constexpr int LargeIdWord = 0x400;
+constexpr int LargeIdAddress = 2 * LargeIdWord;
+
 // The upper seven bits of the 12-bit configuration word are unused in the
 // device and are written as 1, as the assemblers do.
 constexpr std::uint16_t ConfigFill = 0x0FE0;
@@ -33,10 +40,6 @@ constexpr std::size_t RecordOverhead = 11;  // colon, LL, AAAA, TT, CC
 // The longest record there is: 255 data bytes. Anything longer is damaged,
 // so no more of a line is kept than this.
 constexpr std::size_t LongestRecord = RecordOverhead + 2 * 255;
-
-static const char* const ChecksumErrorText = "HEX file checksum error";
-static const char* const LoadAddressText = "Invalid .HEX file. Load address > 800h";
-static const char* const NoDataText = "Invalid .HEX file. No data records";
 
 // The file's bytes with a UTF-8 byte order mark taken off its front, as
 // editors on other systems write one.
@@ -112,12 +115,9 @@ static bool record_is_sound(const HexLine& line) {
   return line.length == RecordOverhead + 2 * count && hex_line_sum(line.text, line.length) == 0;
 }
 
-static int refuse(FileProblem* problem, int row, int col, const char* text) {
+static int refuse(FileProblem* problem, FileError kind) {
   *problem = FileProblem{};
-  problem->text = text;
-  problem->row = row;
-  problem->col = col;
-  problem->kind = FileProblemKind::Content;
+  problem->kind = kind;
   return -1;
 }
 
@@ -156,12 +156,31 @@ static RecordKind record_kind(const HexLine& line) {
   return RecordKind::End;
 }
 
+// Whether a record gave any of these staging cells a byte; a cell no record
+// gave is still at ErasedWord.
+static bool any_given(const std::uint16_t* cells, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (cells[i] <= 0xFF) return true;
+  }
+  return false;
+}
+
+// Whether the combined words hold a used program word that only the 12C509
+// has room for: past the place of the 12C508's user IDs.
+static bool has_large_device_words(const std::uint16_t* words) {
+  for (int i = SmallIdWord + 4; i < LargeIdWord; ++i) {
+    if (words[i] != ErasedWord) return true;
+  }
+  return false;
+}
+
 int read_hex_image(InStream& stream, int device_type, FileImage* image, FileProblem* problem) {
   clear_file_image(image);
   std::uint16_t* cells = image->words;
-  std::uint16_t id_cells[UserIdBytes];
-  for (auto& cell : id_cells) cell = ErasedWord;
-  const int id_at = 2 * (device_type == Pic12C509 ? 1024 : 512);
+  // The 12C509's user ID bytes; the 12C508's are staged with the words, as
+  // a file made for the 12C509 has program words there.
+  std::uint16_t large_id_cells[UserIdBytes];
+  for (auto& cell : large_id_cells) cell = ErasedWord;
   bool had_record = false;
 
   HexSource in(stream);
@@ -175,16 +194,16 @@ int read_hex_image(InStream& stream, int device_type, FileImage* image, FileProb
     // The end record ends the reading, and so does every type but data and
     // the address records, as it always has.
     if (kind == RecordKind::End) break;
-    if (!record_is_sound(line)) return refuse(problem, 20, 20, ChecksumErrorText);
+    if (!record_is_sound(line)) return refuse(problem, FileError::HexChecksum);
     int count = hex_byte_at(line.text + CountAt);
     if (kind == RecordKind::StartAddress) continue;
     if (kind == RecordKind::ExtendedAddress) {
       // Upper address bits of 0, as gpasm writes first in its default
       // format, leave the data where it is; any other value puts it beyond
       // the chip.
-      if (count != 2) return refuse(problem, 20, 20, ChecksumErrorText);
+      if (count != 2) return refuse(problem, FileError::HexChecksum);
       int upper = 256 * hex_byte_at(line.text + DataAt) + hex_byte_at(line.text + DataAt + 2);
-      if (upper != 0) return refuse(problem, 10, 10, LoadAddressText);
+      if (upper != 0) return refuse(problem, FileError::HexAddress);
       continue;
     }
     had_record = true;
@@ -197,20 +216,21 @@ int read_hex_image(InStream& stream, int device_type, FileImage* image, FileProb
       }
       continue;
     }
-    auto is_user_id = [id_at](int a) { return a >= id_at && a < id_at + UserIdBytes; };
-    // The staging cells end at 0x0800; data beyond them, but for the user
-    // IDs, holds words the device cannot have.
-    bool in_range = address < StagingCells || is_user_id(address);
+    auto is_large_id = [](int a) {
+      return a >= LargeIdAddress && a < LargeIdAddress + UserIdBytes;
+    };
+    // The staging cells end at 0x0800; data beyond them, but for the
+    // 12C509's user IDs, holds words the device cannot have.
+    bool in_range = address < StagingCells || is_large_id(address);
     for (int k = 0; k < count && in_range; ++k) {
-      in_range = address + k < StagingCells || is_user_id(address + k);
+      in_range = address + k < StagingCells || is_large_id(address + k);
     }
-    if (!in_range) return refuse(problem, 10, 10, LoadAddressText);
+    if (!in_range) return refuse(problem, FileError::HexAddress);
     for (int k = 0; k < count; ++k) {
       auto byte = static_cast<std::uint16_t>(hex_byte_at(line.text + DataAt + 2 * k));
       int a = address + k;
-      if (is_user_id(a)) {
-        id_cells[a - id_at] = byte;
-        image->has_user_code = true;
+      if (is_large_id(a)) {
+        large_id_cells[a - LargeIdAddress] = byte;
       } else {
         cells[a] = byte;
       }
@@ -218,11 +238,23 @@ int read_hex_image(InStream& stream, int device_type, FileImage* image, FileProb
   }
   // A text file, a file of NUL bytes, or one with only an end record: not a
   // program file, however little the reader found wrong with it.
-  if (!had_record) return refuse(problem, 10, 10, NoDataText);
+  if (!had_record) return refuse(problem, FileError::HexNoData);
+  std::uint16_t small_id_cells[UserIdBytes];
+  for (int k = 0; k < UserIdBytes; ++k) small_id_cells[k] = cells[2 * SmallIdWord + k];
   combine_staged_bytes(cells);
+
+  image->made_for_12c509 =
+      any_given(large_id_cells, UserIdBytes) || has_large_device_words(image->words);
+  const std::uint16_t* id_cells = large_id_cells;
+  if (device_type != Pic12C509 && !image->made_for_12c509) {
+    // The 12C508's user IDs: not program words.
+    id_cells = small_id_cells;
+    for (int k = 0; k < 4; ++k) image->words[SmallIdWord + k] = ErasedWord;
+  }
   // Only the low nibble of an ID word is used; an ID word the file leaves out
   // is erased, like a program word.
-  if (image->has_user_code) {
+  if (any_given(id_cells, UserIdBytes)) {
+    image->has_user_code = true;
     for (int k = 0; k < 4; ++k) image->user_code[k] = id_cells[2 * k] & 0xF;
   }
   return 0;
@@ -262,26 +294,40 @@ static void finish_record(OutStream& out, OutRecord& line) {
   out.put(std::string_view(line.text, line.length));
 }
 
-void write_hex_image(OutStream& out, int last) {
+void write_hex_image(OutStream& out, const FileImage& image, int last, int device_type) {
   // A HEX file holds words 0 to 1023 only (the reader refuses byte addresses
-  // from 0x0800 on), so a run is never carried past word 1023 either.
-  if (last >= HexWordLimit) last = HexWordLimit - 1;
+  // from 0x0800 on but for the 12C509's user IDs), so a run is never carried
+  // past word 1023 either; nor into the user ID words when they are written.
+  const int id_word = device_type == Pic12C509 ? LargeIdWord : SmallIdWord;
+  const int limit = image.has_user_code ? id_word : HexWordLimit;
+  if (last >= limit) last = limit - 1;
+  const std::uint16_t* words = image.words;
   OutRecord line;
   int j = 0;
   while (j <= last) {
     // A run of used words may go on past last: the words after it up to the
-    // device's end are erased, so it passes last only beyond the device.
+    // device's end are erased, so it passes last only beyond the device, and
+    // only when no user IDs are written there.
     int n = 0;
-    while (n < 8 && j + n < HexWordLimit && CodeBuffer[j + n] != ErasedWord) ++n;
+    while (n < 8 && j + n < limit && words[j + n] != ErasedWord) ++n;
     // With word 0 erased n is 0 here, and the file starts with an empty record.
     start_record(line, 2 * n, 2 * j);
-    for (int k = 0; k < n; ++k) append_word(line, CodeBuffer[j + k]);
+    for (int k = 0; k < n; ++k) append_word(line, words[j + k]);
     j += n;
     finish_record(out, line);
-    while (j <= last && CodeBuffer[j] == ErasedWord) ++j;
+    while (j <= last && words[j] == ErasedWord) ++j;
   }
-  start_record(line, 2, ConfigByteAddress);
-  append_word(line, static_cast<unsigned>(ConfigWord + ConfigFill));
-  finish_record(out, line);
+  if (image.has_user_code) {
+    // Each ID word holds its nibble, bits 4-11 zero, as a device is
+    // programmed with it and as gpasm writes __IDLOCS.
+    start_record(line, UserIdBytes, 2 * id_word);
+    for (auto nibble : image.user_code) append_word(line, nibble & 0xFu);
+    finish_record(out, line);
+  }
+  if (image.has_config) {
+    start_record(line, 2, ConfigByteAddress);
+    append_word(line, static_cast<unsigned>(image.config + ConfigFill));
+    finish_record(out, line);
+  }
   out.put(":00000001FF\r\n");
 }

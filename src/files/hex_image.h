@@ -10,10 +10,12 @@
 // PIC12C508, 0x800-0x807 for the PIC12C509.
 
 // Reads a HEX file into image for device_type (Pic12C508 or Pic12C509, which
-// places the user IDs). Returns 0, or -1 with problem set to the message and
-// the place of its box. Neither touches the live image or the screen.
+// places the user IDs; a file made for the 12C509 is read as for it, see
+// FileImage). Returns 0, or -1 with problem set (HexChecksum, HexAddress,
+// HexNoData). Touches neither the live image nor the screen.
 int read_hex_image(InStream& in, int device_type, FileImage* image, FileProblem* problem);
 
-// Writes the records for CodeBuffer's words 0 to last, the configuration
-// record for ConfigWord and the end record. The user IDs are not written.
-void write_hex_image(OutStream& out, int last);
+// Writes the records for the image's words 0 to last, its user ID words
+// where device_type has them, its configuration record and the end record;
+// the user IDs and the configuration only when the image has them.
+void write_hex_image(OutStream& out, const FileImage& image, int last, int device_type);

@@ -17,12 +17,8 @@ ImageFormat image_format_of(std::string_view name) {
   return ImageFormat::None;
 }
 
-static int file_problem(FileProblem* problem, FileProblemKind kind, int row, int col,
-                        const char* text, int error) {
+static int file_problem(FileProblem* problem, FileError kind, int error) {
   *problem = FileProblem{};
-  problem->text = text;
-  problem->row = row;
-  problem->col = col;
   problem->kind = kind;
   problem->error = error;
   return -1;
@@ -31,12 +27,11 @@ static int file_problem(FileProblem* problem, FileProblemKind kind, int row, int
 int read_image_file_as(const char* path, ImageFormat format, int device_type, FileImage* image,
                        FileProblem* problem) {
   if (format == ImageFormat::None) {
-    return file_problem(problem, FileProblemKind::Content, 11, 11, "File must be .HEX or .OBJ", 0);
+    return file_problem(problem, FileError::WrongExtension, 0);
   }
   int handle = dos_open_read(path);
   if (handle < 0) {
-    return file_problem(problem, FileProblemKind::Open, 10, 10, "Can't open file",
-                        dos_last_error());
+    return file_problem(problem, FileError::Open, dos_last_error());
   }
   DosInStream in(handle);
   int result = format == ImageFormat::Hex ? read_hex_image(in, device_type, image, problem)
@@ -46,7 +41,7 @@ int read_image_file_as(const char* path, ImageFormat format, int device_type, Fi
   if (in.failed()) {
     int error = dos_last_error();
     dos_close(handle);
-    return file_problem(problem, FileProblemKind::Read, 10, 10, "Can't read file", error);
+    return file_problem(problem, FileError::Read, error);
   }
   // Every byte was read: a failing close of a file opened for reading loses
   // nothing.

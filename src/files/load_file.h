@@ -16,12 +16,12 @@ ImageFormat image_format_of(std::string_view name);
 
 // Opens path through the DOS layer, reads it in format for device_type
 // (Pic12C508 or Pic12C509) and closes it. Returns 0, or -1 with problem set:
-// "Can't open file" at (10, 10), kind Open; "Can't read file" at (10, 10),
-// kind Read, when a read failed before the end of the file (a DOS critical
-// error behind it stays pending); or the reader's own problem.
+// Open, with the errno of the failed open; Read, with its errno, when a read
+// failed before the end of the file (a DOS critical error behind it stays
+// pending); or the reader's own problem.
 int read_image_file_as(const char* path, ImageFormat format, int device_type, FileImage* image,
                        FileProblem* problem);
 
 // The same, in the format that path's name selects. A name that selects none
-// is refused with "File must be .HEX or .OBJ" at (11, 11), nothing opened.
+// is refused with WrongExtension, nothing opened.
 int read_image_file(const char* path, int device_type, FileImage* image, FileProblem* problem);

@@ -8,9 +8,9 @@
 
 // Reads up to 2048 words into image and ignores anything after them; the
 // image never has a configuration word or user IDs. Returns 0, or -1 with
-// problem set to "Invalid .OBJ file" at (10, 10). Neither touches the live
-// image or the screen.
+// problem set (ObjBadWord). Touches neither the live image nor the screen.
 int read_obj_image(InStream& in, FileImage* image, FileProblem* problem);
 
-// Writes CodeBuffer's words 0 to last, two bytes each.
-void write_obj_image(OutStream& out, int last);
+// Writes the image's words 0 to last, two bytes each. The device plays no
+// part: the format has neither a configuration word nor user IDs.
+void write_obj_image(OutStream& out, const FileImage& image, int last, int device_type);

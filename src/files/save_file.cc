@@ -1,9 +1,12 @@
 #include "files/save_file.h"
 
+#include <cerrno>
+
 #include "files/dos_stream.h"
 #include "files/hex_image.h"
 #include "files/load_file.h"
 #include "files/obj_image.h"
+#include "model/devices.h"
 #include "platform/dos/dos.h"
 
 // A name typed in Save As has one dot in its last component; a loaded name
@@ -26,30 +29,74 @@ SaveTarget save_target(const std::string& name) {
   return target;
 }
 
-static std::string problem_text(DosSaveProblem problem, int err) {
+constexpr const char* ScratchDirectory = "tqwzvo3";
+
+// A device fault met by a call whose failure the save ignores must not
+// surface later under an unrelated failure.
+static void forget_device_fault() { CriticalErrorPending = 0; }
+
+static FileError save_error(DosSaveProblem problem) {
   switch (problem) {
-    case DosSaveNoDirectory: return "No such directory";
-    case DosSaveNoPermission: return "No permission in directory";
-    case DosSaveNotRegular: return "Not a regular file";
-    case DosSaveReadOnly: return "File is read only";
-    case DosSaveDiskFull: return "Disk full, file not saved";
-    case DosSaveDeviceFault: return dos_critical_text(dos_critical_code(err));
+    case DosSaveNoDirectory: return FileError::NoDirectory;
+    case DosSaveNoPermission: return FileError::NoPermission;
+    case DosSaveNotRegular: return FileError::NotRegular;
+    case DosSaveReadOnly: return FileError::ReadOnly;
+    case DosSaveDiskFull: return FileError::DiskFull;
+    case DosSaveDeviceFault: return FileError::DeviceFault;
     case DosSaveOk:
     case DosSaveFailed: break;
   }
-  return "Write failed, file not saved";
+  return FileError::WriteFailed;
 }
 
-std::string save_error_text(int err) { return problem_text(dos_save_problem_of(err), err); }
+static int refuse(FileProblem* problem, FileError kind, int error = 0, bool disk_test = false) {
+  *problem = FileProblem{};
+  problem->kind = kind;
+  problem->error = error;
+  problem->disk_test = disk_test;
+  return -1;
+}
 
-std::string save_image_file(const std::string& name, ImageWriter writer, int last, bool overwrite) {
+// The last failed create, write or close of the save, as the DOS layer
+// classified it.
+static int refuse_save(FileProblem* problem) {
+  return refuse(problem, save_error(dos_save_problem()), dos_last_error());
+}
+
+static int last_used_word_of(const FileImage& image, int words) {
+  int last = words - 1;
+  while (last >= 0 && image.words[last] == ErasedWord) --last;
+  return last;
+}
+
+int save_image_file(const std::string& name, const FileImage& image, int device_type,
+                    OverwriteAnswer may_overwrite, FileProblem* problem, bool erased_whole) {
+  const int words = device_facts(device_type).words;
+  int last = last_used_word_of(image, words);
+  if (last < 0 && erased_whole) last = words - 1;
+  if (last < 0) return refuse(problem, FileError::NothingToSave);
+  // Refused before anything is made, asked or emptied.
+  ImageWriter writer = image_writer_for(name);
+  if (writer == nullptr) return refuse(problem, FileError::WrongExtension);
+
+  if (dos_make_dir(ScratchDirectory) != 0) {
+    int err = dos_last_error();
+    if (err == EEXIST) return refuse(problem, FileError::ScratchInTheWay, err, true);
+    return refuse(problem, save_error(dos_save_problem_of(err)), err, true);
+  }
+  if (dos_remove_dir(ScratchDirectory) != 0) forget_device_fault();
+
+  // A name that exists in another letter case is that file, as on DOS; the
+  // question names the file that would be written over.
   SaveTarget target = save_target(name);
-  if (target.exists && !overwrite) return "File exists, not written over";
+  forget_device_fault();
+  if (target.exists && !may_overwrite(target.name)) return refuse(problem, FileError::Exists);
+
   int handle = dos_create(target.name.c_str());
-  if (handle < 0) return problem_text(dos_save_problem(), dos_last_error());
+  if (handle < 0) return refuse_save(problem);
   DosOutStream out(handle);
   try {
-    writer(out, last);
+    writer(out, image, last, device_type);
   } catch (...) {
     dos_discard(handle);  // the old file stays; the caller hears why
     throw;
@@ -58,8 +105,8 @@ std::string save_image_file(const std::string& name, ImageWriter writer, int las
     // dos_write remembered the first failure; closing reports it and
     // removes the temporary file.
     dos_close(handle);
-    return problem_text(dos_save_problem(), dos_last_error());
+    return refuse_save(problem);
   }
-  if (dos_close(handle) != 0) return problem_text(dos_save_problem(), dos_last_error());
-  return "";
+  if (dos_close(handle) != 0) return refuse_save(problem);
+  return 0;
 }

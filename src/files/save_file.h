@@ -1,14 +1,15 @@
 #pragma once
 #include <string>
 
+#include "files/file_image.h"
 #include "files/stream.h"
 
-// Saving an image to disk, one engine for every front end: the screen's Save
-// and Save As, and a command line that saves what it read from a device.
+// Saving an image to disk, one procedure for every front end: the screen's
+// Save and Save As, and a command line that saves what it read from a device.
 
-// A writer puts words 0 to last of the image into a stream
-// (write_hex_image, write_obj_image).
-using ImageWriter = void (*)(OutStream& out, int last);
+// A writer puts the image's words 0 to last, and what else its format holds,
+// into a stream (write_hex_image, write_obj_image).
+using ImageWriter = void (*)(OutStream& out, const FileImage& image, int last, int device_type);
 
 // The writer that the name's extension selects, the text after the last "."
 // of its last component in any letter case: "HEX" write_hex_image, "OBJ"
@@ -24,21 +25,33 @@ struct SaveTarget {
 };
 SaveTarget save_target(const std::string& name);
 
-// Writes words 0 to last with writer into the file name stands for (see
-// save_target), safely: the content goes to a temporary file beside the file
-// (beside a link's target; the link stays), is flushed to the disk and
-// renamed over it, so the old file survives any failure. An existing file is
-// written over only when overwrite is set. Returns "" when the file was
-// written, else the problem in the words the screen shows it:
-//   "File exists, not written over"    (overwrite not set)
-//   "No such directory"                 "No permission in directory"
-//   "Not a regular file"                "File is read only"
-//   "Disk full, file not saved"         "Write failed, file not saved"
-//   a disk fault's own text ("Disk is write protected", ...), which also went
-//   through the critical-error hook.
-// Shows nothing and asks nothing.
-std::string save_image_file(const std::string& name, ImageWriter writer, int last, bool overwrite);
+// Asked when the file a save would write exists, with that file's name as
+// save_target gives it: true lets the save write over it.
+using OverwriteAnswer = bool (*)(const std::string& name);
 
-// The text of save_image_file for the errno of a failed file or directory
-// call (the screen's disk test uses it for its scratch directory).
-std::string save_error_text(int err);
+// Saves image for device_type (Pic12C508 or Pic12C509) to the file name
+// stands for, in this order:
+//   NothingToSave   when all the device's 512 or 1024 words are erased (the
+//                   configuration and the user IDs play no part);
+//   WrongExtension  when the name is neither .HEX nor .OBJ;
+//   the disk test: a directory tqwzvo3 made and removed again in the
+//   current directory shows a disk that is present and writable.
+//   ScratchInTheWay when something of that name exists, else the problem of
+//                   the failed make, with disk_test set;
+//   Exists          when the file (see save_target) exists and may_overwrite
+//                   says no;
+//   then words 0 to the last used one are written safely: to a temporary file
+//   beside the file (beside a link's target; the link stays), flushed to the
+//   disk and renamed over it, so the old file survives any failure.
+//   NoDirectory, NoPermission, NotRegular, ReadOnly, DiskFull, WriteFailed
+//   or DeviceFault, with errno, when that fails.
+// Returns 0 when the file was written, else -1 with problem set. Shows
+// nothing and asks only through may_overwrite. A device fault behind the
+// problem returned stays pending for disk_error_box; one met by a step whose
+// failure is ignored (removing the scratch directory, looking for the file)
+// is forgotten.
+// erased_whole saves an image whose words are all erased as every word of
+// the device, instead of refusing it (the command line's read of an erased
+// chip).
+int save_image_file(const std::string& name, const FileImage& image, int device_type,
+                    OverwriteAnswer may_overwrite, FileProblem* problem, bool erased_whole = false);

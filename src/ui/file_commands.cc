@@ -3,16 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "files/dos_stream.h"
-#include "files/hex_image.h"
 #include "files/load_file.h"
-#include "files/obj_image.h"
 #include "files/save_file.h"
 #include "model/device_image.h"
 #include "platform/ascii.h"
 #include "platform/dos/dos.h"
 #include "ui/attributes.h"
 #include "ui/browser.h"
+#include "ui/file_problems.h"
 #include "ui/memory_view.h"
 #include "ui/message_box.h"
 #include "ui/status.h"
@@ -59,19 +57,6 @@ const char* choose_file_type() {
   int value = wn_pick(WindowFramed, 6, 6, 7, 2, DialogAttr, DialogBorderAttr, &FileTypePopup, 1);
   if (value == PickEsc || value < 0 || value > 1) return nullptr;
   return FilePatterns[value];
-}
-
-// The problem's own box; a read that failed shows the DOS critical error
-// behind it first, when there is one.
-static void show_file_problem(const FileProblem& problem) {
-  switch (problem.kind) {
-    case FileProblemKind::Open: discard_critical_error(); break;
-    case FileProblemKind::Read:
-      if (disk_error_box(10, 10) != 0) return;
-      break;
-    case FileProblemKind::Content: break;
-  }
-  error_box(problem.row, problem.col, problem.text);
 }
 
 int load_image(std::string* name) {
@@ -127,10 +112,13 @@ static void load_command() {
   }
 }
 
-// Shows a problem of the save engine: a disk fault through disk_error_box,
-// which also clears it, anything else in a box of its own.
-static void show_save_problem(const std::string& problem) {
-  if (disk_error_box(10, 10) == 0) error_box(10, 10, problem.c_str());
+// The question before a save writes over an existing file. The screen shows
+// no closed question while the disk works.
+static bool may_write_over(const std::string& name) {
+  std::string question = "Write over " + short_path(name, QuestionNameWidth) + "?";
+  if (!is_yes(error_box(10, 10, question.c_str()))) return false;
+  wn_refresh();
+  return true;
 }
 
 int save_image(const std::string& name) {
@@ -138,51 +126,15 @@ int save_image(const std::string& name) {
     error_box(10, 10, "File not specified");
     return -1;
   }
-  int words;
-  if (DeviceType == Pic12C508) {
-    words = 512;
-  } else if (DeviceType == Pic12C509) {
-    words = 1024;
-  } else {
-    return -1;
-  }
-  int last = last_used_word(words);
-  if (last < 0) {
-    error_box(10, 10, "Nothing to save");
-    return -1;
-  }
-  // Refused before anything is made, asked or emptied.
-  ImageWriter writer = image_writer_for(name);
-  if (writer == nullptr) {
-    error_box(11, 11, "File must be .HEX or .OBJ");
-    return -1;
-  }
-  // The screen shows no closed question while the disk works.
+  if (DeviceType != Pic12C508 && DeviceType != Pic12C509) return -1;
+  // The screen shows no closed question (Save As's name) while the disk
+  // works.
   wn_refresh();
-  // The disk test: a directory that can be made here shows a disk that is
-  // present and writable. An existing tqwzvo3 ends the save silently; any
-  // other refusal (a directory without write permission, a full disk) is
-  // said, since a save that shows nothing has worked.
-  if (dos_make_dir("tqwzvo3") != 0) {
-    int err = dos_last_error();
-    if (err != EEXIST) show_save_problem(save_error_text(err));
-    discard_critical_error();
-    return -1;
-  }
-  if (dos_remove_dir("tqwzvo3") != 0) discard_critical_error();
-
-  // A name that exists in another letter case is that file, as on DOS; the
-  // question names the file that would be written over.
-  SaveTarget target = save_target(name);
-  discard_critical_error();
-  if (target.exists) {
-    std::string question = "Write over " + short_path(target.name, QuestionNameWidth) + "?";
-    if (!is_yes(error_box(10, 10, question.c_str()))) return -1;
-    wn_refresh();
-  }
-  std::string problem = save_image_file(target.name, writer, last, true);
-  if (problem.empty()) return 0;
-  show_save_problem(problem);
+  FileImage image;
+  take_live_image(&image);
+  FileProblem problem;
+  if (save_image_file(name, image, DeviceType, may_write_over, &problem) == 0) return 0;
+  show_file_problem(problem);
   return -1;
 }
 

@@ -126,7 +126,25 @@ TEST_F(CommandLine, BlankProgramVerifyAndReadBackOnOneChip) {
 
   r = run({"read", "back.obj"});
   EXPECT_EQ(r.status, 2) << r.stderr_text;  // exists, and no --force
+  EXPECT_NE(r.stderr_text.find("pic8prog: back.obj: File exists, not written over (--force "
+                               "writes over it)\n"),
+            std::string::npos)
+      << r.stderr_text;
   EXPECT_EQ(run({"-q", "--force", "read", "back.obj"}).status, 0);
+  // --force is named only where it helps.
+  r = run({"-q", "read", "nodir/back.obj"});
+  EXPECT_EQ(r.status, 2) << r.stderr_text;
+  EXPECT_EQ(r.stderr_text, "pic8prog: nodir/back.obj: No such directory\n");
+
+  // A HEX file holds the user code: what is read back verifies without --id.
+  ASSERT_EQ(run({"-q", "read", "back.hex"}).status, 0);
+  r = run({"-q", "verify", "back.hex"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  // An OBJ file has none.
+  r = run({"verify", "back.obj"});
+  EXPECT_EQ(r.status, 1) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("  ID 0    chip 0x005, file 0x00F\n"), std::string::npos)
+      << r.stderr_text;
 }
 
 TEST_F(CommandLine, VerifyAgainstAnotherFileNamesEachDifference) {
@@ -163,10 +181,12 @@ TEST_F(CommandLine, A12C509ImageReachesItsSecondPage) {
 TEST_F(CommandLine, MissingOrBadFilesEndWithStatus2AndTheScreensMessage) {
   std::ofstream(path("bad.hex")) << ":0400000025000A0FFF\r\n";
   std::ofstream(path("odd.obj")) << "abc";
+  fs::create_directory(path("dir.hex"));
   const struct {
     const char* file;
     const char* message;
-  } cases[] = {{"none.hex", "none.hex: Can't open file"},
+  } cases[] = {{"none.hex", "none.hex: Can't open file: no such file\n"},
+               {"dir.hex", "dir.hex: Can't open file: a directory\n"},
                {"bad.hex", "bad.hex: HEX file checksum error"},
                {"odd.obj", "odd.obj: Invalid .OBJ file"},
                {"prog.txt", "prog.txt: File must be .HEX or .OBJ"}};

@@ -13,9 +13,10 @@
 
 namespace {
 
-const char* const ChecksumError = "HEX file checksum error";
-const char* const LoadAddress = "Invalid .HEX file. Load address > 800h";
-const char* const NoData = "Invalid .HEX file. No data records";
+constexpr FileError ChecksumError = FileError::HexChecksum;
+constexpr FileError LoadAddress = FileError::HexAddress;
+constexpr FileError NoData = FileError::HexNoData;
+constexpr FileError Loads = FileError::None;
 
 class HexImageTest : public ReaderTest {
  protected:
@@ -144,17 +145,17 @@ TEST_F(HexImageTest, AddressRecordsOfThe32BitForm) {
   struct Case {
     const char* name;
     std::vector<std::string> records;
-    const char* refused;  // nullptr: loads
+    FileError refused;
     Words words;
   };
   // clang-format off
   const Case cases[] = {
-      {"linear 0 first", {":020000040000FA", data, more, ":00000001FF"}, nullptr, {{0, 0x3FFF}, {1, 0x025}}},
-      {"segment 0 between", {data, ":020000020000FC", more}, nullptr, {{0, 0x3FFF}, {1, 0x025}}},
-      {"start linear skipped", {data, hex_record(0, {0, 0, 0, 0}, 5), more}, nullptr, {{0, 0x3FFF}, {1, 0x025}}},
-      {"start segment skipped", {data, hex_record(0, {0, 0, 0, 0}, 3), more}, nullptr, {{0, 0x3FFF}, {1, 0x025}}},
-      {"end record ends", {data, ":00000001FF", more}, nullptr, {{0, 0x3FFF}}},
-      {"other types end", {data, hex_record(2, {0x25, 0x00}, 6), more}, nullptr, {{0, 0x3FFF}}},
+      {"linear 0 first", {":020000040000FA", data, more, ":00000001FF"}, Loads, {{0, 0x3FFF}, {1, 0x025}}},
+      {"segment 0 between", {data, ":020000020000FC", more}, Loads, {{0, 0x3FFF}, {1, 0x025}}},
+      {"start linear skipped", {data, hex_record(0, {0, 0, 0, 0}, 5), more}, Loads, {{0, 0x3FFF}, {1, 0x025}}},
+      {"start segment skipped", {data, hex_record(0, {0, 0, 0, 0}, 3), more}, Loads, {{0, 0x3FFF}, {1, 0x025}}},
+      {"end record ends", {data, ":00000001FF", more}, Loads, {{0, 0x3FFF}}},
+      {"other types end", {data, hex_record(2, {0x25, 0x00}, 6), more}, Loads, {{0, 0x3FFF}}},
       {"linear 1", {data, ":020000040001F9", more}, LoadAddress, {}},
       {"linear 1 first", {":020000040001F9", ":00000001FF"}, LoadAddress, {}},
       {"segment 0x1000", {data, hex_record(0, {0x10, 0x00}, 2)}, LoadAddress, {}},
@@ -166,12 +167,11 @@ TEST_F(HexImageTest, AddressRecordsOfThe32BitForm) {
   // clang-format on
   for (const Case& c : cases) {
     std::string text = hex_lines(c.records);
-    if (c.refused == nullptr) {
+    if (c.refused == Loads) {
       ASSERT_EQ(read_hex(text), 0) << c.name;
       expect_words(c.words, c.name);
     } else {
-      bool checksum = c.refused == ChecksumError;
-      expect_hex_refused(text, c.refused, checksum ? 20 : 10, checksum ? 20 : 10);
+      expect_hex_refused(text, c.refused);
     }
   }
 }
@@ -220,73 +220,98 @@ TEST_F(HexImageTest, LoadAddressLimit) {
     int count;
     bool accepted;
   };
+  // Byte addresses 0x0800-0x0807 are the 12C509's user IDs, which a file
+  // may hold whichever device is selected.
   // clang-format off
   const Case cases[] = {
       {"word 1023", 2 * 1023, 2, true},
       {"8 bytes up to 0x07FF", 0x07F8, 8, true},
-      {"16 bytes at 0x07F8", 0x07F8, 16, false},
-      {"2 bytes at 0x07FF", 0x07FF, 2, false},
-      {"at 0x0800", 0x0800, 2, false},
-      {"empty at 0x0800", 0x0800, 0, false},
+      {"16 bytes at 0x07F8", 0x07F8, 16, true},
+      {"17 bytes at 0x07F8", 0x07F8, 17, false},
+      {"2 bytes at 0x0807", 0x0807, 2, false},
+      {"at 0x0808", 0x0808, 2, false},
+      {"empty at 0x0808", 0x0808, 0, false},
       {"at 0x1FFC", 0x1FFC, 2, false},
   };
   // clang-format on
-  for (const Case& c : cases) {
-    std::vector<int> bytes(static_cast<std::size_t>(c.count), 0x05);
-    std::string text = hex_lines({hex_record(c.address, bytes)});
-    if (c.accepted) {
-      ASSERT_EQ(read_hex(text), 0) << c.name;
-      EXPECT_EQ(image_.words[1023], 0x0505) << c.name;
-    } else {
-      expect_hex_refused(text, LoadAddress, 10, 10);
+  for (int device : {Pic12C508, Pic12C509}) {
+    for (const Case& c : cases) {
+      std::vector<int> bytes(static_cast<std::size_t>(c.count), 0x05);
+      std::string text = hex_lines({hex_record(c.address, bytes)});
+      if (c.accepted) {
+        ASSERT_EQ(read_hex(text, device), 0) << c.name;
+        EXPECT_EQ(image_.words[1023], 0x0505) << c.name;
+      } else {
+        expect_hex_refused(text, LoadAddress, device);
+      }
     }
   }
 }
 
 // The user ID words as assemblers place them, right after the device's
 // program memory (gpasm's __IDLOCS): their low nibbles are the user code,
-// and they are not program words. On the other device the same addresses
-// are program words, or beyond the chip.
+// and they are not program words. On the 12C509 the 12C508's place holds
+// program words. A file made for the 12C509 (program words past the 12C508's
+// IDs, or IDs at the 12C509's place) is read as for it with either device
+// selected, and says so.
 TEST_F(HexImageTest, UserIdWordsFollowTheDevicesProgramMemory) {
   const std::vector<int> ids = {0x05, 0x00, 0x0A, 0x00, 0x03, 0x00, 0x0C, 0x00};
+  const std::string small_ids = hex_record(0x400, ids);
+  const Words as_words = {{0x200, 0x005}, {0x201, 0x00A}, {0x202, 0x003}, {0x203, 0x00C}};
+  auto with = [](Words words, std::pair<int, std::uint16_t> more) {
+    words.push_back(more);
+    return words;
+  };
   struct Case {
     const char* name;
     int device;
     std::vector<std::string> records;
-    const char* refused;
+    FileError refused;
     std::vector<std::uint16_t> user_code;  // empty: the file has none
     Words words;
+    bool made_for_12c509;
   };
   // clang-format off
   const Case cases[] = {
-      {"12C508 IDs", Pic12C508, {hex_record(0x400, ids)}, nullptr, {0x5, 0xA, 0x3, 0xC}, {}},
-      {"12C509 IDs", Pic12C509, {hex_record(0x800, ids)}, nullptr, {0x5, 0xA, 0x3, 0xC}, {}},
-      {"12C509 words 0x200-0x203", Pic12C509, {hex_record(0x400, ids)}, nullptr, {},
-       {{0x200, 0x005}, {0x201, 0x00A}, {0x202, 0x003}, {0x203, 0x00C}}},
-      {"12C508, the 12C509's IDs", Pic12C508, {hex_record(0x800, ids)}, LoadAddress, {}, {}},
-      {"12C509, past the IDs", Pic12C509, {hex_record(0x808, {0x01, 0x00})}, LoadAddress, {}, {}},
-      {"12C509, IDs and one more", Pic12C509, {hex_record(0x800, std::vector<int>(10, 0x01))}, LoadAddress, {}, {}},
+      {"12C508 IDs", Pic12C508, {small_ids}, Loads, {0x5, 0xA, 0x3, 0xC}, {}, false},
+      {"12C509 IDs", Pic12C509, {hex_record(0x800, ids)}, Loads, {0x5, 0xA, 0x3, 0xC}, {}, true},
+      {"12C509 words 0x200-0x203", Pic12C509, {small_ids}, Loads, {}, as_words, false},
+      {"12C508, the 12C509's IDs", Pic12C508, {hex_record(0x800, ids)}, Loads, {0x5, 0xA, 0x3, 0xC}, {}, true},
+      {"12C508, a 12C509 program", Pic12C508, {small_ids, hex_record(0x408, {0x01, 0x00})}, Loads, {},
+       with(as_words, {0x204, 0x001}), true},
+      {"12C508, a 12C509 program, its last word first", Pic12C508, {hex_record(0x7FE, {0x70, 0x0C}), small_ids},
+       Loads, {}, with(as_words, {0x3FF, 0xC70}), true},
+      {"12C508, a 12C509 program and its IDs", Pic12C508,
+       {small_ids, hex_record(0x800, {0x01, 0x00, 0x0E, 0x00, 0x00, 0x00, 0x07, 0x00})}, Loads,
+       {0x1, 0xE, 0x0, 0x7}, as_words, true},
+      // An erased word past the IDs is no program word.
+      {"12C508, erased word 0x204", Pic12C508, {small_ids, hex_record(0x408, {0xFF, 0x0F})}, Loads,
+       {0x5, 0xA, 0x3, 0xC}, {}, false},
+      {"12C509, past the IDs", Pic12C509, {hex_record(0x808, {0x01, 0x00})}, LoadAddress, {}, {}, false},
+      {"12C508, past the 12C509's IDs", Pic12C508, {hex_record(0x808, {0x01, 0x00})}, LoadAddress, {}, {}, false},
+      {"12C509, IDs and one more", Pic12C509, {hex_record(0x800, std::vector<int>(10, 0x01))}, LoadAddress, {}, {}, false},
       // Only the low nibble counts, whatever the rest of the word holds.
-      {"high bits", Pic12C508, {hex_record(0x400, {0xF7, 0x0F, 0x26, 0x0C, 0x10, 0xFF, 0x0E, 0x00})}, nullptr,
-       {0x7, 0x6, 0x0, 0xE}, {}},
+      {"high bits", Pic12C508, {hex_record(0x400, {0xF7, 0x0F, 0x26, 0x0C, 0x10, 0xFF, 0x0E, 0x00})}, Loads,
+       {0x7, 0x6, 0x0, 0xE}, {}, false},
       // An ID word left out is erased, as a program word is.
-      {"two IDs", Pic12C508, {hex_record(0x402, {0x01, 0x00, 0x02, 0x00})}, nullptr, {0xF, 0x1, 0x2, 0xF}, {}},
+      {"two IDs", Pic12C508, {hex_record(0x402, {0x01, 0x00, 0x02, 0x00})}, Loads, {0xF, 0x1, 0x2, 0xF}, {}, false},
       // srec_cat joins the last program word and the IDs in one record.
       {"one record", Pic12C508, {hex_record(0x3FE, {0x70, 0x0C, 0x05, 0x00, 0x0A, 0x00, 0x03, 0x00, 0x0C, 0x00})},
-       nullptr, {0x5, 0xA, 0x3, 0xC}, {{0x1FF, 0xC70}}},
+       Loads, {0x5, 0xA, 0x3, 0xC}, {{0x1FF, 0xC70}}, false},
       {"one record, 12C509", Pic12C509,
-       {hex_record(0x7FE, {0x70, 0x0C, 0x05, 0x00, 0x0A, 0x00, 0x03, 0x00, 0x0C, 0x00})}, nullptr,
-       {0x5, 0xA, 0x3, 0xC}, {{0x3FF, 0xC70}}},
+       {hex_record(0x7FE, {0x70, 0x0C, 0x05, 0x00, 0x0A, 0x00, 0x03, 0x00, 0x0C, 0x00})}, Loads,
+       {0x5, 0xA, 0x3, 0xC}, {{0x3FF, 0xC70}}, true},
   };
   // clang-format on
   for (const Case& c : cases) {
     std::string text = hex_lines(c.records);
-    if (c.refused != nullptr) {
-      expect_hex_refused(text, c.refused, 10, 10, c.device);
+    if (c.refused != Loads) {
+      expect_hex_refused(text, c.refused, c.device);
       continue;
     }
     ASSERT_EQ(read_hex(text, c.device), 0) << c.name;
     expect_words(c.words, c.name);
+    EXPECT_EQ(image_.made_for_12c509, c.made_for_12c509) << c.name;
     EXPECT_EQ(image_.has_user_code, !c.user_code.empty()) << c.name;
     for (std::size_t k = 0; k < c.user_code.size(); ++k)
       EXPECT_EQ(image_.user_code[k], c.user_code[k]) << c.name;
@@ -314,8 +339,7 @@ TEST_F(HexImageTest, DamagedLinesAreChecksumErrors) {
   // clang-format on
   for (const std::string& line : damaged) {
     // A configuration record before the bad line changes nothing either.
-    expect_hex_refused(hex_lines({good, ":021FFE00EA0FE8", line, ":00000001FF"}), ChecksumError, 20,
-                       20);
+    expect_hex_refused(hex_lines({good, ":021FFE00EA0FE8", line, ":00000001FF"}), ChecksumError);
   }
 }
 
@@ -334,7 +358,7 @@ TEST_F(HexImageTest, FilesWithoutRecordsAreRefused) {
       hex_lines({":00000001FF", ":02000000FF3FC0"}),
   };
   // clang-format on
-  for (const std::string& text : texts) expect_hex_refused(text, NoData, 10, 10);
+  for (const std::string& text : texts) expect_hex_refused(text, NoData);
 }
 
 TEST_F(HexImageTest, ConfigurationRecord) {
@@ -373,6 +397,46 @@ TEST_F(HexImageTest, RunPassesLastWord) {
   }
   EXPECT_EQ(text, hex_lines({":0000000000", hex_record(1000, {0x03, 0x00}), hex_record(1016, bytes),
                              ":021FFE00EA0FE8", ":00000001FF"}));
+}
+
+// The user code is written where the reader takes it, one word per digit as
+// the device is programmed with it, between the program words and the
+// configuration record.
+TEST_F(HexImageTest, UserIdsAreWrittenWhereTheReaderTakesThem) {
+  const std::vector<int> id_bytes = {0x05, 0x00, 0x0A, 0x00, 0x03, 0x00, 0x0C, 0x00};
+  for (auto [device, id_address] : {std::pair{Pic12C508, 0x400}, std::pair{Pic12C509, 0x800}}) {
+    for (auto& w : CodeBuffer) w = ErasedWord;
+    CodeBuffer[0] = 0x025;
+    ConfigWord = 0x013;
+    const std::uint16_t user_code[4] = {0x5, 0xA, 0x3, 0xC};
+    for (int k = 0; k < 4; ++k) UserCode[k] = user_code[k];
+    std::string text = save_hex(0, device, true);
+    EXPECT_EQ(text, hex_lines({":020000002500D9", hex_record(id_address, id_bytes),
+                               ":021FFE00F30FDF", ":00000001FF"}))
+        << device;
+    ASSERT_EQ(read_hex(text, device), 0) << device;
+    EXPECT_TRUE(image_.has_user_code) << device;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(image_.user_code[k], user_code[k]) << device;
+    expect_words({{0, 0x025}}, "user IDs");
+  }
+}
+
+// On the 12C508 a run of used words that would go on past the last word
+// stops there when the user IDs follow: it would write program words in
+// their place, and make the file one for the 12C509.
+TEST_F(HexImageTest, RunStopsBeforeTheUserIds) {
+  for (auto& w : CodeBuffer) w = ErasedWord;
+  for (int i = 508; i < 516; ++i) CodeBuffer[i] = static_cast<std::uint16_t>(0xC00 + i - 508);
+  for (auto& u : UserCode) u = 0x6;
+  std::string text = save_hex(511, Pic12C508, true);
+  EXPECT_NE(text.find(hex_record(1016, {0x00, 0x0C, 0x01, 0x0C, 0x02, 0x0C, 0x03, 0x0C}) + "\r\n" +
+                      hex_record(0x400, {6, 0, 6, 0, 6, 0, 6, 0})),
+            std::string::npos)
+      << text;
+  ASSERT_EQ(read_hex(text, Pic12C508), 0);
+  EXPECT_FALSE(image_.made_for_12c509);
+  EXPECT_EQ(image_.user_code[0], 0x6);
+  expect_words({{508, 0xC00}, {509, 0xC01}, {510, 0xC02}, {511, 0xC03}}, "run");
 }
 
 // An OBJ load can fill all 2048 words; a run is still never carried past word

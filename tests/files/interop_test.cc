@@ -130,7 +130,7 @@ class ProgramFileTest : public ReaderTest {
  protected:
   // Reads a HEX text for the program's device and compares what the program is.
   void expect_program(const std::string& text, const Program& p, const std::string& context) {
-    ASSERT_EQ(read_hex(text, p.device), 0) << context << ": " << problem_.text;
+    ASSERT_EQ(read_hex(text, p.device), 0) << context << ": " << static_cast<int>(problem_.kind);
     EXPECT_TRUE(image_.has_config) << context;
     EXPECT_EQ(image_.config, p.config) << context;
     EXPECT_EQ(image_.has_user_code, !p.user_code.empty()) << context;
@@ -157,15 +157,19 @@ TEST_F(ProgramFileTest, CheckedInFilesLoadTheirProgram) {
 }
 
 // The IDs of one chip are not the other's: on the 12C509 the 12C508's ID
-// bytes are its program words 0x200-0x203, and the 12C509's are beyond the
-// 12C508.
+// bytes are its program words 0x200-0x203. A 12C509 program read with the
+// 12C508 selected is read as the 12C509's, and says so.
 TEST_F(ProgramFileTest, IdsAreTheSelectedDevices) {
   ASSERT_EQ(read_hex(read_all(fixture("ids508.hex")), Pic12C509), 0);
   EXPECT_FALSE(image_.has_user_code);
+  EXPECT_FALSE(image_.made_for_12c509);
   EXPECT_EQ(image_.words[0x200], 0x005);
   EXPECT_EQ(image_.words[0x203], 0x00C);
-  EXPECT_EQ(read_hex(read_all(fixture("ids509.hex")), Pic12C508), -1);
-  EXPECT_STREQ(problem_.text, "Invalid .HEX file. Load address > 800h");
+  const Program& p509 = programs()[2];
+  ASSERT_EQ(read_hex(read_all(fixture("ids509.hex")), Pic12C508), 0);
+  EXPECT_TRUE(image_.made_for_12c509);
+  expect_words(p509.words, "ids509.hex on the 12C508");
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(image_.user_code[k], p509.user_code[k]);
 }
 
 class ToolFileTest : public InteropTest {
@@ -218,7 +222,7 @@ TEST_F(ToolFileTest, ReaderLoadsWhatSrecCatReadsFromGpasmFiles) {
         FileProblem problem;
         MemoryInStream in(text);
         ASSERT_EQ(read_hex_image(in, p.device, &image, &problem), 0)
-            << context << ": " << problem.text;
+            << context << ": " << static_cast<int>(problem.kind);
         EXPECT_TRUE(image.has_config) << context;
         EXPECT_EQ(image.config, expected.config) << context;
         EXPECT_EQ(image.has_user_code, expected.has_user_code) << context;
@@ -244,11 +248,14 @@ TEST_F(ToolFileTest, ReaderLoadsWhatSrecCatReadsFromGpasmFiles) {
 
 class SrecCatTest : public InteropTest {
  protected:
-  // Saves words 0 to last, lets srec_cat turn the file into an 8 KB binary
-  // (gaps as 0xFF) and checks that it holds the same bytes.
+  // Saves words 0 to last and the user IDs of the live image, lets srec_cat
+  // turn the file into an 8 KB binary (gaps as 0xFF) and checks that it
+  // holds the same bytes, the IDs where gpasm puts them.
   void check_saved_file(int last, const std::string& allowed_warning) {
+    FileImage live;
+    take_live_image(&live);
     MemoryOutStream out;
-    write_hex_image(out, last);
+    write_hex_image(out, live, last, DeviceType);
     write_all(dir_ / "saved.hex", out.data);
     ASSERT_EQ(run("srec_cat saved.hex -Intel -fill 0xFF 0 0x2000 -o saved.bin -Binary"), 0)
         << errors();
@@ -266,6 +273,11 @@ class SrecCatTest : public InteropTest {
       ASSERT_EQ(static_cast<unsigned char>(image[2 * i]), low) << "word " << i;
       ASSERT_EQ(static_cast<unsigned char>(image[2 * i + 1]), high) << "word " << i;
     }
+    int id_at = DeviceType == Pic12C509 ? 0x800 : 0x400;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(static_cast<unsigned char>(image[id_at + 2 * k]), UserCode[k]) << "ID " << k;
+      EXPECT_EQ(static_cast<unsigned char>(image[id_at + 2 * k + 1]), 0) << "ID " << k;
+    }
     unsigned v = ConfigWord + 0x0FE0u;
     EXPECT_EQ(static_cast<unsigned char>(image[0x1FFE]), v & 0xFF);
     EXPECT_EQ(static_cast<unsigned char>(image[0x1FFF]), v >> 8);
@@ -281,6 +293,7 @@ TEST_F(SrecCatTest, ReadsASavedFileWithoutWarnings) {
   CodeBuffer[0] = 0xC25;
   CodeBuffer[1023] = 0xC70;
   ConfigWord = 0x01D;
+  UserCode[1] = 0x7;
   check_saved_file(1023, "");
 }
 
@@ -291,6 +304,7 @@ TEST_F(SrecCatTest, EmptyFirstRecordIsTheOnlyWarning) {
   CodeBuffer[1] = 0xA00;
   CodeBuffer[2] = 0xC07;
   CodeBuffer[5] = 0x123;
+  UserCode[2] = 0x0;
   check_saved_file(5, "empty data record ignored");
 }
 

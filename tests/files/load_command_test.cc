@@ -68,15 +68,17 @@ TEST_F(LoadCommandTest, RefusedObjLoadThenSaveKeepsTheLoadedFile) {
 // Each refused file shows its message at its place; once the box is closed
 // the image, the configuration, the user code, the name, the view and the
 // status line are all as the good file left them.
-TEST_F(LoadCommandTest, RefusedHexLoadChangesNothing) {
+TEST_F(LoadCommandTest, RefusedLoadChangesNothing) {
   struct Case {
     const char* name;
     std::string text;
     const char* message;
     int row;
     int col;
+    bool obj = false;
   };
   const Case cases[] = {
+      {"OBJ", std::string("\x25\x00\x00\x1A", 4), "Invalid .OBJ file", 10, 10, true},
       {"text", "Hello, world.\nThis is not a program.\n", "Invalid .HEX file. No data records", 10,
        10},
       {"NUL bytes", std::string(200, '\0'), "Invalid .HEX file. No data records", 10, 10},
@@ -85,7 +87,7 @@ TEST_F(LoadCommandTest, RefusedHexLoadChangesNothing) {
        "HEX file checksum error", 20, 20},
       {"linear 1", hex_lines({":020000040001F9", hex_record(0, {0x25, 0x00})}),
        "Invalid .HEX file. Load address > 800h", 10, 10},
-      {"beyond", hex_lines({hex_record(0, {0x25, 0x00}), hex_record(0x800, {0x25, 0x00})}),
+      {"beyond", hex_lines({hex_record(0, {0x25, 0x00}), hex_record(0x808, {0x25, 0x00})}),
        "Invalid .HEX file. Load address > 800h", 10, 10},
   };
   for (const Case& k : cases) {
@@ -95,13 +97,13 @@ TEST_F(LoadCommandTest, RefusedHexLoadChangesNothing) {
       reset_device_image();
       CurrentFile.clear();
       write_file(c("GOOD.HEX"), good_hex());
-      start(load_hex_keys() + load_hex_keys() +
+      start(load_hex_keys() + (k.obj ? load_obj_keys() : load_hex_keys()) +
             (answer ? std::vector<KeyCode>{KeyEnter} : std::vector<KeyCode>{}));
       file_command(1);
       ASSERT_EQ(ConfigWord, 0x013) << k.name;
       ASSERT_EQ(UserCode[3], 0x4) << k.name;
       std::filesystem::remove(c("GOOD.HEX"));
-      write_file(c("BAD.HEX"), k.text);
+      write_file(c(k.obj ? "BAD.OBJ" : "BAD.HEX"), k.text);
       State loaded = state();
       if (!answer) {
         run_until_waiting([] { file_command(1); });
@@ -198,20 +200,19 @@ TEST_F(LoadCommandTest, ReadImageFileByName) {
   struct Case {
     std::string path;
     int device;
-    int injected;         // an errno for the next read, or 0
-    const char* problem;  // nullptr: read
-    FileProblemKind kind;
+    int injected;       // an errno for the next read, or 0
+    FileError problem;  // None: read
     int error;
   } cases[] = {
-      {c("good.hex"), Pic12C508, 0, nullptr, FileProblemKind::Content, 0},
-      {"good.hex", Pic12C508, 0, nullptr, FileProblemKind::Content, 0},
-      {c("Good.Obj"), Pic12C508, 0, nullptr, FileProblemKind::Content, 0},
-      {c("bad.obj"), Pic12C508, 0, "Invalid .OBJ file", FileProblemKind::Content, 0},
-      {c("missing.hex"), Pic12C508, 0, "Can't open file", FileProblemKind::Open, ENOENT},
-      {c("dir.hex"), Pic12C508, 0, "Can't open file", FileProblemKind::Open, EISDIR},
-      {c("prog.txt"), Pic12C508, 0, "File must be .HEX or .OBJ", FileProblemKind::Content, 0},
-      {c("good.hex"), Pic12C508, EIO, "Can't read file", FileProblemKind::Read, EIO},
-      {c("Good.Obj"), Pic12C508, EACCES, "Can't read file", FileProblemKind::Read, EACCES},
+      {c("good.hex"), Pic12C508, 0, FileError::None, 0},
+      {"good.hex", Pic12C508, 0, FileError::None, 0},
+      {c("Good.Obj"), Pic12C508, 0, FileError::None, 0},
+      {c("bad.obj"), Pic12C508, 0, FileError::ObjBadWord, 0},
+      {c("missing.hex"), Pic12C508, 0, FileError::Open, ENOENT},
+      {c("dir.hex"), Pic12C508, 0, FileError::Open, EISDIR},
+      {c("prog.txt"), Pic12C508, 0, FileError::WrongExtension, 0},
+      {c("good.hex"), Pic12C508, EIO, FileError::Read, EIO},
+      {c("Good.Obj"), Pic12C508, EACCES, FileError::Read, EACCES},
   };
   for (const Case& k : cases) {
     for (auto& w : CodeBuffer) w = 0x0123;
@@ -221,18 +222,14 @@ TEST_F(LoadCommandTest, ReadImageFileByName) {
     FileProblem problem;
     int result = read_image_file(k.path.c_str(), k.device, &image, &problem);
     EXPECT_EQ(CodeBuffer[0], 0x0123) << k.path;
-    if (k.problem == nullptr) {
-      EXPECT_EQ(result, 0) << k.path << ": " << problem.text;
+    if (k.problem == FileError::None) {
+      EXPECT_EQ(result, 0) << k.path << ": " << static_cast<int>(problem.kind);
       EXPECT_NE(image.words[0], ErasedWord) << k.path;
       continue;
     }
     EXPECT_EQ(result, -1) << k.path;
-    EXPECT_STREQ(problem.text, k.problem) << k.path;
-    EXPECT_EQ(problem.kind, k.kind) << k.path;
+    EXPECT_EQ(problem.kind, k.problem) << k.path;
     EXPECT_EQ(problem.error, k.error) << k.path;
-    bool name_refused = k.problem == std::string("File must be .HEX or .OBJ");
-    EXPECT_EQ(problem.row, name_refused ? 11 : 10) << k.path;
-    EXPECT_EQ(problem.col, name_refused ? 11 : 10) << k.path;
   }
   // A device fault behind a failed read is left for disk_error_box.
   EXPECT_EQ(CriticalErrorPending, 1);

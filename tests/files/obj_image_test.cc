@@ -16,7 +16,7 @@ class ObjImageTest : public ReaderTest {
  protected:
   void expect_refused(const std::string& bytes) {
     EXPECT_EQ(read_obj(bytes), -1);
-    expect_problem("Invalid .OBJ file", 10, 10, "obj");
+    expect_problem(FileError::ObjBadWord, "obj");
   }
   // A loaded OBJ image never brings a configuration word or user IDs.
   void expect_words_only(const Words& words, const std::string& context) const {

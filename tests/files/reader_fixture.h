@@ -68,9 +68,13 @@ class ReaderTest : public ::testing::Test {
     });
   }
 
-  // Words 0 to last of the live image as the writers save them.
-  static std::string save_hex(int last) { return saved(write_hex_image, last); }
-  static std::string save_obj(int last) { return saved(write_obj_image, last); }
+  // Words 0 to last and the configuration word of the live image as the
+  // writers save them; the user IDs only when asked for, as the worked lines
+  // have none.
+  static std::string save_hex(int last, int device = Pic12C508, bool with_ids = false) {
+    return saved(write_hex_image, last, device, with_ids);
+  }
+  static std::string save_obj(int last) { return saved(write_obj_image, last, Pic12C508, false); }
 
   // The whole scratch image must hold these words and erased words elsewhere.
   void expect_words(const Words& words, const std::string& context) const {
@@ -81,27 +85,28 @@ class ReaderTest : public ::testing::Test {
           << "word " << i << " of " << context;
     }
   }
-  void expect_problem(const char* text, int row, int col, const std::string& context) const {
-    EXPECT_STREQ(problem_.text, text) << context;
-    EXPECT_EQ(problem_.row, row) << context;
-    EXPECT_EQ(problem_.col, col) << context;
-    EXPECT_EQ(problem_.kind, FileProblemKind::Content) << context;
+  void expect_problem(FileError kind, const std::string& context) const {
+    EXPECT_EQ(problem_.kind, kind) << context;
+    EXPECT_EQ(problem_.error, 0) << context;
   }
 
-  // A HEX file the reader must refuse with this message and box place.
-  void expect_hex_refused(const std::string& text, const char* message, int row, int col,
-                          int device = Pic12C508) {
+  // A HEX file the reader must refuse for this reason.
+  void expect_hex_refused(const std::string& text, FileError kind, int device = Pic12C508) {
     EXPECT_EQ(read_hex(text, device), -1) << text;
-    expect_problem(message, row, col, text);
+    expect_problem(kind, text);
   }
 
   FileImage image_{};
   FileProblem problem_;
 
  private:
-  static std::string saved(void (*write)(OutStream&, int), int last) {
+  static std::string saved(void (*write)(OutStream&, const FileImage&, int, int), int last,
+                           int device, bool with_ids) {
+    static FileImage live;
+    take_live_image(&live);
+    live.has_user_code = with_ids;
     MemoryOutStream out;
-    write(out, last);
+    write(out, live, last, device);
     return out.data;
   }
 
@@ -116,6 +121,7 @@ class ReaderTest : public ::testing::Test {
     image_.has_config = true;
     for (auto& u : image_.user_code) u = 0x7;
     image_.has_user_code = true;
+    image_.made_for_12c509 = true;
     problem_ = FileProblem{};
     int result = read();
     EXPECT_TRUE(std::vector<std::uint16_t>(CodeBuffer, CodeBuffer + CodeBufferSize) == before)

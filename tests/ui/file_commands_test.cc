@@ -8,6 +8,7 @@
 #include "app/menus.h"
 #include "files/hex_image.h"
 #include "files/obj_image.h"
+#include "files/save_file.h"
 #include "files/stream.h"
 #include "platform/window/window_test_hooks.h"
 #include "support/disk_fixture.h"
@@ -16,14 +17,21 @@ namespace {
 
 class FileCommandsTest : public DiskTest {
  protected:
+  // What a save of the live image's words 0 to last writes with writer.
+  static std::string saved_image(ImageWriter writer, int last) {
+    static FileImage live;
+    take_live_image(&live);
+    MemoryOutStream out;
+    writer(out, live, last, DeviceType);
+    return out.data;
+  }
   // The HEX text of an image whose words 0 and 1 are 0x123 and 0xABC.
   static std::string sample_hex() {
     CodeBuffer[0] = 0x123;
     CodeBuffer[1] = 0xABC;
-    MemoryOutStream out;
-    write_hex_image(out, 1);
+    std::string text = saved_image(write_hex_image, 1);
     reset_device_image();
-    return out.data;
+    return text;
   }
   // One used word, so that there is something to save.
   static void use_word_zero() { CodeBuffer[0] = 0x123; }
@@ -81,9 +89,7 @@ TEST_F(FileCommandsTest, SaveAsTakesHexAndObjNames) {
     EXPECT_EQ(listing(c()), std::vector<std::string>{k.current_file}) << k.typed;
     std::string saved = read_file(c(k.current_file));
     if (k.content.empty()) {
-      MemoryOutStream expected;
-      write_hex_image(expected, 0);
-      EXPECT_EQ(saved, expected.data) << k.typed;
+      EXPECT_EQ(saved, saved_image(write_hex_image, 0)) << k.typed;
     } else {
       EXPECT_EQ(saved, k.content) << k.typed;
     }
@@ -449,15 +455,10 @@ TEST_F(FileCommandsTest, LoadedNameWithMoreDotsSavesBackInItsFormat) {
     file_command(1);
     ASSERT_EQ(CurrentFile, c(k.name));
     CodeBuffer[2] = 0x456;
-    MemoryOutStream expected;
-    if (k.hex) {
-      write_hex_image(expected, 2);
-    } else {
-      write_obj_image(expected, 2);
-    }
+    std::string expected = saved_image(k.hex ? write_hex_image : write_obj_image, 2);
     start(keys("y"));
     file_command(2);
-    EXPECT_EQ(read_file(c(k.name)), expected.data) << k.name << "\n" << screen_dump(9, 4);
+    EXPECT_EQ(read_file(c(k.name)), expected) << k.name << "\n" << screen_dump(9, 4);
     EXPECT_EQ(listing(c()), std::vector<std::string>{k.name});
   }
 }
