@@ -92,7 +92,10 @@ int main() {
   std::uint16_t image[1024];
   std::copy(CodeBuffer, CodeBuffer + 1024, image);
   // As the Program pull-down runs it: the check for the box, then the item.
+  // Each run on a fresh blank chip: Program reads the chip first and asks
+  // before it adds to one that holds words.
   Measured program = best_of([] {
+    ports_test_attach_sim(1, "chip=12c509");
     term_push_keys({KeyEnter});  // "Done, Hit any key"
     run_program_item(3);
   });
