@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/cli_progress.h"
+#include "app/port_doctor.h"
 #include "files/load_file.h"
 #include "files/save_file.h"
 #include "model/device_image.h"
@@ -34,6 +35,7 @@ const char Usage[] =
     "  verify FILE      compare the chip with FILE\n"
     "  read FILE        read the chip into FILE (.hex or .obj, by its extension)\n"
     "  ports            say what LPT1 and LPT2 are and whether a box answers\n"
+    "  ports --test     walk through the box's lines with a meter, at a terminal\n"
     "\n"
     "Options:\n"
     "  -d, --device 12c508|12c509   the chip in the socket (default 12c508)\n"
@@ -75,6 +77,7 @@ struct Options {
   std::uint16_t id[4] = {};
   bool quiet = false;
   bool force = false;
+  bool port_test = false;  // ports --test
   std::string command;
   std::string file;
 };
@@ -198,6 +201,10 @@ int parse(int argc, char** argv, Options* o, bool* done) {
   }
   if (optind >= argc) return bad_usage("no command given (blank, program, verify, read or ports)");
   o->command = argv[optind++];
+  if (o->command == "ports" && optind < argc && std::string_view(argv[optind]) == "--test") {
+    o->port_test = true;
+    ++optind;
+  }
   bool needs_file = o->command == "program" || o->command == "verify" || o->command == "read";
   if (!needs_file && o->command != "blank" && o->command != "ports")
     return bad_usage("unknown command '" + o->command + "'");
@@ -385,7 +392,7 @@ int run_command_line(int argc, char** argv) {
   ports_open_from_environment();
   std::string trace = ports_trace_problem();
   if (!trace.empty()) std::fprintf(stderr, "pic8prog: %s\n", trace.c_str());
-  if (o.command == "ports") return list_ports(o);
+  if (o.command == "ports") return o.port_test ? run_port_doctor(lpt_number()) : list_ports(o);
 
   SupplyMissingReport = note_supply_lost;
   timer_init();
