@@ -13,6 +13,7 @@
 #include "app/cli_info.h"
 #include "app/cli_progress.h"
 #include "app/cli_report.h"
+#include "app/port_doctor.h"
 #include "files/load_file.h"
 #include "files/save_file.h"
 #include "model/checksum.h"
@@ -40,6 +41,7 @@ const char Usage[] =
     "  verify FILE      compare the chip with FILE\n"
     "  read FILE        read the chip into FILE (.hex or .obj, by its extension)\n"
     "  ports            say what LPT1 and LPT2 are and whether a box answers\n"
+    "  ports --test     walk through the box's lines with a meter, at a terminal\n"
     "  info FILE        what FILE holds: used words, configuration, user ID, checksum\n"
     "\n"
     "Options:\n"
@@ -88,6 +90,7 @@ struct Options {
   bool force = false;
   bool add = false;  // program a chip that is not blank, or reads empty
   int slow = 1;
+  bool port_test = false;  // ports --test
   std::string command;
   std::string file;
 };
@@ -244,6 +247,10 @@ int parse(int argc, char** argv, Options* o, bool* done) {
   }
   if (optind >= argc) return bad_usage("no command given (blank, program, verify, read or ports)");
   o->command = argv[optind++];
+  if (o->command == "ports" && optind < argc && std::string_view(argv[optind]) == "--test") {
+    o->port_test = true;
+    ++optind;
+  }
   bool needs_file = o->command == "program" || o->command == "verify" || o->command == "read" ||
                     o->command == "info";
   if (!needs_file && o->command != "blank" && o->command != "ports")
@@ -475,7 +482,7 @@ int run_command_line(int argc, char** argv) {
   ports_open_from_environment();
   std::string trace = ports_trace_problem();
   if (!trace.empty()) std::fprintf(stderr, "pic8prog: %s\n", trace.c_str());
-  if (o.command == "ports") return list_ports(o);
+  if (o.command == "ports") return o.port_test ? run_port_doctor(o.lpt) : list_ports(o);
 
   LinkSlowdown = o.slow;
   CliProgress progress(o.quiet, stderr_is_terminal(), o.add, *o.device, o.lpt);

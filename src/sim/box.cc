@@ -94,10 +94,12 @@ void SimBox::write_data(std::uint8_t value, std::uint64_t t_ns) {
     }
   }
 
-  if (clock_level(old) != clock_level(value) && !vdd_on(value))
+  // The rules guard the chip: an empty socket takes any lines, as a user
+  // measuring them at the socket makes them.
+  if (chip_present && clock_level(old) != clock_level(value) && !vdd_on(value))
     sim_log_rule(&s.log, t_ns, "clock edge while the chip is unpowered");
 
-  if (!vpp_on(old) && vpp_on(value)) {
+  if (chip_present && !vpp_on(old) && vpp_on(value)) {
     bool good = true;
     if (!vdd_on(old)) {
       sim_log_rule(&s.log, t_ns, "VPP raised while VDD is off");
@@ -112,14 +114,14 @@ void SimBox::write_data(std::uint8_t value, std::uint64_t t_ns) {
       sim_log_rule(&s.log, t_ns, "VPP raised with the data line high");
       good = false;
     }
-    if (good && chip_present) {
+    if (good) {
       sim_chip_enter_programming(&s.chip);
       s.hold_open = true;
       s.vpp_rise_ns = t_ns;
     }
   }
 
-  if (vdd_on(old) && !vdd_on(value) && vpp_on(old))
+  if (chip_present && vdd_on(old) && !vdd_on(value) && vpp_on(old))
     sim_log_rule(&s.log, t_ns, "VDD switched off while VPP is on");
 
   if (!vpp_on(value) || !vdd_on(value)) sim_chip_leave_programming(&s.chip, t_ns, &s.log);

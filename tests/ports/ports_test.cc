@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/ports/ports_test_hooks.h"
@@ -110,14 +111,15 @@ TEST_F(PortsTest, EnvironmentChoosesTheBackendAndTheNotice) {
     const char* lpt2;
     std::string notice1;
     std::string notice2;
+    bool notice1_begins = false;  // the nodes this machine has follow
   };
   const Case cases[] = {
       {"none", "none", "LPT1: nothing attached", "LPT2: nothing attached"},
       {"sim", "none", "LPT1: simulated programmer box (12C508)", "LPT2: nothing attached"},
       {"sim:chip=12c509", "sim", "LPT1: simulated programmer box (12C509)",
        "LPT2: simulated programmer box (12C508)"},
-      {"/dev/no-such-parport", "none", "LPT1: /dev/no-such-parport: no such device",
-       "LPT2: nothing attached"},
+      {"/dev/no-such-parport", "none", "LPT1: /dev/no-such-parport: no such node (",
+       "LPT2: nothing attached", true},
       {"printer", "none",
        "LPT1: PIC8PROG_LPT1=printer is not understood (use /dev/parportN, io, io:BASE, sim or "
        "none)",
@@ -127,7 +129,9 @@ TEST_F(PortsTest, EnvironmentChoosesTheBackendAndTheNotice) {
     setenv("PIC8PROG_LPT1", c.lpt1, 1);
     setenv("PIC8PROG_LPT2", c.lpt2, 1);
     ports_open_from_environment();
-    EXPECT_EQ(ports_lpt_notice(1), c.notice1) << c.lpt1;
+    std::string notice1 = ports_lpt_notice(1);
+    if (c.notice1_begins) notice1.resize(std::min(notice1.size(), c.notice1.size()));
+    EXPECT_EQ(notice1, c.notice1) << c.lpt1;
     EXPECT_EQ(ports_lpt_notice(2), c.notice2) << c.lpt2;
     ports_close();
   }

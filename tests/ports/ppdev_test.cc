@@ -39,7 +39,9 @@ TEST_F(PpdevTest, AClaimedPortGetsTheLastOffAndIsReleasedAtExit) {
   outb(0x378, 0xF7);                   // VDD on
   EXPECT_EQ(inb(0x379) & 0x20, 0x20);  // the sense line follows
   EXPECT_EQ(inb(0x378), 0xF7);         // the data register reads back, no call
+  EXPECT_TRUE(node.locked) << "a second pic8prog could not name this one";
   ports_close();
+  EXPECT_FALSE(node.locked);
   EXPECT_EQ(node.events, (Events{"open", "PPEXCL", "PPCLAIM", "PPWDATA F7", "PPRSTATUS",
                                  "PPWDATA FF", "PPRELEASE", "close"}));
   EXPECT_EQ(ports_lpt_notice(1), "LPT1: nothing attached");
@@ -62,12 +64,21 @@ TEST_F(PpdevTest, EachRefusalSaysWhatToDoAndLeavesNothingAttached) {
        "LPT1: /dev/parport0 is held by another driver, most often the printer driver lp: "
        "sudo rmmod lp (or blacklist lp)",
        {"open", "PPEXCL", "PPCLAIM ENXIO", "close"}},
+      {"another pic8prog", "/dev/parport0", [](PpdevNode& n) { n.locked_by_pid = 4321; }, false,
+       "LPT1: /dev/parport0 is held by another pic8prog (process 4321): end that one first",
+       {"open", "lock EAGAIN", "close"}},
       {"busy", "/dev/parport0", [](PpdevNode& n) { n.claim_errno = EBUSY; }, false,
-       "LPT1: /dev/parport0 is busy: another driver (lp) holds it",
+       "LPT1: /dev/parport0 is held by another program, perhaps another pic8prog",
        {"open", "PPEXCL", "PPCLAIM EBUSY", "close"}},
-      {"not a ppdev node", "/dev/lp0", [](PpdevNode& n) { n.ppdev = false; }, false,
-       "LPT1: /dev/lp0 is not a ppdev parallel port: a USB printer adapter cannot drive a "
-       "programmer box; use a mainboard port or a PCI/PCIe parallel card",
+      {"the printer driver's node", "/dev/lp0", [](PpdevNode& n) { n.ppdev = false; }, false,
+       "LPT1: /dev/lp0 is not a ppdev parallel port node (no /dev/parport* node exists)",
+       {"open", "PPEXCL ENOTTY", "close"}},
+      {"no port at all", "/dev/null",
+       [](PpdevNode& n) {
+         n.ppdev = false;
+         ppdev_double_add("/dev/parport0");
+       },
+       false, "LPT1: /dev/null is not a ppdev parallel port node (found /dev/parport0)",
        {"open", "PPEXCL ENOTTY", "close"}},
       {"USB printer adapter", "/dev/usb/lp0", [](PpdevNode&) {}, true,
        "LPT1: /dev/usb/lp0 is not a ppdev parallel port: a USB printer adapter cannot drive a "
@@ -95,9 +106,24 @@ TEST_F(PpdevTest, EachRefusalSaysWhatToDoAndLeavesNothingAttached) {
   }
 }
 
-TEST_F(PpdevTest, ANodeThatDoesNotExistIsNamedBeforeItsFirstUse) {
-  ports_test_attach_named(1, "/dev/parport7");
-  EXPECT_EQ(ports_lpt_notice(1), "LPT1: /dev/parport7: no such device");
+TEST_F(PpdevTest, ANodeThatDoesNotExistIsNamedWithTheNodesThatDo) {
+  const struct {
+    std::vector<std::string> present;
+    std::string notice;
+  } cases[] = {
+      {{},
+       "LPT1: /dev/parport7: no such node (no /dev/parport* node exists; sudo modprobe ppdev "
+       "makes the nodes)"},
+      {{"/dev/parport0", "/dev/parport2", "/dev/lp0"},
+       "LPT1: /dev/parport7: no such node (found /dev/parport0, /dev/parport2; sudo modprobe "
+       "ppdev makes the nodes)"},
+  };
+  for (const auto& c : cases) {
+    ppdev_double_clear();
+    for (const std::string& node : c.present) ppdev_double_add(node);
+    ports_test_attach_named(1, "/dev/parport7");
+    EXPECT_EQ(ports_lpt_notice(1), c.notice);
+  }
 }
 
 TEST_F(PpdevTest, APortNeverUsedIsNeverOpenedWrittenOrClaimed) {

@@ -194,6 +194,33 @@ TEST(SimRules, VddOffBeforeVpp) {
   EXPECT_FALSE(box.chip().programming);
 }
 
+// The rules guard the chip. Each line switched on alone, as a user measures
+// the lines at the socket, breaks one with a chip in it and none with the
+// socket empty.
+TEST(SimRules, AnEmptySocketTakesEachLineAlone) {
+  const std::uint8_t lines[] = {0xFB, 0xFD, 0xEE, 0xF3};  // VPP, clock, data high, VDD and VPP
+  for (bool chip : {true, false}) {
+    SimOptions options;
+    options.no_chip = !chip;
+    SimBox box(options);
+    TestHost host(&box);
+    for (std::uint8_t line : lines) {
+      host.out(line);
+      host.delay_ticks(10000);
+      host.out(0xF7);  // VPP off first, then VDD
+      host.out(0xFF);
+      host.delay_ticks(10000);
+    }
+    EXPECT_EQ(box.rule_log().empty(), !chip) << log_text(box);
+    if (chip) {
+      std::string log = log_text(box);
+      for (const char* rule :
+           {"VPP raised while VDD is off", "clock edge while the chip is unpowered"})
+        EXPECT_NE(log.find(rule), std::string::npos) << rule << " missing from:\n" << log;
+    }
+  }
+}
+
 TEST(SimRules, LogStopsAtItsLimit) {
   SimOptions options;
   SimBox box(options);

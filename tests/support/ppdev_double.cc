@@ -1,6 +1,7 @@
 #include "support/ppdev_double.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -129,6 +130,45 @@ int double_ioctl(int fd, unsigned long request, void* arg) {
   return 0;
 }
 
+// POSIX record locks, on the whole file only, as the program takes them.
+int double_fcntl(int fd, int cmd, void* arg) {
+  auto it = Files.find(fd);
+  if (it == Files.end()) {
+    Broken.push_back("fcntl on a file that is not open");
+    return fail(EBADF);
+  }
+  PpdevNode& node = *it->second.node;
+  auto* lock = static_cast<struct flock*>(arg);
+  if (lock->l_whence != SEEK_SET || lock->l_start != 0 || lock->l_len != 0) {
+    Broken.push_back(node.path + ": a lock on part of the node");
+    return fail(EINVAL);
+  }
+  switch (cmd) {
+    case F_SETLK:
+      if (lock->l_type == F_UNLCK) {
+        node.locked = false;
+        return 0;
+      }
+      if (node.locked_by_pid) {
+        node.events.push_back("lock EAGAIN");
+        return fail(EAGAIN);
+      }
+      node.locked = true;
+      return 0;
+    case F_GETLK:
+      if (node.locked_by_pid) {
+        lock->l_type = F_WRLCK;
+        lock->l_pid = node.locked_by_pid;
+      } else {
+        lock->l_type = F_UNLCK;
+      }
+      return 0;
+    default:
+      Broken.push_back(node.path + ": fcntl that the program does not make");
+      return fail(EINVAL);
+  }
+}
+
 int double_close(int fd) {
   auto it = Files.find(fd);
   if (it == Files.end()) {
@@ -139,11 +179,14 @@ int double_close(int fd) {
   // The kernel releases a port left claimed, but the program should not rely on it.
   if (it->second.claimed) Broken.push_back(node.path + ": closed while claimed (PPRELEASE first)");
   node.events.push_back("close");
+  // Closing a file drops the process's locks on it.
+  node.locked = false;
   Files.erase(it);
   return 0;
 }
 
-const PpdevCalls DoubleCalls = {double_access, double_open, double_ioctl, double_close};
+const PpdevCalls DoubleCalls = {double_access, double_open, double_ioctl, double_fcntl,
+                                double_close};
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 struct PpdevCalls;
 
 // A double of the kernel's ppdev driver behind the system calls the ppdev
-// backend makes (access, open, ioctl, close). It keeps the kernel's rules:
+// backend makes (access, open, ioctl, fcntl, close). It keeps the kernel's rules:
 // PPEXCL counts only before the first PPCLAIM registers the device (after it,
 // EINVAL unless the registration was exclusive); PPWDATA, PPRSTATUS and
 // PPRELEASE need the port claimed (EINVAL otherwise); and the program's own
@@ -25,6 +25,10 @@ struct PpdevNode {
   int open_errno = 0;          // EACCES: no permission
   bool lp_holds_port = false;  // the exclusive registration fails with ENXIO
   int claim_errno = 0;         // EBUSY
+  // Another process holds a POSIX lock on the node: F_SETLK fails with EAGAIN
+  // and F_GETLK names this process.
+  int locked_by_pid = 0;
+  bool locked = false;  // the program holds its lock (until it closes the node)
   // The box on the port: status register from the last data byte. The
   // default box's sense line (bit 5) follows VDD (data bit 3 low).
   std::function<std::uint8_t(std::uint8_t)> status;

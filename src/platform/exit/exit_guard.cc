@@ -6,6 +6,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/ports/ports.h"
+#include "platform/terminal/line_terminal.h"
 #include "platform/terminal/terminal.h"
 
 namespace {
@@ -54,6 +55,7 @@ void on_signal(int sig) {
   set_action(SIGXFSZ, SIG_IGN);
   ports_emergency_off();
   term_emergency_restore();
+  line_terminal_emergency_restore();
   dos_remove_temporary_files();
   // The default action ends the process with the status its parent expects
   // (killed by sig, a core for the fatal ones). Only sig is let through, so

@@ -11,6 +11,9 @@ namespace {
 
 std::string lpt_name(int index) { return "LPT" + std::to_string(index + 1); }
 
+// What lpt_attach_named last attached to each port.
+std::string Choices[2];
+
 class NoneBackend : public LptBackend {
  public:
   explicit NoneBackend(std::string why) : why_(std::move(why)) {}
@@ -50,7 +53,10 @@ void lpt_attach(int index, std::unique_ptr<LptBackend> backend) {
   lpt.live = lpt.backend.get();
 }
 
-void lpt_detach(int index) { lpt_attach(index, lpt_none_backend()); }
+void lpt_detach(int index) {
+  lpt_attach(index, lpt_none_backend());
+  Choices[index].clear();
+}
 
 void lpt_attach_named(int index, const std::string& choice) {
   // The old backend goes first, so that the new one can take the same port
@@ -70,6 +76,7 @@ void lpt_attach_named(int index, const std::string& choice) {
                                " is not understood (use /dev/parportN, io, io:BASE, sim or none)");
   }
   lpt_attach(index, std::move(backend));
+  Choices[index] = choice;
 }
 
 static std::string TraceProblem;
@@ -95,6 +102,12 @@ void ports_open_from_environment() {
                                                              : "none";
   lpt_attach_named(0, choice1);
   lpt_attach_named(1, choice2);
+}
+
+std::string ports_lpt_choice(int lpt) { return lpt == 1 || lpt == 2 ? Choices[lpt - 1] : ""; }
+
+bool ports_lpt_in_use(int lpt) {
+  return (lpt == 1 || lpt == 2) && LptPorts[lpt - 1].backend->in_use();
 }
 
 std::string ports_lpt_notice(int lpt) {

@@ -17,6 +17,13 @@ void ports_open_from_environment();
 // What is attached to LPT n (1 or 2), in words a user can act on, for example
 // "LPT1: simulated programmer box" or "LPT1: /dev/parport0: permission denied".
 std::string ports_lpt_notice(int lpt);
+// What was attached to LPT n by name: the value of PIC8PROG_LPTn or its
+// default (/dev/parport0, io:0xd010, sim:nochip, none); empty for a backend
+// attached otherwise.
+std::string ports_lpt_choice(int lpt);
+// Whether LPT n is taken: a claimed ppdev node, io or the simulated box. A
+// ppdev node is taken at its first use, so this tells that use's outcome.
+bool ports_lpt_in_use(int lpt);
 // Why PIC8PROG_TRACE could not be opened, or empty.
 std::string ports_trace_problem();
 // Switches every box off (0xFF to the data register of each port in use),

@@ -15,11 +15,34 @@ namespace {
 
 int real_ioctl(int fd, unsigned long request, void* arg) { return ioctl(fd, request, arg); }
 int real_open(const char* path, int flags) { return open(path, flags); }
+int real_fcntl(int fd, int cmd, void* lock) {
+  return fcntl(fd, cmd, static_cast<struct flock*>(lock));
+}
+
+// Minors of ppdev (PARPORT_MAX in the kernel).
+constexpr int PpdevMinors = 16;
 
 std::string usb_refusal(const std::string& node) {
   return node +
          " is not a ppdev parallel port: a USB printer adapter cannot drive a programmer box; "
          "use a mainboard port or a PCI/PCIe parallel card";
+}
+
+// Where the user can look next: the nodes that do exist.
+std::string nodes_hint() {
+  std::string present = ppdev_nodes_present();
+  return present.empty() ? "no /dev/parport* node exists" : "found " + present;
+}
+
+// A node that answers PPEXCL with an error is no ppdev node at all (PPEXCL
+// before the first claim always succeeds on one): /dev/null, a tty, the
+// printer driver's /dev/lp0.
+std::string not_a_port_refusal(const std::string& node) {
+  return node + " is not a ppdev parallel port node (" + nodes_hint() + ")";
+}
+
+std::string missing_refusal(const std::string& node) {
+  return node + ": no such node (" + nodes_hint() + "; sudo modprobe ppdev makes the nodes)";
 }
 
 std::string permission_refusal(const std::string& node) {
@@ -30,7 +53,7 @@ std::string open_refusal(const std::string& node, int err) {
   switch (err) {
     case EACCES:
     case EPERM: return permission_refusal(node);
-    case ENOENT: return node + ": no such device";
+    case ENOENT: return missing_refusal(node);
     case ENXIO:
     case ENODEV: return node + ": no parallel port behind it (load parport_pc)";
     default: return node + ": " + strerror(err);
@@ -44,12 +67,26 @@ std::string claim_refusal(const std::string& node, int err) {
       return node +
              " is held by another driver, most often the printer driver lp: "
              "sudo rmmod lp (or blacklist lp)";
-    case ENOTTY: return usb_refusal(node);
-    case EBUSY: return node + " is busy: another driver (lp) holds it";
+    case EBUSY: return node + " is held by another program, perhaps another pic8prog";
     case EACCES:
     case EPERM: return permission_refusal(node);
     default: return node + ": cannot claim the port: " + strerror(err);
   }
+}
+
+// Takes the node's lock; the process that holds it already, or 0 (taken, or
+// locks not to be had on this node: the claim decides then).
+int take_lock(const PpdevCalls* calls, int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (calls->fcntl(fd, F_SETLK, &lock) == 0) return 0;
+  if (errno != EAGAIN && errno != EACCES) return 0;
+  struct flock holder {};
+  holder.l_type = F_WRLCK;
+  holder.l_whence = SEEK_SET;
+  if (calls->fcntl(fd, F_GETLK, &holder) != 0 || holder.l_type == F_UNLCK) return 0;
+  return holder.l_pid;
 }
 
 bool under_usb(const std::string& node) { return node.rfind("/dev/usb/", 0) == 0; }
@@ -110,10 +147,21 @@ class PpdevBackend : public LptBackend {
       refusal_ = open_refusal(node_, errno);
       return false;
     }
+    if (int holder = take_lock(calls_, fd); holder > 0) {
+      refusal_ = node_ + " is held by another pic8prog (process " + std::to_string(holder) +
+                 "): end that one first";
+      calls_->close(fd);
+      return false;
+    }
     // Exclusive access: without it PPCLAIM would block for as long as another
     // driver (lp) holds the port, and the program would hang in a port write.
     // PPEXCL counts only before the first PPCLAIM, which registers the device.
-    if (calls_->ioctl(fd, PPEXCL, nullptr) < 0 || calls_->ioctl(fd, PPCLAIM, nullptr) < 0) {
+    if (calls_->ioctl(fd, PPEXCL, nullptr) < 0) {
+      refusal_ = not_a_port_refusal(node_);
+      calls_->close(fd);
+      return false;
+    }
+    if (calls_->ioctl(fd, PPCLAIM, nullptr) < 0) {
       refusal_ = claim_refusal(node_, errno);
       calls_->close(fd);
       return false;
@@ -134,11 +182,20 @@ class PpdevBackend : public LptBackend {
 
 }  // namespace
 
-const PpdevCalls RealPpdevCalls = {access, real_open, real_ioctl, close};
+const PpdevCalls RealPpdevCalls = {access, real_open, real_ioctl, real_fcntl, close};
 const PpdevCalls* ActivePpdevCalls = &RealPpdevCalls;
 
 bool ppdev_node_exists(const std::string& node) {
   return ActivePpdevCalls->access(node.c_str(), F_OK) == 0;
+}
+
+std::string ppdev_nodes_present() {
+  std::string present;
+  for (int minor = 0; minor < PpdevMinors; ++minor) {
+    std::string node = "/dev/parport" + std::to_string(minor);
+    if (ppdev_node_exists(node)) present += (present.empty() ? "" : ", ") + node;
+  }
+  return present;
 }
 
 std::unique_ptr<LptBackend> ppdev_backend(const std::string& node) {
@@ -146,6 +203,6 @@ std::unique_ptr<LptBackend> ppdev_backend(const std::string& node) {
   // Only a node that is plainly not there is refused before its first use;
   // every other trouble shows when it is opened.
   if (ActivePpdevCalls->access(node.c_str(), F_OK) != 0 && errno == ENOENT)
-    return lpt_none_backend(open_refusal(node, ENOENT));
+    return lpt_none_backend(missing_refusal(node));
   return std::make_unique<PpdevBackend>(node);
 }
