@@ -17,6 +17,7 @@
 #include "ui/attributes.h"
 #include "ui/dialogs.h"
 #include "ui/file_commands.h"
+#include "ui/memory_view.h"
 #include "ui/status.h"
 
 // The file commands' world: a scratch tree with drives C: and D:, the device
