@@ -1,7 +1,5 @@
 #include "app/menus.h"
 
-#include <initializer_list>
-
 // clang-format off
 static BarItem MenuBarItems[] = {
     {0, 0, " File ", 'F', 1, 'A', 1},
@@ -70,11 +68,3 @@ const PullDown PullDowns[4] = {
     {&ProgramMenu, 1, 24, 13, 4},
 };
 // clang-format on
-
-void reset_menus() {
-  for (BarMenu* m : {&MenuBar, &FileMenu, &EditMenu, &SetupMenu, &ProgramMenu}) {
-    m->window = NoWindow;
-    m->open = 0;
-    m->current = 0;
-  }
-}

@@ -15,6 +15,3 @@ struct PullDown {
 };
 // Indexed by the bar item's value less one.
 extern const PullDown PullDowns[4];
-
-// Puts every menu record back to closed (tests).
-void reset_menus();

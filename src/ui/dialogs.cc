@@ -69,15 +69,6 @@ static PopupItem MclrItems[] = {
 // clang-format on
 PopupMenu MclrPopup = {NoWindow, 0, 0, 0, 1, MclrItems};
 
-void reset_dialogs() {
-  for (PopupMenu* menu : {&DevicePopup, &PortPopup, &OscillatorPopup, &WatchdogPopup,
-                          &CodeProtectPopup, &MclrPopup, &FileTypePopup, &DrivePopup}) {
-    menu->window = NoWindow;
-    menu->open = 0;
-    menu->current = 0;
-  }
-}
-
 constexpr int CloseOnChoice = 1;
 constexpr int StayOpen = 0;
 

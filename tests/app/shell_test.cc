@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/app_test_hooks.h"
 #include "app/command_loop.h"
 #include "app/menus.h"
 #include "app/startup.h"

@@ -19,6 +19,7 @@
 #include "ui/file_commands.h"
 #include "ui/memory_view.h"
 #include "ui/status.h"
+#include "ui/ui_test_hooks.h"
 
 // The file commands' world: a scratch tree with drives C: and D:, the device
 // image at its defaults, the critical-error handler installed, no injected

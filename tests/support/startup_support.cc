@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "app/app_test_hooks.h"
 #include "app/command_loop.h"
-#include "app/menus.h"
 #include "model/device_image.h"
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/terminal_test_hooks.h"

@@ -29,8 +29,6 @@ int ports_test_attach_sim(int lpt, const std::string& options) {
 
 SimBox* ports_test_sim(int lpt) { return sim_backend_box(*LptPorts[lpt - 1].backend); }
 
-void ports_test_attach_none(int lpt) { lpt_detach(lpt - 1); }
-
 void ports_test_attach(int lpt, std::unique_ptr<LptBackend> backend) {
   lpt_detach(lpt - 1);
   lpt_attach(lpt - 1, std::move(backend));

@@ -11,7 +11,8 @@ struct DirectIoCalls;  // platform/ports/direct_io.h
 
 // Test access to the port layer: the clock, what is attached to each LPT, a
 // watch on every port access, the system calls of the real backends and the
-// emulated system control port. lpt is 1 or 2 throughout.
+// emulated system control port. lpt is 1 or 2 throughout. pic8prog does not
+// link them (ports_test_hooks.cc is a library of its own).
 
 // Virtual clock: time moves access_ns (1 us unless told) per port access and
 // starts at 0; a shorter access stands for a faster port. Both calls also put
@@ -25,7 +26,6 @@ std::uint64_t ports_test_now_ns();
 int ports_test_attach_sim(int lpt, const std::string& options);
 // The box on that port, or null when none is attached.
 SimBox* ports_test_sim(int lpt);
-void ports_test_attach_none(int lpt);
 // A backend of the test's own (a box whose status register the test makes).
 void ports_test_attach(int lpt, std::unique_ptr<LptBackend> backend);
 // What PIC8PROG_LPTn=choice attaches (/dev/..., io[:BASE], sim[:...], none).
