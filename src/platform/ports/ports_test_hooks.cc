@@ -8,8 +8,6 @@
 #include "platform/ports/timer.h"
 #include "platform/ports/trace.h"
 
-extern PortObserver ActivePortObserver;  // ports.cc
-
 void ports_test_use_virtual_clock(std::uint64_t access_ns) {
   clock_use_virtual(access_ns);
   timer_reset();

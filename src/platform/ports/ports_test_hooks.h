@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ports/lpt_backend.h"
+#include "platform/ports/port_observer.h"
 
 class SimBox;
 struct PpdevCalls;     // platform/ports/ppdev.h
@@ -36,18 +37,8 @@ void ports_test_attach_named(int lpt, const std::string& choice);
 void ports_test_use_ppdev_calls(const PpdevCalls* calls);
 void ports_test_use_direct_io_calls(const DirectIoCalls* calls);
 
-struct PortAccess {
-  std::uint16_t port;
-  std::uint8_t value;
-  bool out;
-  std::uint64_t t_ns;  // clock time of the access
-};
-constexpr unsigned RecordLpt = 1;    // data and status registers of LPT1, LPT2
-constexpr unsigned RecordTimer = 2;  // 0x42, 0x43, 0x61
-constexpr unsigned RecordAll = RecordLpt | RecordTimer;
 // Called with every port access and its kind (RecordLpt or RecordTimer);
 // null stops. The recorder of tests/support/port_recorder.h is one.
-using PortObserver = void (*)(const PortAccess& access, unsigned kind);
 void ports_test_observe(PortObserver observer);
 
 // The emulated port 0x61 and a timer gate stuck closed.
