@@ -4,7 +4,9 @@
 # the table below. "platform" alone is the plain headers directly in
 # src/platform (ascii.h, keys.h). Every include of another folder is named
 # with its file and line, and the check fails; so does a folder that the
-# table does not know, which is where a new folder gets its place.
+# table does not know, which is where a new folder gets its place. A test
+# hook header (*_test_hooks.h) is included only by test hook sources, which
+# build the libraries that the tests link and pic8prog does not.
 # Usage: check_includes.sh [SRC_DIR]    (default: the src/ beside scripts/)
 set -eu
 src=${1:-$(dirname "$0")/../src}
@@ -49,6 +51,10 @@ known && /^[ \t]*#[ \t]*include[ \t]*"/ {
   if (sub(/\/[^\/]*$/, "", dir) == 0) dir = folder
   if (!(dir in ok)) {
     printf "%s:%d: #include \"%s\": %s/ may not include %s/\n", FILENAME, FNR, name, folder, dir
+    bad = 1
+  }
+  if (name ~ /_test_hooks\.h$/ && FILENAME !~ /_test_hooks\.(h|cc)$/) {
+    printf "%s:%d: #include \"%s\": only test hook sources include a test hook header\n", FILENAME, FNR, name
     bad = 1
   }
 }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # scripts/check_includes.sh on scratch trees of one file each: an include
-# upward fails and is named with its file and line; an include downward, or
-# of the file's own folder, passes; a folder the table does not know fails.
+# upward, or of a test hook header outside the test hooks, fails and is named
+# with its file and line; an include downward, or of the file's own folder,
+# passes; a folder the table does not know fails.
 # Usage: check_includes_test.sh CHECK_INCLUDES
 set -eu
 check=$1
@@ -39,6 +40,8 @@ expect fail platform/dos/files.cc files/stream.h
 expect fail platform/terminal/keys.cc platform/window/window.h
 expect fail sim/box.cc programmer/link.h
 expect fail ui/browser.cc platform/terminal/terminal.h
+expect fail platform/ports/ports.cc platform/ports/ports_test_hooks.h
+expect fail app/startup.cc app/app_test_hooks.h
 
 expect pass ui/device_screen.cc programmer/device_ops.h
 expect pass ui/file_commands.cc files/load_file.h
@@ -46,6 +49,8 @@ expect pass app/command_loop.cc ui/status.h
 expect pass files/hex_image.cc hex_text.h
 expect pass platform/ports/sim_backend.cc sim/box.h
 expect pass model/device_image.cc platform/ascii.h
+expect pass platform/dos/dos_test_hooks.cc platform/dos/dos_test_hooks.h
+expect pass app/app_test_hooks.cc ui/ui_test_hooks.h
 
 # A file directly in src/ or in a folder the table does not know.
 rm -rf "$scratch/src" && mkdir -p "$scratch/src/extra"
