@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_test_hooks.h"
 #include "app/critical_error.h"
 #include "model/device_image.h"
 #include "platform/dos/dos.h"
