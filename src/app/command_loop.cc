@@ -7,37 +7,12 @@
 #include "platform/dos/dos.h"
 #include "platform/ports/trace.h"
 #include "platform/window/window.h"
-#include "programmer/link.h"
 #include "ui/attributes.h"
-#include "ui/device_screen.h"
-#include "ui/dialogs.h"
-#include "ui/file_commands.h"
-#include "ui/memory_view.h"
 #include "ui/message_box.h"
-#include "ui/user_code.h"
-
-constexpr int FileExit = 6;
 
 static int open_bar() {
   return wn_barmenu(WindowPlain, 0, 0, 80, 1, DialogAttr, DialogBorderAttr, MenuHotAttr, &MenuBar,
                     1);
-}
-
-// Runs the command behind item r of pull-down `menu` (the bar item's value).
-static void run_command(int menu, int r) {
-  switch (menu) {
-    case 1: file_command(r); break;
-    case 2:
-      if (r == 1) edit_program_memory();
-      if (r == 2) configuration_dialog();
-      if (r == 3) enter_user_code();
-      break;
-    case 3:
-      if (r == 1) choose_device_type();
-      if (r == 2) choose_parallel_port();
-      break;
-    case 4: run_program_item(r); break;
-  }
 }
 
 // A trace that had to stop (a full disk, a pipe whose reader quit) is told
@@ -52,9 +27,9 @@ static void show_trace_notice() {
 // freed as the exception unwinds, the files it had open are closed (a save
 // under way is abandoned, the old file kept), and the program goes on with
 // the image as the command left it.
-static void carry_out(int menu, int r) {
+static void carry_out(MenuCommand command) {
   try {
-    run_command(menu, r);
+    command();
   } catch (const std::bad_alloc&) {
     dos_discard_open_files();
     error_box(9, 12, "NOT ENOUGH MEMORY");
@@ -94,18 +69,21 @@ int command_loop() {
     if (choice == PickEsc) return 0;
     if (choice < 0) return -1;
     next = -1;
-    if (choice < 1 || choice > 4) continue;
 
-    const PullDown& p = PullDowns[choice - 1];
+    // The bar's current item is the one chosen, and the pull-down's after a
+    // pick.
+    const PullDown& p = PullDowns[MenuBar.current];
     if (wn_barmenu(WindowFramed, p.row, p.col, p.width, p.height, DialogAttr, DialogBorderAttr,
                    MenuHotAttr, p.menu, 1) == 0) {
       continue;
     }
     int r;
     while ((r = wn_barpick(p.menu)) >= 0 && r < PickLeft) {
-      carry_out(choice, r);
-      if (choice == 1 && r == FileExit) {
-        wn_barclose(&FileMenu);
+      MenuCommand command = p.commands[p.menu->current];
+      if (command == nullptr) continue;
+      carry_out(command);
+      if (command == exit_command) {
+        wn_barclose(p.menu);
         return 1;
       }
       show_trace_notice();

@@ -8,13 +8,20 @@ extern BarMenu EditMenu;
 extern BarMenu SetupMenu;
 extern BarMenu ProgramMenu;
 
-// Where each pull-down hangs: its frame corner sits below its bar item.
+// What choosing a pull-down item runs; none for a separator.
+using MenuCommand = void (*)();
+
+// A pull-down and where it hangs: its frame corner below its bar item, one
+// row per item, as wide as its widest item. commands has one entry per item,
+// in the items' order.
 struct PullDown {
   BarMenu* menu;
+  const MenuCommand* commands;
   int row, col, width, height;
 };
-// Indexed by the bar item's value less one.
-extern const PullDown PullDowns[4];
+// One per bar item, in the bar's order.
+extern const PullDown PullDowns[];
 
-// Puts every menu record back to closed (tests).
-void reset_menus();
+// File -> Exit's command. It does nothing itself: the command loop ends
+// after it.
+void exit_command();

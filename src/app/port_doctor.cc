@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/port_doctor_test_hooks.h"
+#include "app/port_doctor_walk.h"
 #include "model/device_image.h"
 #include "platform/ports/clock.h"
 #include "platform/ports/ports.h"

@@ -14,6 +14,7 @@
 #include "programmer/link.h"
 #include "ui/attributes.h"
 #include "ui/device_screen.h"
+#include "ui/memory_view.h"
 #include "ui/status.h"
 
 WindowHandle BackgroundWindow = NoWindow;

@@ -8,7 +8,6 @@ std::uint16_t UserCode[4] = {0xF, 0xF, 0xF, 0xF};
 std::int16_t DeviceType = Pic12C508;
 std::uint16_t LptBase = Lpt1Base;
 std::uint8_t PortLatch = 0xFF;
-WindowHandle MemoryView = NoWindow;
 std::uint16_t CriticalErrorCode = 0;
 std::uint16_t CriticalErrorPending = 0;
 int StartDrive = 3;
@@ -30,7 +29,6 @@ void reset_device_image() {
   DeviceType = Pic12C508;
   LptBase = Lpt1Base;
   PortLatch = 0xFF;
-  MemoryView = NoWindow;
   CriticalErrorCode = 0;
   CriticalErrorPending = 0;
   StartDrive = 3;

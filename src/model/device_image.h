@@ -1,8 +1,6 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/window/window.h"
-
 // The device image and the process-wide settings. Every run starts from these
 // defaults; nothing is kept between runs.
 
@@ -42,9 +40,6 @@ extern std::uint16_t LptBase;
 // programmer/link.h).
 extern std::uint8_t PortLatch;
 
-// The memory view window; its existence means "data in buffer".
-extern WindowHandle MemoryView;
-
 // The last DOS critical error and whether it still waits to be reported.
 extern std::uint16_t CriticalErrorCode;
 extern std::uint16_t CriticalErrorPending;
@@ -60,5 +55,5 @@ int last_used_word(int words);
 // The LPT number (1 or 2) that LptBase names.
 int lpt_number();
 
-// Puts every record back to its start-up default (tests and start-up).
+// Puts every record back to its start-up default (the command line, tests).
 void reset_device_image();

@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "model/device_image.h"
 #include "platform/window/window.h"
@@ -12,27 +13,27 @@
 
 // Every item text begins with a blank, so no letter key picks an item.
 // clang-format off
-static PopupItem DeviceItems[] = {
+static constexpr PopupItem DeviceItems[] = {
     {0, 0, " 12C508 ", 1},
     {1, 0, " 12C509 ", 2},
     {99, 99, "", 99},
 };
 // clang-format on
-PopupMenu DevicePopup = {NoWindow, 0, 0, 0, 1, DeviceItems};
+PopupMenu DevicePopup = {NoWindow, 0, 0, 0, last_item(DeviceItems), DeviceItems};
 
 // clang-format off
-static PopupItem PortItems[] = {
+static constexpr PopupItem PortItems[] = {
     {0, 0, " LPT1 ", 1},
     {1, 0, " LPT2 ", 2},
     {99, 99, "", 99},
 };
 // clang-format on
-PopupMenu PortPopup = {NoWindow, 0, 0, 0, 1, PortItems};
+PopupMenu PortPopup = {NoWindow, 0, 0, 0, last_item(PortItems), PortItems};
 
 // Listed in the order a user thinks of them, not in the order of the
 // oscillator codes; oscillator_code links the two.
 // clang-format off
-static PopupItem OscillatorItems[] = {
+static constexpr PopupItem OscillatorItems[] = {
     {0, 0, " Internal RC ", 1},
     {1, 0, " External RC ", 2},
     {2, 0, " Crystal     ", 3},
@@ -40,56 +41,49 @@ static PopupItem OscillatorItems[] = {
     {99, 99, "", 99},
 };
 // clang-format on
-PopupMenu OscillatorPopup = {NoWindow, 0, 0, 0, 3, OscillatorItems};
+PopupMenu OscillatorPopup = {NoWindow, 0, 0, 0, last_item(OscillatorItems), OscillatorItems};
 
 // clang-format off
-static PopupItem WatchdogItems[] = {
+static constexpr PopupItem WatchdogItems[] = {
     {0, 0, " Disable ", 1},
     {1, 0, " Enable  ", 2},
     {99, 99, "", 99},
 };
 // clang-format on
-PopupMenu WatchdogPopup = {NoWindow, 0, 0, 0, 1, WatchdogItems};
+PopupMenu WatchdogPopup = {NoWindow, 0, 0, 0, last_item(WatchdogItems), WatchdogItems};
 
 // clang-format off
-static PopupItem CodeProtectItems[] = {
+static constexpr PopupItem CodeProtectItems[] = {
     {0, 0, " Unprotect ", 1},
     {1, 0, " Protect   ", 2},
     {99, 99, "", 99},
 };
 // clang-format on
-PopupMenu CodeProtectPopup = {NoWindow, 0, 0, 0, 1, CodeProtectItems};
+PopupMenu CodeProtectPopup = {NoWindow, 0, 0, 0, last_item(CodeProtectItems), CodeProtectItems};
 
 // clang-format off
-static PopupItem MclrItems[] = {
+static constexpr PopupItem MclrItems[] = {
     {0, 0, " Internal ", 1},
     {1, 0, " Pin 4    ", 2},
     {99, 99, "", 99},
 };
 // clang-format on
-PopupMenu MclrPopup = {NoWindow, 0, 0, 0, 1, MclrItems};
-
-void reset_dialogs() {
-  for (PopupMenu* menu : {&DevicePopup, &PortPopup, &OscillatorPopup, &WatchdogPopup,
-                          &CodeProtectPopup, &MclrPopup, &FileTypePopup, &DrivePopup}) {
-    menu->window = NoWindow;
-    menu->open = 0;
-    menu->current = 0;
-  }
-}
+PopupMenu MclrPopup = {NoWindow, 0, 0, 0, last_item(MclrItems), MclrItems};
 
 constexpr int CloseOnChoice = 1;
 constexpr int StayOpen = 0;
 
 // A pop-up with its cursor on the first item (the records are closed between
 // uses); 99 after Esc or when the window cannot be opened.
-static int pick(int row, int col, int width, int height, PopupMenu* menu) {
+static int pick(int row, int col, int width, PopupMenu* menu) {
+  // One row per item.
+  int height = menu->last + 1;
   return wn_pick(WindowFramed, row, col, width, height, DialogAttr, DialogBorderAttr, menu,
                  CloseOnChoice);
 }
 
 void choose_device_type() {
-  int v = pick(5, 23, 8, 2, &DevicePopup);
+  int v = pick(5, 23, 8, &DevicePopup);
   if (v == PickEsc) return;
   // Only the device changes: the image keeps every word, so words beyond the
   // 12C508's 512 come back into play when the 12C509 is chosen again.
@@ -98,7 +92,7 @@ void choose_device_type() {
 }
 
 void choose_parallel_port() {
-  int v = pick(6, 24, 6, 2, &PortPopup);
+  int v = pick(6, 24, 6, &PortPopup);
   if (v == PickEsc) return;
   LptBase = v == 1 ? Lpt1Base : Lpt2Base;
   // With no box on the new port, port 0x61 keeps the value it had before
@@ -117,7 +111,7 @@ static std::uint16_t oscillator_code(int choice) {
 
 // Each field command clears bits 5-15 together with its own bits.
 void choose_oscillator() {
-  int v = pick(6, 20, 13, 4, &OscillatorPopup);
+  int v = pick(6, 20, 13, &OscillatorPopup);
   if (v == PickEsc) return;
   ConfigWord = static_cast<std::uint16_t>((ConfigWord & 0x1C) | oscillator_code(v));
 }
@@ -125,7 +119,7 @@ void choose_oscillator() {
 // A one-bit field from a two-item pop-up at row: the bit is cleared with
 // bits 5-15 and set again when the item set_by was chosen.
 static void choose_bit(int row, int width, PopupMenu* menu, std::uint16_t bit, int set_by) {
-  int v = pick(row, 20, width, 2, menu);
+  int v = pick(row, 20, width, menu);
   if (v == PickEsc) return;
   ConfigWord &= static_cast<std::uint16_t>(0x1F & ~bit);
   if (v == set_by) ConfigWord |= bit;
@@ -139,53 +133,54 @@ constexpr int ConfigLineSize = 30;  // 29 characters and the NUL
 constexpr int ConfigValueCol = 17;
 constexpr int ConfigValueWidth = 12;
 
-// clang-format off
-static const char* const ConfigLabels[4] = {
-    " Oscillator                  ",
-    " Watchdog timer              ",
-    " Code Protect                ",
-    " MCLR                        ",
-};
-// clang-format on
-
 static const char* const OscillatorTexts[4] = {"Low Power   ", "Crystal     ", "Internal RC ",
                                                "External RC "};
 
-static void write_value(char* line, const char* text) {
-  std::memcpy(line + ConfigValueCol, text, ConfigValueWidth);
-}
+// The lines of the configuration dialog: each field's label, the pop-up that
+// Enter on it opens and the text of its value (ConfigValueWidth characters).
+struct ConfigField {
+  const char* label;
+  void (*choose)();
+  const char* (*value)();
+};
+// clang-format off
+static const ConfigField ConfigFields[] = {
+    {" Oscillator                  ", choose_oscillator,
+     [] { return OscillatorTexts[ConfigWord & ConfigOscMask]; }},
+    {" Watchdog timer              ", choose_watchdog,
+     [] { return (ConfigWord & ConfigWdte) ? "Enabled     " : "Disabled    "; }},
+    {" Code Protect                ", choose_code_protect,
+     [] { return (ConfigWord & ConfigCpOff) ? "Unprotected " : "Protected   "; }},
+    {" MCLR                        ", choose_mclr,
+     [] { return (ConfigWord & ConfigMclre) ? "Pin 4       " : "Internal    "; }},
+};
+// clang-format on
+constexpr int ConfigFieldCount = static_cast<int>(std::size(ConfigFields));
 
-static void write_config_values(char lines[4][ConfigLineSize]) {
-  write_value(lines[0], OscillatorTexts[ConfigWord & ConfigOscMask]);
-  write_value(lines[1], (ConfigWord & ConfigWdte) ? "Enabled     " : "Disabled    ");
-  write_value(lines[2], (ConfigWord & ConfigCpOff) ? "Unprotected " : "Protected   ");
-  write_value(lines[3], (ConfigWord & ConfigMclre) ? "Pin 4       " : "Internal    ");
+static void write_config_values(char lines[ConfigFieldCount][ConfigLineSize]) {
+  for (int k = 0; k < ConfigFieldCount; ++k)
+    std::memcpy(lines[k] + ConfigValueCol, ConfigFields[k].value(), ConfigValueWidth);
 }
 
 void configuration_dialog() {
-  char lines[4][ConfigLineSize];
-  PopupItem items[5];
-  for (int k = 0; k < 4; ++k) {
-    std::memcpy(lines[k], ConfigLabels[k], ConfigLineSize);
+  char lines[ConfigFieldCount][ConfigLineSize];
+  PopupItem items[ConfigFieldCount + 1];
+  for (int k = 0; k < ConfigFieldCount; ++k) {
+    std::memcpy(lines[k], ConfigFields[k].label, ConfigLineSize);
     items[k] =
         PopupItem{static_cast<std::int16_t>(k), 0, lines[k], static_cast<std::int16_t>(k + 1)};
   }
-  items[4] = PopupItem{99, 99, "", 99};
-  PopupMenu dialog = {NoWindow, 0, 0, 0, 3, items};
+  items[ConfigFieldCount] = PopupItem{99, 99, "", 99};
+  PopupMenu dialog = {NoWindow, 0, 0, 0, last_item(items), items};
 
   int v;
   do {
     // The dialog stays open between picks and the library redraws only the
     // line under the cursor, which is the one a choice can have changed.
     write_config_values(lines);
-    v = wn_pick(WindowFramed, 4, 10, 29, 4, DialogAttr, DialogBorderAttr, &dialog, StayOpen);
-    switch (v) {
-      case 1: choose_oscillator(); break;
-      case 2: choose_watchdog(); break;
-      case 3: choose_code_protect(); break;
-      case 4: choose_mclr(); break;
-      default: break;
-    }
+    v = wn_pick(WindowFramed, 4, 10, ConfigLineSize - 1, ConfigFieldCount, DialogAttr,
+                DialogBorderAttr, &dialog, StayOpen);
+    if (v >= 1 && v <= ConfigFieldCount) ConfigFields[v - 1].choose();
     show_status();
   } while (v != PickEsc);
 }

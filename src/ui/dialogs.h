@@ -18,8 +18,3 @@ extern PopupMenu OscillatorPopup;
 extern PopupMenu WatchdogPopup;
 extern PopupMenu CodeProtectPopup;
 extern PopupMenu MclrPopup;
-
-// Puts every pop-up record of the dialogs and the file commands back to
-// closed (tests: a run that ran out of keys leaves one open, and the next
-// starts on a fresh screen where its window no longer exists).
-void reset_dialogs();

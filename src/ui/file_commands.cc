@@ -18,13 +18,13 @@
 std::string CurrentFile;
 
 // clang-format off
-static PopupItem FileTypeItems[] = {
+static constexpr PopupItem FileTypeItems[] = {
     {0, 0, " *.OBJ ", 1},
     {1, 0, " *.HEX ", 0},
     {99, 99, "", 99},
 };
 // clang-format on
-PopupMenu FileTypePopup = {NoWindow, 0, 0, 0, 1, FileTypeItems};
+PopupMenu FileTypePopup = {NoWindow, 0, 0, 0, last_item(FileTypeItems), FileTypeItems};
 const char* const FilePatterns[2] = {"*.HEX", "*.OBJ"};
 
 constexpr int DriveRows = 19;  // A: to S:
@@ -88,7 +88,7 @@ int load_image(std::string* name) {
   return 0;
 }
 
-static void load_command() {
+void load_command() {
   std::string name;
   if (load_image(&name) != 0) return;
   std::string directory;
@@ -160,7 +160,7 @@ int enter_file_name() {
   return 0;
 }
 
-static void chdir_command() {
+void chdir_command() {
   std::string name;
   while (browse_directory("*", &name, BrowseSubdirectories) == 0) {
     // A file of the list leaves the directory as it is and the list comes
@@ -190,7 +190,7 @@ int choose_drive() {
   return value == PickEsc ? 0 : value;
 }
 
-static void chdrive_command() {
+void chdrive_command() {
   int start = dos_get_drive();
   int drive = choose_drive();
   if (drive == 0) return;
@@ -204,15 +204,8 @@ static void chdrive_command() {
   error_box(12, 12, text);
 }
 
-void file_command(int item) {
-  switch (item) {
-    case 1: load_command(); break;
-    case 2: save_image(CurrentFile); break;
-    case 3:
-      if (enter_file_name() == 0) save_image(CurrentFile);
-      break;
-    case 4: chdir_command(); break;
-    case 5: chdrive_command(); break;
-    default: break;  // 6 Exit is the command loop's
-  }
+void save_command() { save_image(CurrentFile); }
+
+void save_as_command() {
+  if (enter_file_name() == 0) save_image(CurrentFile);
 }

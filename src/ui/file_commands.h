@@ -7,8 +7,13 @@
 // in Save As. Empty at start.
 extern std::string CurrentFile;
 
-// File items 1 Load, 2 Save, 3 Save As, 4 Chdir, 5 Chdrive, 6 Exit.
-void file_command(int item);
+// The File items: Load, Save, Save As, Chdir, Chdrive (Exit is the command
+// loop's).
+void load_command();
+void save_command();
+void save_as_command();
+void chdir_command();
+void chdrive_command();
 
 // The file-type pop-up (" *.OBJ " value 1, " *.HEX " value 0) and the
 // patterns its values index.

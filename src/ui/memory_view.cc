@@ -18,6 +18,8 @@ constexpr int PageLines = PageWords / LineWords;
 constexpr int EditorLines = 2 * PageLines;  // the editor covers entries 0-1023
 constexpr int MaxTitle = 19;
 
+WindowHandle MemoryView = NoWindow;
+
 // Twenty-four single-line frame characters (code page 437): written as a title
 // first, they wipe out whatever title the frame carried before.
 static const char TitleClearRun[] =

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/port_doctor_test_hooks.h"
+#include "app/port_doctor_walk.h"
 #include "model/device_image.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/app_test_hooks.h"
 #include "app/command_loop.h"
 #include "app/menus.h"
 #include "app/startup.h"
@@ -198,6 +199,47 @@ TEST_F(ShellTest, SeparatorsAreSkipped) {
   next_session();
   run_until_keys_end({KeyEnter, KeyUp});
   EXPECT_EQ(attr_at(9, 1), 0x07) << attr_dump(1, 10);
+}
+
+// Each item of each pull-down, chosen by its hot letter, runs its own command:
+// the screen shows what only that command shows while it waits for a key.
+TEST_F(ShellTest, EveryPullDownItemRunsItsOwnCommand) {
+  struct Case {
+    const char* keys;
+    const char* shown;
+    const char* not_shown;
+  };
+  const std::string here = std::filesystem::current_path().filename();
+  // clang-format off
+  const Case cases[] = {
+      {"fl", " *.OBJ ", nullptr},
+      {"fs", "File not specified", nullptr},
+      {"fa", "Enter file name:", nullptr},
+      {"fc", here.c_str(), nullptr},
+      {"fd", " C: ", nullptr},
+      {"ep", " EDIT page 0 ", nullptr},
+      {"ec", " Oscillator ", nullptr},
+      {"eu", "User Code is currently FFFF", nullptr},
+      {"sd", " 12C509 ", nullptr},
+      {"sp", " LPT2 ", nullptr},
+      {"pb", "Device is blank", nullptr},
+      {"pr", "fff c80", nullptr},  // the chip's calibration word, in the view
+      // The editor opened once makes the image count as data.
+      {"ep\x1b\x1bpp", "PROGRAMMING", nullptr},
+      {"ep\x1b\x1bpv", "VERIFYING", "PROGRAMMING"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    next_session();
+    fresh_program("sim", "none", nullptr);
+    run_until_keys_end(keys(c.keys));
+    std::string screen = screen_dump();
+    EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
+    if (c.not_shown != nullptr) {
+      EXPECT_EQ(screen.find(c.not_shown), std::string::npos) << screen;
+    }
+  }
 }
 
 TEST_F(ShellTest, ExitByHotLetterInEitherCase) {

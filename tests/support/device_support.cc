@@ -7,12 +7,13 @@
 #include "platform/ports/ports_test_hooks.h"
 #include "sim/box.h"
 #include "support/port_recorder.h"
+#include "support/program_support.h"
 
 namespace {
 
 void setup_common(int lpt) {
   ports_test_reset();
-  reset_device_image();
+  reset_program_image();
   LptBase = lpt == 2 ? Lpt2Base : Lpt1Base;
   ports_test_use_virtual_clock();
 }
@@ -44,7 +45,7 @@ void device_teardown() {
     }
   }
   ports_test_reset();
-  reset_device_image();
+  reset_program_image();
 }
 
 SimBox& device_box() {

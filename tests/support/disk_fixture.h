@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_test_hooks.h"
 #include "app/critical_error.h"
 #include "model/device_image.h"
 #include "platform/dos/dos.h"
@@ -17,7 +18,9 @@
 #include "ui/attributes.h"
 #include "ui/dialogs.h"
 #include "ui/file_commands.h"
+#include "ui/memory_view.h"
 #include "ui/status.h"
+#include "ui/ui_test_hooks.h"
 
 // The file commands' world: a scratch tree with drives C: and D:, the device
 // image at its defaults, the critical-error handler installed, no injected

@@ -2,11 +2,12 @@
 
 #include <cstdlib>
 
+#include "app/app_test_hooks.h"
 #include "app/command_loop.h"
-#include "app/menus.h"
 #include "model/device_image.h"
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/terminal_test_hooks.h"
+#include "ui/memory_view.h"
 
 static void set_or_remove(const char* name, const char* value) {
   if (value != nullptr) {
@@ -18,6 +19,7 @@ static void set_or_remove(const char* name, const char* value) {
 
 void fresh_program(const char* lpt1, const char* lpt2, const char* trace) {
   reset_device_image();
+  MemoryView = NoWindow;
   reset_menus();
   ports_test_reset();
   ports_test_use_virtual_clock();

@@ -12,6 +12,7 @@
 #include "support/screen_support.h"
 #include "ui/attributes.h"
 #include "ui/status.h"
+#include "ui/ui_test_hooks.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "platform/window/window.h"
 #include "platform/window/window_test_hooks.h"
 #include "support/device_support.h"
+#include "support/program_support.h"
 #include "support/screen_support.h"
 #include "ui/memory_view.h"
 
@@ -64,7 +65,7 @@ class EditorTest : public ::testing::Test {
   // Leaving the editor sets up the timer and switches the box off, with the
   // delays of that; the virtual clock makes them cost no real time.
   void SetUp() override {
-    reset_device_image();
+    reset_program_image();
     ports_test_use_virtual_clock();
   }
   void TearDown() override { ports_test_reset(); }
@@ -107,7 +108,7 @@ TEST_F(EditorTest, CursorMovesWithinItsLimitsAndThePageFollows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    reset_device_image();
+    reset_program_image();
     numbered_image();
     run_until_keys_end(c.script);
     BoxSpot box = find_box();
@@ -131,7 +132,7 @@ TEST_F(EditorTest, ThreeDigitsStoreAWord) {
       {"12f", 0x12F}, {"Ab3", 0xAB3}, {"000", 0x000}, {"FFF", 0xFFF}, {"9c0", 0x9C0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    reset_device_image();
+    reset_program_image();
     CodeBuffer[17] = 0x555;
     start_screen(std::vector<KeyCode>{KeyDown, KeyRight} + keys(c.typed) +
                  std::vector<KeyCode>{KeyEsc});
@@ -158,7 +159,7 @@ TEST_F(EditorTest, AnAbandonedEntryStoresNothingAndBeeps) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    reset_device_image();
+    reset_program_image();
     CodeBuffer[0] = 0x345;
     run_until_keys_end(c.script);
     EXPECT_EQ(CodeBuffer[0], 0x345);
@@ -188,7 +189,7 @@ TEST_F(EditorTest, EditedWordShowsBlankFilledUntilThePageIsDrawnAgain) {
   EXPECT_EQ(find_box().cells, 0) << "the cursor box closes with the editor";
 
   start_screen(keys("012") + std::vector<KeyCode>{KeyPageDown, KeyPageUp, KeyEsc});
-  reset_device_image();
+  reset_program_image();
   edit_program_memory();
   EXPECT_EQ(screen_text(7, 10, 4), "012 ");
 }

@@ -4,8 +4,8 @@
 
 #include <new>
 
+#include "app/app_test_hooks.h"
 #include "app/command_loop.h"
-#include "app/menus.h"
 #include "files/hex_image.h"
 #include "files/obj_image.h"
 #include "files/save_file.h"

@@ -7,6 +7,7 @@
 
 #include "model/device_image.h"
 #include "platform/window/window_test_hooks.h"
+#include "support/program_support.h"
 #include "support/screen_support.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 class MemoryViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_device_image();
+    reset_program_image();
     start_screen();
   }
 };

@@ -11,6 +11,7 @@
 #include "support/device_support.h"
 #include "support/screen_support.h"
 #include "ui/dialogs.h"
+#include "ui/ui_test_hooks.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/dos/dos_internal.h"
 
 int dos_make_dir(const char* name) {
-  if (int err = dos_take_injected(DosMakeDir)) return dos_fail(err);
+  if (int err = dos_call_start(DosMakeDir)) return dos_fail(err);
   std::string path = dos_resolve(name);
   if (path.empty()) return dos_fail(ENOENT);
   if (mkdir(path.c_str(), 0777) != 0) return dos_fail(errno);
@@ -14,7 +14,7 @@ int dos_make_dir(const char* name) {
 }
 
 int dos_remove_dir(const char* name) {
-  if (int err = dos_take_injected(DosRemoveDir)) return dos_fail(err);
+  if (int err = dos_call_start(DosRemoveDir)) return dos_fail(err);
   std::string path = dos_resolve(name);
   if (path.empty()) return dos_fail(ENOENT);
   if (rmdir(path.c_str()) != 0) return dos_fail(errno);
@@ -22,7 +22,7 @@ int dos_remove_dir(const char* name) {
 }
 
 bool dos_exists(const char* name) {
-  if (int err = dos_take_injected(DosExists)) {
+  if (int err = dos_call_start(DosExists)) {
     dos_fail(err);
     return false;
   }

@@ -28,6 +28,10 @@ int dos_set_drive(int drive);
 int dos_get_dir(std::string* text);
 // The directory where a drive is rooted ("/" for C:), or empty for no drive.
 std::string dos_drive_root(int drive);
+// Finds the machine's drives anew (C: at the directory the process is in, D:
+// onward the mounted media) and makes C: current. The first call of the
+// layer does this by itself.
+void dos_use_system_drives();
 
 int dos_make_dir(const char* name);
 int dos_remove_dir(const char* name);

@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_calls.h"
 
-// Entry points for tests only: made-up drives and injected faults.
+// Entry points for tests only: made-up drives and injected faults. pic8prog
+// does not link them (dos_test_hooks.cc is a library of its own).
 
 struct DosDrive {
   int number;        // 3 = C:
@@ -13,27 +15,7 @@ struct DosDrive {
 // Replaces the drives with this table. Each drive's current directory is its
 // root; the first drive becomes current.
 void dos_use_drive_table(const std::vector<DosDrive>& drives);
-// Back to the machine's drives, C: at the directory the process is in.
-void dos_use_system_drives();
 
-// The kinds of call a fault can be injected into.
-enum DosCall {
-  DosAnyCall,
-  DosGetDir,
-  DosChangeDir,
-  DosMakeDir,
-  DosRemoveDir,
-  DosFindFirst,
-  DosFindNext,
-  DosExists,
-  DosOpenRead,
-  DosRead,
-  DosCreate,
-  DosWrite,
-  DosFlush,   // the fsync of a save
-  DosRename,  // the rename that puts a save in place
-  DosClose,
-};
 // The next call of this kind fails with err, as if the system had reported it.
 void dos_inject_error(int err, DosCall call = DosAnyCall);
 // Forgets an injected error that no call has taken yet.

@@ -15,15 +15,9 @@
 // drive's, but every call resolves names against the drive's directory text
 // itself, so a directory that could not be entered never makes a call work
 // somewhere else.
-struct DriveState {
-  std::string root;  // empty: no such drive
-  std::string dir;   // absolute, normalised, within root
-};
-
-constexpr int LastDrive = 19;  // S:
-static DriveState Drives[LastDrive + 1];
-static int CurrentDrive = 3;
-static bool DrivesReady = false;
+DriveState Drives[LastDrive + 1];
+int CurrentDrive = 3;
+bool DrivesReady = false;
 
 static std::string start_directory() {
   std::string dir = "/";
@@ -83,21 +77,6 @@ void dos_use_system_drives() {
       }
   CurrentDrive = 3;
   DrivesReady = true;
-}
-
-void dos_use_drive_table(const std::vector<DosDrive>& drives) {
-  clear_drives();
-  CurrentDrive = 0;
-  for (const auto& drive : drives) {
-    if (drive.number < 1 || drive.number > LastDrive) continue;
-    std::string root = dos_normal_path(drive.root);
-    Drives[drive.number] = {root, root};
-    if (CurrentDrive == 0) CurrentDrive = drive.number;
-  }
-  DrivesReady = true;
-  if (CurrentDrive != 0 && chdir(Drives[CurrentDrive].dir.c_str()) != 0) {
-    // Left as it is: the next call that uses the drive reports the failure.
-  }
 }
 
 static void ensure_drives() {
@@ -205,13 +184,13 @@ int dos_get_dir(std::string* text) {
   if (Drives[CurrentDrive].root.empty()) return dos_fail(ENXIO);
   const std::string& dir = Drives[CurrentDrive].dir;
   *text = dir;
-  if (int err = dos_take_injected(DosGetDir)) return dos_fail(err);
+  if (int err = dos_call_start(DosGetDir)) return dos_fail(err);
   return check_directory(dir);
 }
 
 int dos_change_dir(const char* name) {
   ensure_drives();
-  if (int err = dos_take_injected(DosChangeDir)) return dos_fail(err);
+  if (int err = dos_call_start(DosChangeDir)) return dos_fail(err);
   std::string text;
   bool absolute = false;
   int drive = split_name(name, &text, &absolute);

@@ -4,9 +4,7 @@
 
 static CriticalHook Hook = nullptr;
 static int LastError = 0;
-static int InjectedError = 0;
-static DosCall InjectedCall = DosAnyCall;
-static DosCallHook CallHook = nullptr;
+DosCallWatch ActiveDosCallWatch = nullptr;
 
 void dos_set_critical_hook(CriticalHook hook) { Hook = hook; }
 
@@ -64,21 +62,3 @@ int dos_fail_again(int err) {
 }
 
 int dos_last_error() { return LastError; }
-
-void dos_inject_error(int err, DosCall call) {
-  InjectedError = err;
-  InjectedCall = call;
-}
-
-void dos_clear_injected_error() { InjectedError = 0; }
-
-void dos_set_call_hook(DosCallHook hook) { CallHook = hook; }
-
-int dos_take_injected(DosCall call) {
-  if (CallHook != nullptr) CallHook(call);
-  if (InjectedError == 0) return 0;
-  if (InjectedCall != DosAnyCall && InjectedCall != call) return 0;
-  int err = InjectedError;
-  InjectedError = 0;
-  return err;
-}

@@ -73,7 +73,7 @@ static DosFile* file_for(int handle) {
 static void release(DosFile* f) { *f = DosFile{}; }
 
 int dos_open_read(const char* name) {
-  if (int err = dos_take_injected(DosOpenRead)) return dos_fail(err);
+  if (int err = dos_call_start(DosOpenRead)) return dos_fail(err);
   std::string path = dos_resolve_file(name);
   if (path.empty()) return dos_fail(ENOENT);
   int h = new_handle();
@@ -100,7 +100,7 @@ int dos_open_read(const char* name) {
 int dos_read(int handle, char* buffer, int size) {
   DosFile* f = file_for(handle);
   if (f == nullptr || f->saving) return dos_fail(EBADF);
-  if (int err = dos_take_injected(DosRead)) return dos_fail(err);
+  if (int err = dos_call_start(DosRead)) return dos_fail(err);
   for (;;) {
     ssize_t n = read(f->fd, buffer, static_cast<std::size_t>(size));
     if (n >= 0) return static_cast<int>(n);
@@ -197,7 +197,7 @@ static int refuse(int err) { return refuse(err, dos_save_problem_of(err)); }
 
 int dos_create(const char* name) {
   LastSaveProblem = DosSaveOk;
-  if (int err = dos_take_injected(DosCreate)) return refuse(err);
+  if (int err = dos_call_start(DosCreate)) return refuse(err);
   // A write beyond the file size limit must fail the save, not end the
   // program; a save cut short by the end of the program leaves no temporary
   // file.
@@ -275,7 +275,7 @@ int dos_write(int handle, const char* data, int size) {
   DosFile* f = file_for(handle);
   if (f == nullptr || !f->saving) return dos_fail(EBADF);
   if (f->error != 0) return dos_fail_again(f->error);
-  f->error = dos_take_injected(DosWrite);
+  f->error = dos_call_start(DosWrite);
   if (f->error == 0) {
     try {
       f->pending.append(data, static_cast<std::size_t>(size));
@@ -300,7 +300,7 @@ static void sync_directory(const std::string& dir) {
 static int finish_save(DosFile* f) {
   int err = f->error;
   if (err == 0) err = flush_pending(f);
-  if (err == 0) err = dos_take_injected(DosFlush);
+  if (err == 0) err = dos_call_start(DosFlush);
   if (err == 0 && fsync(f->fd) != 0) err = errno;
   if (err == 0) {
     if (f->existed && fchown(f->fd, f->owner, f->group) != 0) {
@@ -308,11 +308,11 @@ static int finish_save(DosFile* f) {
     }
     if (fchmod(f->fd, f->mode) != 0) err = errno;
   }
-  int close_err = dos_take_injected(DosClose);
+  int close_err = dos_call_start(DosClose);
   if (close(f->fd) != 0 && close_err == 0) close_err = errno;
   f->fd = -1;
   if (err == 0) err = close_err;
-  if (err == 0) err = dos_take_injected(DosRename);
+  if (err == 0) err = dos_call_start(DosRename);
   if (err == 0 && rename(f->temp.c_str(), f->target.c_str()) != 0) err = errno;
   return err;
 }
@@ -321,7 +321,7 @@ int dos_close(int handle) {
   DosFile* f = file_for(handle);
   if (f == nullptr) return dos_fail(EBADF);
   if (!f->saving) {
-    int err = dos_take_injected(DosClose);
+    int err = dos_call_start(DosClose);
     if (close(f->fd) != 0 && err == 0) err = errno;
     release(f);
     return err == 0 ? 0 : dos_fail(err);

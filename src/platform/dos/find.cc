@@ -91,7 +91,7 @@ static int read_entries(DIR* d, const std::string& dir, const char* pattern, int
 
 int dos_find_first(const char* pattern, int attributes, DosFind* find) {
   *find = DosFind{};
-  if (int err = dos_take_injected(DosFindFirst)) return dos_fail(err);
+  if (int err = dos_call_start(DosFindFirst)) return dos_fail(err);
   std::string dir = dos_resolve("");
   if (dir.empty()) return dos_fail(ENXIO);
   DIR* d = opendir(dir.c_str());
@@ -113,6 +113,6 @@ int dos_find_first(const char* pattern, int attributes, DosFind* find) {
 }
 
 int dos_find_next(DosFind* find) {
-  if (int err = dos_take_injected(DosFindNext)) return dos_fail(err);
+  if (int err = dos_call_start(DosFindNext)) return dos_fail(err);
   return take_next(find);
 }

@@ -4,13 +4,12 @@
 
 #include "platform/ports/clock.h"
 #include "platform/ports/lpt.h"
-#include "platform/ports/ports_test_hooks.h"
+#include "platform/ports/port_observer.h"
 #include "platform/ports/timer.h"
 #include "platform/ports/trace.h"
 
 LptPort LptPorts[2];
 
-// Tests watch every port access through this; null in the program.
 PortObserver ActivePortObserver = nullptr;
 
 namespace {

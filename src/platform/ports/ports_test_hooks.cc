@@ -8,8 +8,6 @@
 #include "platform/ports/timer.h"
 #include "platform/ports/trace.h"
 
-extern PortObserver ActivePortObserver;  // ports.cc
-
 void ports_test_use_virtual_clock(std::uint64_t access_ns) {
   clock_use_virtual(access_ns);
   timer_reset();
@@ -28,8 +26,6 @@ int ports_test_attach_sim(int lpt, const std::string& options) {
 }
 
 SimBox* ports_test_sim(int lpt) { return sim_backend_box(*LptPorts[lpt - 1].backend); }
-
-void ports_test_attach_none(int lpt) { lpt_detach(lpt - 1); }
 
 void ports_test_attach(int lpt, std::unique_ptr<LptBackend> backend) {
   lpt_detach(lpt - 1);

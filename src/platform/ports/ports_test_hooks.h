@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ports/lpt_backend.h"
+#include "platform/ports/port_observer.h"
 
 class SimBox;
 struct PpdevCalls;     // platform/ports/ppdev.h
@@ -11,7 +12,8 @@ struct DirectIoCalls;  // platform/ports/direct_io.h
 
 // Test access to the port layer: the clock, what is attached to each LPT, a
 // watch on every port access, the system calls of the real backends and the
-// emulated system control port. lpt is 1 or 2 throughout.
+// emulated system control port. lpt is 1 or 2 throughout. pic8prog does not
+// link them (ports_test_hooks.cc is a library of its own).
 
 // Virtual clock: time moves access_ns (1 us unless told) per port access and
 // starts at 0; a shorter access stands for a faster port. Both calls also put
@@ -25,7 +27,6 @@ std::uint64_t ports_test_now_ns();
 int ports_test_attach_sim(int lpt, const std::string& options);
 // The box on that port, or null when none is attached.
 SimBox* ports_test_sim(int lpt);
-void ports_test_attach_none(int lpt);
 // A backend of the test's own (a box whose status register the test makes).
 void ports_test_attach(int lpt, std::unique_ptr<LptBackend> backend);
 // What PIC8PROG_LPTn=choice attaches (/dev/..., io[:BASE], sim[:...], none).
@@ -36,18 +37,8 @@ void ports_test_attach_named(int lpt, const std::string& choice);
 void ports_test_use_ppdev_calls(const PpdevCalls* calls);
 void ports_test_use_direct_io_calls(const DirectIoCalls* calls);
 
-struct PortAccess {
-  std::uint16_t port;
-  std::uint8_t value;
-  bool out;
-  std::uint64_t t_ns;  // clock time of the access
-};
-constexpr unsigned RecordLpt = 1;    // data and status registers of LPT1, LPT2
-constexpr unsigned RecordTimer = 2;  // 0x42, 0x43, 0x61
-constexpr unsigned RecordAll = RecordLpt | RecordTimer;
 // Called with every port access and its kind (RecordLpt or RecordTimer);
 // null stops. The recorder of tests/support/port_recorder.h is one.
-using PortObserver = void (*)(const PortAccess& access, unsigned kind);
 void ports_test_observe(PortObserver observer);
 
 // The emulated port 0x61 and a timer gate stuck closed.

@@ -4,7 +4,8 @@
 #include "platform/keys.h"
 
 // The terminal calls of terminal.h go to one of two backends, chosen at run
-// time: the real terminal (the default) or the memory terminal of the tests.
+// time: the real terminal (the default) or the memory terminal of the tests
+// (terminal_test_hooks.h).
 struct TerminalBackend {
   int (*video_50_rows)(std::string* why);
   void (*video_default_mode)();
@@ -16,5 +17,4 @@ struct TerminalBackend {
 };
 
 extern const TerminalBackend RealTerminal;
-extern const TerminalBackend MemoryTerminal;
 extern const TerminalBackend* ActiveTerminal;

@@ -6,7 +6,10 @@
 
 // Test-only entry points of the terminal: the memory backend, whose cells are
 // ScreenCells and whose keys come from a script. Production code never
-// includes this header.
+// includes this header, and pic8prog does not link what it declares.
+
+struct TerminalBackend;  // platform/terminal/terminal_backend.h
+extern const TerminalBackend MemoryTerminal;
 
 // Switches to the in-memory terminal with this key script, clears the cells.
 void term_use_memory(const std::vector<KeyCode>& keys = {});

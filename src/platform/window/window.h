@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/keys.h"
@@ -28,7 +29,7 @@ struct PopupMenu {
   std::int16_t current;  // index of the item under the cursor
   std::int16_t first;    // first and last index the cursor may take
   std::int16_t last;
-  PopupItem* items;
+  const PopupItem* items;
 };
 
 // A bar (horizontal: first and last items share a row) or pull-down menu.
@@ -51,8 +52,17 @@ struct BarMenu {
   std::int16_t current;
   std::int16_t first;
   std::int16_t last;
-  BarItem* items;
+  const BarItem* items;
 };
+
+// The index of the last item before the end item (row 99) of a menu table:
+// the last index of a record whose every item can take the cursor.
+template <typename Item, std::size_t N>
+constexpr std::int16_t last_item(const Item (&items)[N]) {
+  std::size_t count = 0;
+  while (count < N && items[count].row != 99) ++count;
+  return static_cast<std::int16_t>(static_cast<int>(count) - 1);
+}
 
 constexpr int PickEsc = 99;
 constexpr int PickLeft = 97;

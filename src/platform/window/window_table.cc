@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "platform/terminal/terminal.h"
-#include "platform/window/window_test_hooks.h"
 
 Window Windows[MaxWindows];
 int StackOrder[MaxWindows];
@@ -13,7 +12,7 @@ int StackSize = 0;
 Cell BottomLayer[ScreenRows][ScreenCols];
 int FrameStyle = 0;
 
-static int NextSlot = 0;
+int NextSlot = 0;
 
 // A handle is slot + 1 plus the slot's generation times the table size, so a
 // handle stays bad after its window closes until the same slot has been
@@ -61,22 +60,4 @@ Window& window_for(WindowHandle w, const char* operation) {
     bad_handle(operation);
   }
   return *win;
-}
-
-bool wn_valid(WindowHandle w) { return find_window(w) != nullptr; }
-
-void wn_reset() {
-  // Generations survive, so handles from before the reset stay bad.
-  for (Window& win : Windows) {
-    win.used = false;
-  }
-  StackSize = 0;
-  NextSlot = 0;
-  FrameStyle = 0;
-  for (auto& row : ScreenCells) {
-    for (Cell& cell : row) {
-      cell = Cell{' ', 0x07};
-    }
-  }
-  ScreenCursor = ScreenCursorState{0, 0, false};
 }

@@ -84,4 +84,6 @@ int close_menu(WindowHandle* window, std::int16_t* open, int result);
 // A free slot, taken round the table so that a closed handle's slot is not
 // reused soon; -1 when the table is full.
 int take_slot();
+// Where take_slot looks first.
+extern int NextSlot;
 WindowHandle handle_of(int slot);

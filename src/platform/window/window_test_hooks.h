@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/window/window.h"
 
-// Test access to the window library.
+// Test access to the window library; pic8prog does not link it.
 
 // Forgets every window and menu state and clears the cell screen.
 void wn_reset();

@@ -1,8 +1,9 @@
+#include "platform/terminal/terminal_test_hooks.h"
+
 #include <deque>
 
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_backend.h"
-#include "platform/terminal/terminal_test_hooks.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "platform/keys.h"
 #include "platform/ports/port_info.h"
 
-// The terminal the port doctor talks to, so that tests script the keys and
-// read what it wrote. key returns 0 when no key came within timeout_ms, or
+// The terminal the port doctor talks to: the real one, or a test's that
+// scripts the keys and reads what it wrote. key returns 0 when no key came within timeout_ms, or
 // LineTerminalLost; now_ms is the clock of the doctor's time limits.
 struct DoctorConsole {
   void (*write)(const std::string& text, bool may_wait);

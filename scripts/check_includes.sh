@@ -1,0 +1,62 @@
+#!/bin/sh
+# Includes point down only. Each folder of src/ may include its own headers
+# and those of the folders below it, as its library links (CMakeLists.txt):
+# the table below. "platform" alone is the plain headers directly in
+# src/platform (ascii.h, keys.h). Every include of another folder is named
+# with its file and line, and the check fails; so does a folder that the
+# table does not know, which is where a new folder gets its place. A test
+# hook header (*_test_hooks.h) is included only by test hook sources, which
+# build the libraries that the tests link and pic8prog does not.
+# Usage: check_includes.sh [SRC_DIR]    (default: the src/ beside scripts/)
+set -eu
+src=${1:-$(dirname "$0")/../src}
+[ -d "$src" ] || { echo "check_includes: no directory $src" >&2; exit 2; }
+src=$(cd "$src" && pwd)
+
+find "$src" -type f \( -name '*.h' -o -name '*.cc' \) | sort | xargs -r awk -v src="$src" '
+BEGIN {
+  # folder               the folders it may include
+  allow["model"]             = "model platform"
+  allow["files"]             = "files model platform platform/dos"
+  allow["programmer"]        = "programmer model platform platform/ports"
+  allow["ui"]                = "ui files programmer model platform platform/window platform/dos platform/ports"
+  allow["app"]               = "app ui files programmer model platform platform/terminal platform/window platform/ports platform/dos platform/exit"
+  allow["sim"]               = "sim platform"
+  allow["platform"]          = "platform"
+  allow["platform/terminal"] = "platform/terminal platform"
+  allow["platform/window"]   = "platform/window platform/terminal platform"
+  allow["platform/ports"]    = "platform/ports sim platform"
+  allow["platform/dos"]      = "platform/dos platform/terminal platform"
+  allow["platform/exit"]     = "platform/exit platform/ports platform/terminal platform/dos platform"
+  bad = 0
+}
+FNR == 1 {
+  rel = substr(FILENAME, length(src) + 2)
+  folder = rel
+  if (sub(/\/[^\/]*$/, "", folder) == 0) folder = "."
+  known = folder in allow
+  if (!known) {
+    printf "%s: src/%s is not in the table of %s\n", FILENAME, folder, "scripts/check_includes.sh"
+    bad = 1
+  }
+  split("", ok)
+  n = split(allow[folder], list, " ")
+  for (i = 1; i <= n; i++) ok[list[i]] = 1
+}
+known && /^[ \t]*#[ \t]*include[ \t]*"/ {
+  name = $0
+  sub(/^[^"]*"/, "", name)
+  sub(/".*$/, "", name)
+  dir = name
+  if (sub(/\/[^\/]*$/, "", dir) == 0) dir = folder
+  if (!(dir in ok)) {
+    printf "%s:%d: #include \"%s\": %s/ may not include %s/\n", FILENAME, FNR, name, folder, dir
+    bad = 1
+  }
+  if (name ~ /_test_hooks\.h$/ && FILENAME !~ /_test_hooks\.(h|cc)$/) {
+    printf "%s:%d: #include \"%s\": only test hook sources include a test hook header\n", FILENAME, FNR, name
+    bad = 1
+  }
+}
+END { exit bad }
+' || exit 1
