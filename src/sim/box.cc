@@ -44,6 +44,7 @@ struct SimBox::State {
   // (0xFF) confirms, and what every exit leaves behind.
   std::uint8_t data = 0xFF;
   bool contention = false;
+  std::uint64_t accesses = 0;
   // The chip entered programming mode at vpp_rise_ns and its clock and data
   // have been held low since: hold_open until SimVppHoldNs have passed.
   bool hold_open = false;
@@ -73,6 +74,7 @@ SimBox::~SimBox() = default;
 
 void SimBox::write_data(std::uint8_t value, std::uint64_t t_ns) {
   State& s = *state_;
+  s.accesses++;
   std::uint8_t old = s.data;
   int old_data_level = s.data_level();
   s.data = value;
@@ -145,7 +147,8 @@ void SimBox::write_data(std::uint8_t value, std::uint64_t t_ns) {
 }
 
 std::uint8_t SimBox::read_status(std::uint64_t /*t_ns*/) {
-  const State& s = *state_;
+  State& s = *state_;
+  s.accesses++;
   bool sense = vdd_on(s.data);
   if (s.options.sense == SimSense::StuckHigh) sense = true;
   if (s.options.sense == SimSense::StuckLow) sense = false;
@@ -154,6 +157,8 @@ std::uint8_t SimBox::read_status(std::uint64_t /*t_ns*/) {
   if (s.data_level()) status |= StatusData;
   return status;
 }
+
+std::uint64_t SimBox::accesses() const { return state_->accesses; }
 
 const std::vector<std::string>& SimBox::rule_log() const { return state_->log.lines; }
 

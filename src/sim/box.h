@@ -32,6 +32,8 @@ class SimBox {
   void write_data(std::uint8_t value, std::uint64_t t_ns);
   // The status register as the box drives it at time t_ns.
   std::uint8_t read_status(std::uint64_t t_ns);
+  // The writes to the data register and reads of the status register so far.
+  std::uint64_t accesses() const;
   // Every timing or sequencing rule the host broke, one line each.
   const std::vector<std::string>& rule_log() const;
   // Writes the chip back to its file, if it has one; 0 or -1 with *error.

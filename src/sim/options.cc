@@ -75,6 +75,15 @@ int check_locations(const SimOptions& options, std::string* error) {
   return 0;
 }
 
+// latency=US: a port as slow as a real one, 1 us for a mainboard port and
+// more through ppdev.
+int parse_latency(std::string_view value, SimOptions* out) {
+  int us = parse_count(value);
+  if (us < 1 || us > SimMaxPulses) return -1;
+  out->latency_us = us;
+  return 0;
+}
+
 int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>* given,
                std::string* error) {
   std::size_t equals = item.find('=');
@@ -100,10 +109,12 @@ int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>*
   }
   if (!has_value) {
     if (key == "chip" || key == "file" || key == "sense" || key == "pulses" || key == "stuck" ||
-        key == "cal")
+        key == "cal" || key == "latency")
       return bad("needs a value");
-    return bad("unknown option (chip, file, nochip, sense, pulses, stuck, cal)");
+    return bad("unknown option (chip, file, nochip, sense, pulses, stuck, cal, latency)");
   }
+  if (key == "latency")
+    return parse_latency(value, out) == 0 ? 0 : bad("expected microseconds, 1 to 1000");
   if (key == "chip") {
     for (SimDevice device : {SimDevice::Part12C508, SimDevice::Part12C509}) {
       if (value == sim_device_name(device, SimNameCase::Lower) ||
@@ -152,7 +163,7 @@ int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>*
     out->calibration = static_cast<std::uint16_t>(word);
     return 0;
   }
-  return bad("unknown option (chip, file, nochip, sense, pulses, stuck, cal)");
+  return bad("unknown option (chip, file, nochip, sense, pulses, stuck, cal, latency)");
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ struct SimOptions {
   std::vector<SimSlowLocation> slow;  // pulses=ADDR:N
   std::vector<std::uint16_t> stuck;   // stuck=ADDR: never programs
   std::uint16_t calibration = 0xC80;  // last program word of a blank chip
+  int latency_us = 0;                 // latency=US: the least time of each port access
 };
 
 constexpr int SimMaxPulses = 1000;
@@ -47,7 +48,9 @@ constexpr int SimMaxPulses = 1000;
 // Parses the text after "sim:", comma-separated key=value items:
 //   chip=12c508|12c509   file=PATH   nochip   sense=vdd|high|low
 //   pulses=ADDR:N (repeatable)   stuck=ADDR (repeatable)   cal=WORD
-// ADDR and WORD are hex, with or without 0x; N is decimal, 1 .. SimMaxPulses.
+//   latency=US
+// ADDR and WORD are hex, with or without 0x; N is decimal, 1 .. SimMaxPulses,
+// and so is US, microseconds.
 // Empty text gives the defaults. Returns 0, or -1 with a message in *error
 // (out is then left as the defaults).
 int sim_parse_options(std::string_view text, SimOptions* out, std::string* error);

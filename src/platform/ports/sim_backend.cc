@@ -1,5 +1,6 @@
 #include "platform/ports/sim_backend.h"
 
+#include "platform/ports/clock.h"
 #include "sim/box.h"
 #include "sim/options.h"
 
@@ -7,14 +8,20 @@ namespace {
 
 class SimBackend : public LptBackend {
  public:
-  SimBackend(std::unique_ptr<SimBox> box, std::string notice)
-      : box_(std::move(box)), notice_(std::move(notice)) {}
+  SimBackend(std::unique_ptr<SimBox> box, std::string notice, std::uint64_t latency_ns)
+      : box_(std::move(box)), notice_(std::move(notice)), latency_ns_(latency_ns) {}
 
   std::string notice() const override { return notice_; }
+  // The box sees an access when it starts; a slow port returns later.
   void write_data(std::uint8_t value, std::uint64_t t_ns) override {
     box_->write_data(value, t_ns);
+    if (latency_ns_) clock_hold_access(t_ns, latency_ns_);
   }
-  std::uint8_t read_status(std::uint64_t t_ns) override { return box_->read_status(t_ns); }
+  std::uint8_t read_status(std::uint64_t t_ns) override {
+    std::uint8_t status = box_->read_status(t_ns);
+    if (latency_ns_) clock_hold_access(t_ns, latency_ns_);
+    return status;
+  }
   bool in_use() const override { return true; }
   // The simulated box dies with the process; its code is not safe to run in
   // a signal handler, and there is no real supply to switch off. The trace
@@ -30,6 +37,7 @@ class SimBackend : public LptBackend {
  private:
   std::unique_ptr<SimBox> box_;
   std::string notice_;
+  std::uint64_t latency_ns_;
 };
 
 }  // namespace
@@ -45,7 +53,8 @@ std::unique_ptr<LptBackend> sim_backend(const std::string& options_text) {
   notice += sim_device_name(options.device, SimNameCase::Upper);
   notice += ")";
   if (options.no_chip) notice += ", socket empty";
-  return std::make_unique<SimBackend>(std::move(box), notice);
+  std::uint64_t latency_ns = static_cast<std::uint64_t>(options.latency_us) * 1000;
+  return std::make_unique<SimBackend>(std::move(box), notice, latency_ns);
 }
 
 SimBox* sim_backend_box(LptBackend& backend) {
