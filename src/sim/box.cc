@@ -45,6 +45,10 @@ struct SimBox::State {
   std::uint8_t data = 0xFF;
   bool contention = false;
   std::uint64_t accesses = 0;
+  // The box's own supply is gone (sense-drop): nothing the host writes
+  // reaches the chip any more, and the sense line and the pull-up of the
+  // data pin are dead.
+  bool supply_lost = false;
   // The chip entered programming mode at vpp_rise_ns and its clock and data
   // have been held low since: hold_open until SimVppHoldNs have passed.
   bool hold_open = false;
@@ -72,9 +76,29 @@ SimBox::SimBox(const SimOptions& options) : state_(std::make_unique<State>(optio
 
 SimBox::~SimBox() = default;
 
-void SimBox::write_data(std::uint8_t value, std::uint64_t t_ns) {
+// The host still counts this access as its own; the next one finds the box
+// without its supply.
+void SimBox::count_access(std::uint64_t t_ns) {
   State& s = *state_;
   s.accesses++;
+  if (s.supply_lost || s.accesses != s.options.sense_drop) return;
+  s.supply_lost = true;
+  // The chip loses power with the box: a pulse under way programs nothing,
+  // and programming mode ends. No rule is the host's to break from here on.
+  s.chip.pulse_on = false;
+  sim_chip_leave_programming(&s.chip, t_ns, &s.log);
+  s.hold_open = false;
+  s.contention = false;
+  end_visit();
+}
+
+void SimBox::write_data(std::uint8_t value, std::uint64_t t_ns) {
+  State& s = *state_;
+  if (s.supply_lost) {
+    s.data = value;
+    count_access(t_ns);
+    return;
+  }
   std::uint8_t old = s.data;
   int old_data_level = s.data_level();
   s.data = value;
@@ -138,7 +162,14 @@ void SimBox::write_data(std::uint8_t value, std::uint64_t t_ns) {
     sim_log_rule(&s.log, t_ns, "the box drives the data pin while the chip drives it");
   s.contention = contention;
 
-  if (vdd_on(old) && !vdd_on(value) && s.keeps_file() && s.chip.changed) {
+  if (vdd_on(old) && !vdd_on(value)) end_visit();
+  count_access(t_ns);
+}
+
+// The chip is unpowered: what it holds goes to its file.
+void SimBox::end_visit() {
+  State& s = *state_;
+  if (s.keeps_file() && s.chip.changed) {
     if (sim_chip_store(s.options.file, s.chip, &s.write_error) == 0) {
       s.chip.changed = false;
       s.write_error.clear();
@@ -146,9 +177,15 @@ void SimBox::write_data(std::uint8_t value, std::uint64_t t_ns) {
   }
 }
 
-std::uint8_t SimBox::read_status(std::uint64_t /*t_ns*/) {
-  State& s = *state_;
-  s.accesses++;
+std::uint8_t SimBox::read_status(std::uint64_t t_ns) {
+  std::uint8_t status = status_now();
+  count_access(t_ns);
+  return status;
+}
+
+std::uint8_t SimBox::status_now() const {
+  const State& s = *state_;
+  if (s.supply_lost) return StatusUnused;
   bool sense = vdd_on(s.data);
   if (s.options.sense == SimSense::StuckHigh) sense = true;
   if (s.options.sense == SimSense::StuckLow) sense = false;

@@ -17,6 +17,14 @@
 //   bit 5  sense: 1 while VDD is on
 //   bit 7  the level of the device's data pin (pull-up: 1 when nobody drives)
 //   bits 0-4 and 6 are not connected and read 1.
+//
+// With sense-drop=N the box's own supply goes after the Nth access (a write
+// of the data register or a read of the status register, counted from the
+// start): from the next access on, sense and the data pin read 0 whatever
+// the host writes (the pull-up is gone with the supply), and the chip is
+// unpowered for good, as a box unplugged from its power. The chip keeps what
+// it held; a pulse under way when the supply went programs nothing. The rule
+// log takes no more lines: nothing the host does reaches the chip.
 
 struct SimOptions;  // sim/options.h
 class SimChip;      // sim/chip.h
@@ -51,6 +59,9 @@ class SimBox {
 
  private:
   struct State;
+  void count_access(std::uint64_t t_ns);
+  void end_visit();
+  std::uint8_t status_now() const;
   std::unique_ptr<State> state_;
 };
 

@@ -84,6 +84,27 @@ int parse_latency(std::string_view value, SimOptions* out) {
   return 0;
 }
 
+// sense-drop=N: the box's supply goes after its Nth access, as when it is
+// unplugged from its power or its supply fails in the middle of a run.
+int parse_sense_drop(std::string_view value, SimOptions* out) {
+  if (value.empty() || value.size() > 9) return -1;
+  std::uint64_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (n < 1) return -1;
+  out->sense_drop = n;
+  return 0;
+}
+
+// A sense line stuck high or low cannot also fall with the supply.
+int check_sense_drop(const SimOptions& options, std::string* error) {
+  if (options.sense_drop == 0 || options.sense == SimSense::FollowsVdd) return 0;
+  *error = "sim option sense-drop: the sense line must follow VDD (not sense=high or low)";
+  return -1;
+}
+
 int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>* given,
                std::string* error) {
   std::size_t equals = item.find('=');
@@ -109,10 +130,13 @@ int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>*
   }
   if (!has_value) {
     if (key == "chip" || key == "file" || key == "sense" || key == "pulses" || key == "stuck" ||
-        key == "cal" || key == "latency")
+        key == "cal" || key == "latency" || key == "sense-drop")
       return bad("needs a value");
-    return bad("unknown option (chip, file, nochip, sense, pulses, stuck, cal, latency)");
+    return bad(
+        "unknown option (chip, file, nochip, sense, pulses, stuck, cal, latency, sense-drop)");
   }
+  if (key == "sense-drop")
+    return parse_sense_drop(value, out) == 0 ? 0 : bad("expected an access count, 1 to 999999999");
   if (key == "latency")
     return parse_latency(value, out) == 0 ? 0 : bad("expected microseconds, 1 to 1000");
   if (key == "chip") {
@@ -163,7 +187,7 @@ int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>*
     out->calibration = static_cast<std::uint16_t>(word);
     return 0;
   }
-  return bad("unknown option (chip, file, nochip, sense, pulses, stuck, cal, latency)");
+  return bad("unknown option (chip, file, nochip, sense, pulses, stuck, cal, latency, sense-drop)");
 }
 
 }  // namespace
@@ -182,7 +206,7 @@ int sim_parse_options(std::string_view text, SimOptions* out, std::string* error
       return -1;
     }
   }
-  if (check_locations(options, error) != 0) {
+  if (check_locations(options, error) != 0 || check_sense_drop(options, error) != 0) {
     *out = SimOptions();
     return -1;
   }

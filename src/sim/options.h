@@ -41,16 +41,18 @@ struct SimOptions {
   std::vector<std::uint16_t> stuck;   // stuck=ADDR: never programs
   std::uint16_t calibration = 0xC80;  // last program word of a blank chip
   int latency_us = 0;                 // latency=US: the least time of each port access
+  std::uint64_t sense_drop = 0;       // sense-drop=N: the supply goes after access N; 0 never
 };
 
 constexpr int SimMaxPulses = 1000;
+constexpr std::uint64_t SimMaxAccesses = 999999999;
 
 // Parses the text after "sim:", comma-separated key=value items:
 //   chip=12c508|12c509   file=PATH   nochip   sense=vdd|high|low
 //   pulses=ADDR:N (repeatable)   stuck=ADDR (repeatable)   cal=WORD
-//   latency=US
+//   latency=US   sense-drop=ACCESSES
 // ADDR and WORD are hex, with or without 0x; N is decimal, 1 .. SimMaxPulses,
-// and so is US, microseconds.
+// and so is US, microseconds; ACCESSES is decimal, 1 .. SimMaxAccesses.
 // Empty text gives the defaults. Returns 0, or -1 with a message in *error
 // (out is then left as the defaults).
 int sim_parse_options(std::string_view text, SimOptions* out, std::string* error);
