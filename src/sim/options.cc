@@ -105,6 +105,20 @@ int check_sense_drop(const SimOptions& options, std::string* error) {
   return -1;
 }
 
+// log=PATH: the rule log, for a user who drives the box with a program of
+// their own.
+int parse_log(std::string_view value, SimOptions* out) {
+  if (value.empty()) return -1;
+  out->log = std::string(value);
+  return 0;
+}
+
+// Every option but nochip takes a value.
+constexpr const char* ValueKeys[] = {"chip", "file",    "sense",      "pulses", "stuck",
+                                     "cal",  "latency", "sense-drop", "log"};
+constexpr char UnknownOption[] =
+    "unknown option (chip, file, nochip, sense, pulses, stuck, cal, latency, sense-drop, log)";
+
 int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>* given,
                std::string* error) {
   std::size_t equals = item.find('=');
@@ -129,12 +143,11 @@ int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>*
     return 0;
   }
   if (!has_value) {
-    if (key == "chip" || key == "file" || key == "sense" || key == "pulses" || key == "stuck" ||
-        key == "cal" || key == "latency" || key == "sense-drop")
-      return bad("needs a value");
-    return bad(
-        "unknown option (chip, file, nochip, sense, pulses, stuck, cal, latency, sense-drop)");
+    for (const char* value_key : ValueKeys)
+      if (key == value_key) return bad("needs a value");
+    return bad(UnknownOption);
   }
+  if (key == "log") return parse_log(value, out) == 0 ? 0 : bad("needs a path");
   if (key == "sense-drop")
     return parse_sense_drop(value, out) == 0 ? 0 : bad("expected an access count, 1 to 999999999");
   if (key == "latency")
@@ -187,7 +200,7 @@ int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>*
     out->calibration = static_cast<std::uint16_t>(word);
     return 0;
   }
-  return bad("unknown option (chip, file, nochip, sense, pulses, stuck, cal, latency, sense-drop)");
+  return bad(UnknownOption);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ struct SimOptions {
   std::uint16_t calibration = 0xC80;  // last program word of a blank chip
   int latency_us = 0;                 // latency=US: the least time of each port access
   std::uint64_t sense_drop = 0;       // sense-drop=N: the supply goes after access N; 0 never
+  std::string log;                    // log=PATH: the rule log written out for the user
 };
 
 constexpr int SimMaxPulses = 1000;
@@ -50,7 +51,7 @@ constexpr std::uint64_t SimMaxAccesses = 999999999;
 // Parses the text after "sim:", comma-separated key=value items:
 //   chip=12c508|12c509   file=PATH   nochip   sense=vdd|high|low
 //   pulses=ADDR:N (repeatable)   stuck=ADDR (repeatable)   cal=WORD
-//   latency=US   sense-drop=ACCESSES
+//   latency=US   sense-drop=ACCESSES   log=PATH
 // ADDR and WORD are hex, with or without 0x; N is decimal, 1 .. SimMaxPulses,
 // and so is US, microseconds; ACCESSES is decimal, 1 .. SimMaxAccesses.
 // Empty text gives the defaults. Returns 0, or -1 with a message in *error

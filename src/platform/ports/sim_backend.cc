@@ -1,6 +1,7 @@
 #include "platform/ports/sim_backend.h"
 
 #include "platform/ports/clock.h"
+#include "platform/ports/sim_disk.h"
 #include "sim/box.h"
 #include "sim/options.h"
 
@@ -27,10 +28,18 @@ class SimBackend : public LptBackend {
   // a signal handler, and there is no real supply to switch off. The trace
   // still shows the last 0xFF, as it would for a real port.
   bool emergency_off() noexcept override { return true; }
+  // Called by ports_save_problem and again at exit: a problem is told once.
   std::string close() override {
     std::string error;
-    if (box_->save(&error) != 0) return "the simulated chip was not saved: " + error;
-    return "";
+    std::string problem;
+    if (box_->save(&error) != 0) problem = "the simulated chip was not saved: " + error;
+    if (!box_->log_error().empty()) {
+      if (!problem.empty()) problem += "; ";
+      problem += "the rule log stopped: " + box_->log_error();
+    }
+    if (problem == told_) return "";
+    told_ = problem;
+    return problem;
   }
   SimBox* box() { return box_.get(); }
 
@@ -38,6 +47,7 @@ class SimBackend : public LptBackend {
   std::unique_ptr<SimBox> box_;
   std::string notice_;
   std::uint64_t latency_ns_;
+  std::string told_;
 };
 
 }  // namespace
@@ -47,7 +57,7 @@ std::unique_ptr<LptBackend> sim_backend(const std::string& options_text) {
   std::string error;
   if (sim_parse_options(options_text, &options, &error) != 0)
     return lpt_none_backend("sim: " + error);
-  std::unique_ptr<SimBox> box = sim_box_open(options, &error);
+  std::unique_ptr<SimBox> box = sim_box_open(options, sim_posix_disk(), &error);
   if (!box) return lpt_none_backend("sim: " + error);
   std::string notice = "simulated programmer box (";
   notice += sim_device_name(options.device, SimNameCase::Upper);
