@@ -406,5 +406,8 @@ int run_command_line(int argc, char** argv) {
   // A trace that had to stop did not stop the operation; it is said once.
   std::string stopped = trace_take_notice();
   if (!stopped.empty()) std::fprintf(stderr, "pic8prog: %s\n", stopped.c_str());
-  return status;
+  // A simulated chip that is not in its file did not get what was done to it.
+  std::string unsaved = ports_save_problem();
+  if (!unsaved.empty()) std::fprintf(stderr, "pic8prog: %s\n", unsaved.c_str());
+  return unsaved.empty() || status != ExitOk ? status : ExitChipFailed;
 }

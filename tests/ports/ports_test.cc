@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "platform/ports/ports_test_hooks.h"
@@ -129,6 +130,19 @@ TEST_F(PortsTest, SimulatedBoxLatencyOnTheMonotonicClock) {
   outb(0x378, 0xFF);
   inb(0x379);
   EXPECT_GE(ports_test_now_ns() - before, 400000u);
+}
+
+// log=PATH: a rule broken outside any visit still reaches the file at exit.
+TEST_F(PortsTest, SimulatedBoxRuleLogIsWrittenAtExit) {
+  std::string log = ::testing::TempDir() + "ports_test_rules.log";
+  ASSERT_EQ(ports_test_attach_sim(1, "log=" + log), 0);
+  outb(0x378, 0xFB);  // VPP raised while VDD is off
+  ports_close();
+  std::ifstream in(log);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_NE(line.find(": VPP raised while VDD is off"), std::string::npos) << line;
+  std::remove(log.c_str());
 }
 
 TEST_F(PortsTest, FakeBoxStatusFollowsTheLastDataByte) {

@@ -28,26 +28,35 @@ class SimBackend : public LptBackend {
   // a signal handler, and there is no real supply to switch off. The trace
   // still shows the last 0xFF, as it would for a real port.
   bool emergency_off() noexcept override { return true; }
-  // Called by ports_save_problem and again at exit: a problem is told once.
-  std::string close() override {
+  std::string save() override {
     std::string error;
     std::string problem;
     if (box_->save(&error) != 0) problem = "the simulated chip was not saved: " + error;
-    if (!box_->log_error().empty()) {
-      if (!problem.empty()) problem += "; ";
-      problem += "the rule log stopped: " + box_->log_error();
-    }
-    if (problem == told_) return "";
-    told_ = problem;
-    return problem;
+    return tell_once(problem, &told_save_);
+  }
+  // The rule log is the user's record, not the chip: its end is a note.
+  std::string close() override {
+    std::string problem = save();
+    std::string log = box_->log_error();
+    if (!log.empty()) log = "the rule log stopped: " + log;
+    log = tell_once(log, &told_log_);
+    if (!problem.empty() && !log.empty()) problem += "; ";
+    return problem + log;
   }
   SimBox* box() { return box_.get(); }
 
  private:
+  static std::string tell_once(const std::string& problem, std::string* told) {
+    if (problem == *told) return "";
+    *told = problem;
+    return problem;
+  }
+
   std::unique_ptr<SimBox> box_;
   std::string notice_;
   std::uint64_t latency_ns_;
-  std::string told_;
+  std::string told_save_;
+  std::string told_log_;
 };
 
 }  // namespace

@@ -23,13 +23,13 @@ constexpr std::size_t ReadLimit = 1 << 20;
 // Takes of a lock file that the holder before us removed as it let go.
 constexpr int LockAttempts = 8;
 
-bool Injected = false;
+int InjectedTimes = 0;  // SimDiskEveryCall: until cleared
 SimDiskCall InjectedCall = SimDiskCall::Take;
 int InjectedErr = 0;
 
 int take_injected(SimDiskCall call) {
-  if (!Injected || InjectedCall != call) return 0;
-  Injected = false;
+  if (InjectedTimes == 0 || InjectedCall != call) return 0;
+  if (InjectedTimes > 0) InjectedTimes--;
   return InjectedErr;
 }
 
@@ -300,10 +300,10 @@ class PosixSimDisk : public SimDisk {
 
 std::unique_ptr<SimDisk> sim_posix_disk() { return std::make_unique<PosixSimDisk>(); }
 
-void sim_disk_inject_error(SimDiskCall call, int err) {
-  Injected = true;
+void sim_disk_inject_error(SimDiskCall call, int err, int times) {
+  InjectedTimes = times;
   InjectedCall = call;
   InjectedErr = err;
 }
 
-void sim_disk_clear_injected_error() { Injected = false; }
+void sim_disk_clear_injected_error() { InjectedTimes = 0; }

@@ -8,7 +8,9 @@ enum class SimDiskCall {
   Sync,    // the flush to the disk
   Rename,  // the rename that puts a new chip file in place
 };
-// The next call of this kind fails with err, as if the system had said so.
-void sim_disk_inject_error(SimDiskCall call, int err);
+// The next `times` calls of this kind (every one with SimDiskEveryCall)
+// fail with err, as if the system had said so.
+constexpr int SimDiskEveryCall = -1;
+void sim_disk_inject_error(SimDiskCall call, int err, int times = 1);
 // Forgets an error that no call has taken yet.
 void sim_disk_clear_injected_error();
