@@ -106,6 +106,30 @@ int main() {
   SimBox* box = ports_test_sim(1);
   std::size_t broken = box ? box->rule_log().size() : 0;
   std::string first_broken = broken ? box->rule_log()[0] : "";
+
+  // The same Program on a box whose every access takes 1 us, as a mainboard
+  // port's does: set against the delays plus the accesses' own time.
+  std::copy(image, image + 1024, CodeBuffer);
+  ports_test_attach_sim(1, "chip=12c509,latency=1");
+  SimBox* slow_box = ports_test_sim(1);
+  Measured slow = {0, 0};
+  double access_seconds = 0;
+  if (slow_box) {
+    for (int i = 0; i < Runs; ++i) {
+      std::uint64_t accesses_before = slow_box->accesses();
+      Measured m = measure([] {
+        term_push_keys({KeyEnter});
+        if (find_programmer() == 0) run_program_item(3);
+      });
+      double a = static_cast<double>(slow_box->accesses() - accesses_before) * 1e-6;
+      if (i == 0 || m.seconds < slow.seconds) {
+        slow = m;
+        access_seconds = a;
+      }
+    }
+    if (!broken && !slow_box->rule_log().empty()) first_broken = slow_box->rule_log()[0];
+    broken += slow_box->rule_log().size();
+  }
   ports_close();
 
   // The same image through the command line, on a fresh simulated chip that
@@ -136,6 +160,11 @@ int main() {
   print("program+verify 12c509", program);
   print("program+verify 12c509 (command line)", command_line);
   print("read 12c509", read);
+  std::printf(
+      "program+verify 12c509, 1 us accesses: %.3f s, minimum %.3f s + accesses %.3f s, "
+      "ratio %.3f\n",
+      slow.seconds, slow.minimum_seconds, access_seconds,
+      slow.seconds / (slow.minimum_seconds + access_seconds));
   std::printf("command line program to screen program: %.3f\n",
               command_line.seconds / program.seconds);
   std::printf("command line exit status: %d\n", status);

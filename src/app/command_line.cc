@@ -495,5 +495,8 @@ int run_command_line(int argc, char** argv) {
   std::string stopped = trace_take_notice();
   if (TraceNotice.empty()) TraceNotice = stopped;
   if (!TraceNotice.empty()) std::fprintf(stderr, "pic8prog: %s\n", TraceNotice.c_str());
-  return status;
+  // A simulated chip that is not in its file did not get what was done to it.
+  std::string unsaved = ports_save_problem();
+  if (!unsaved.empty()) std::fprintf(stderr, "pic8prog: %s\n", unsaved.c_str());
+  return unsaved.empty() || status != ExitOk ? status : ExitChipFailed;
 }

@@ -3,9 +3,10 @@
 #include <cstdio>
 
 #include "sim/chip.h"
-#include "sim/chip_file.h"
+#include "sim/disk.h"
 #include "sim/options.h"
 #include "sim/rule_log.h"
+#include "sim/store.h"
 
 namespace {
 
@@ -44,14 +45,17 @@ struct SimBox::State {
   // (0xFF) confirms, and what every exit leaves behind.
   std::uint8_t data = 0xFF;
   bool contention = false;
+  std::uint64_t accesses = 0;
+  // The box's own supply is gone (sense-drop): nothing the host writes
+  // reaches the chip any more, and the sense line and the pull-up of the
+  // data pin are dead.
+  bool supply_lost = false;
   // The chip entered programming mode at vpp_rise_ns and its clock and data
   // have been held low since: hold_open until SimVppHoldNs have passed.
   bool hold_open = false;
   std::uint64_t vpp_rise_ns = 0;
+  SimStore store;
   std::string open_error;
-  std::string write_error;
-
-  bool keeps_file() const { return !options.file.empty() && open_error.empty(); }
   // The level on the device's data pin: the box's driver when it is on, else
   // the chip's output while reading, else the pull-up.
   int data_level() const {
@@ -61,18 +65,41 @@ struct SimBox::State {
   }
 };
 
-SimBox::SimBox(const SimOptions& options) : state_(std::make_unique<State>(options)) {
+SimBox::SimBox(const SimOptions& options, std::unique_ptr<SimDisk> disk)
+    : state_(std::make_unique<State>(options)) {
   State& s = *state_;
-  if (options.file.empty()) return;
-  int loaded = sim_chip_load(options.file, &s.chip, &s.open_error);
-  if (loaded == 1 && sim_chip_store(options.file, s.chip, &s.open_error) != 0)
-    s.open_error = "cannot create the chip file: " + s.open_error;
+  s.store.open(options, std::move(disk), &s.chip, &s.open_error);
 }
 
-SimBox::~SimBox() = default;
+// A box taken away with its port still leaves its file and log complete.
+SimBox::~SimBox() {
+  State& s = *state_;
+  s.store.end_visit(s.chip, s.log);
+}
+
+// The host still counts this access as its own; the next one finds the box
+// without its supply.
+void SimBox::count_access(std::uint64_t t_ns) {
+  State& s = *state_;
+  s.accesses++;
+  if (s.supply_lost || s.accesses != s.options.sense_drop) return;
+  s.supply_lost = true;
+  // The chip loses power with the box: a pulse under way programs nothing,
+  // and programming mode ends. No rule is the host's to break from here on.
+  s.chip.pulse_on = false;
+  sim_chip_leave_programming(&s.chip, t_ns, &s.log);
+  s.hold_open = false;
+  s.contention = false;
+  end_visit();
+}
 
 void SimBox::write_data(std::uint8_t value, std::uint64_t t_ns) {
   State& s = *state_;
+  if (s.supply_lost) {
+    s.data = value;
+    count_access(t_ns);
+    return;
+  }
   std::uint8_t old = s.data;
   int old_data_level = s.data_level();
   s.data = value;
@@ -138,16 +165,26 @@ void SimBox::write_data(std::uint8_t value, std::uint64_t t_ns) {
     sim_log_rule(&s.log, t_ns, "the box drives the data pin while the chip drives it");
   s.contention = contention;
 
-  if (vdd_on(old) && !vdd_on(value) && s.keeps_file() && s.chip.changed) {
-    if (sim_chip_store(s.options.file, s.chip, &s.write_error) == 0) {
-      s.chip.changed = false;
-      s.write_error.clear();
-    }
-  }
+  if (s.chip.changed) s.store.write_through(&s.chip);
+  if (vdd_on(old) && !vdd_on(value)) end_visit();
+  count_access(t_ns);
 }
 
-std::uint8_t SimBox::read_status(std::uint64_t /*t_ns*/) {
+// The chip is unpowered: its file and the rule log are brought up to date.
+void SimBox::end_visit() {
+  State& s = *state_;
+  s.store.end_visit(s.chip, s.log);
+}
+
+std::uint8_t SimBox::read_status(std::uint64_t t_ns) {
+  std::uint8_t status = status_now();
+  count_access(t_ns);
+  return status;
+}
+
+std::uint8_t SimBox::status_now() const {
   const State& s = *state_;
+  if (s.supply_lost) return StatusUnused;
   bool sense = vdd_on(s.data);
   if (s.options.sense == SimSense::StuckHigh) sense = true;
   if (s.options.sense == SimSense::StuckLow) sense = false;
@@ -157,28 +194,31 @@ std::uint8_t SimBox::read_status(std::uint64_t /*t_ns*/) {
   return status;
 }
 
+std::uint64_t SimBox::accesses() const { return state_->accesses; }
+
 const std::vector<std::string>& SimBox::rule_log() const { return state_->log.lines; }
 
 int SimBox::save(std::string* error) {
   State& s = *state_;
-  if (s.options.file.empty()) return 0;
   if (!s.open_error.empty()) {
+    if (s.options.file.empty()) return 0;
     *error = s.open_error;
     return -1;
   }
-  if (sim_chip_store(s.options.file, s.chip, error) != 0) return -1;
-  s.chip.changed = false;
-  return 0;
+  return s.store.save(s.chip, s.log, error);
 }
 
 SimChip& SimBox::chip() { return state_->chip; }
 
 const std::string& SimBox::open_error() const { return state_->open_error; }
 
-const std::string& SimBox::write_error() const { return state_->write_error; }
+const std::string& SimBox::write_error() const { return state_->store.write_error(); }
 
-std::unique_ptr<SimBox> sim_box_open(const SimOptions& options, std::string* error) {
-  auto box = std::make_unique<SimBox>(options);
+const std::string& SimBox::log_error() const { return state_->store.log_error(); }
+
+std::unique_ptr<SimBox> sim_box_open(const SimOptions& options, std::unique_ptr<SimDisk> disk,
+                                     std::string* error) {
+  auto box = std::make_unique<SimBox>(options, std::move(disk));
   if (!box->open_error().empty()) {
     *error = box->open_error();
     return nullptr;

@@ -15,6 +15,14 @@
 // locations up to the top of the address counter (0x3FF or 0x7FF), where it
 // wraps to 0x000. Reserved locations read 0x000 and take no programming, so
 // a host that walks too far reads something other than an erased word.
+//
+// The counter is as wide as the part's own space (10 bits on the 12C508,
+// 11 on the 12C509), as Microchip's memory maps for programming the parts
+// place the configuration memory above program memory. So a 12C508 walked as
+// a 12C509 shows its user IDs at 0x200-0x203, reserved zeros up to 0x3FF,
+// then its own program memory again from 0x400: the host's user IDs land on
+// the 508's words 0-3, and the 509's last word 0x3FF, where the host looks
+// for the calibration word, reads 0.
 
 constexpr std::uint16_t SimConfigAddress = 0xFFF;
 constexpr std::uint16_t SimErased = 0xFFF;

@@ -1,8 +1,6 @@
 #include "sim/chip_file.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "sim/chip.h"
@@ -120,58 +118,5 @@ int sim_chip_parse(std::string_view text, SimChip* chip, std::string* error) {
   }
   read.changed = false;
   *chip = read;
-  return 0;
-}
-
-int sim_chip_load(const std::string& path, SimChip* chip, std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    if (errno == ENOENT) return 1;
-    *error = path + ": " + std::strerror(errno);
-    return -1;
-  }
-  std::string text;
-  char buffer[4096];
-  std::size_t got;
-  // The biggest proper file is about 4 KB; anything far larger is not one.
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < (1u << 20))
-    text.append(buffer, got);
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    *error = path + ": read error";
-    return -1;
-  }
-  std::string why;
-  if (sim_chip_parse(text, chip, &why) != 0) {
-    *error = path + ": " + why;
-    return -1;
-  }
-  return 0;
-}
-
-int sim_chip_store(const std::string& path, const SimChip& chip, std::string* error) {
-  std::string temporary = path + ".tmp";
-  std::string text = sim_chip_text(chip);
-  errno = 0;
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    *error = temporary + ": " + std::strerror(errno);
-    return -1;
-  }
-  bool failed = std::fwrite(text.data(), 1, text.size(), file) != text.size();
-  failed = std::fflush(file) != 0 || failed;
-  int saved_errno = errno;
-  failed = std::fclose(file) != 0 || failed;
-  if (failed) {
-    *error = temporary + ": " + std::strerror(saved_errno ? saved_errno : errno);
-    std::remove(temporary.c_str());
-    return -1;
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    *error = path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
-    return -1;
-  }
   return 0;
 }

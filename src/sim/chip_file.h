@@ -18,13 +18,10 @@ class SimChip;
 // (0x20 rows on the 12C508, 0x40 on the 12C509, addresses rising by 0x10),
 // so a file cut short is refused rather than read as a half-blank chip.
 
-// The chip as the text above.
+// The chip as the text above. Its layout is fixed: for one device the text
+// always has the same length and each word the same place, so a changed word
+// can be written over the file's own.
 std::string sim_chip_text(const SimChip& chip);
 // Reads text into chip, whose device must be the file's; 0, or -1 with
 // *error naming the line ("line 7: ...").
 int sim_chip_parse(std::string_view text, SimChip* chip, std::string* error);
-// 0 read, 1 no such file (chip untouched), -1 with *error.
-int sim_chip_load(const std::string& path, SimChip* chip, std::string* error);
-// Writes to a temporary file in the same directory, then renames it over
-// path, so an old file is never left half written; 0 or -1 with *error.
-int sim_chip_store(const std::string& path, const SimChip& chip, std::string* error);

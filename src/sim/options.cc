@@ -111,6 +111,50 @@ int check_notify(const SimOptions& options, std::string* error) {
   return 0;
 }
 
+// latency=US: a port as slow as a real one, 1 us for a mainboard port and
+// more through ppdev.
+int parse_latency(std::string_view value, SimOptions* out) {
+  int us = parse_count(value);
+  if (us < 1 || us > SimMaxPulses) return -1;
+  out->latency_us = us;
+  return 0;
+}
+
+// sense-drop=N: the box's supply goes after its Nth access, as when it is
+// unplugged from its power or its supply fails in the middle of a run.
+int parse_sense_drop(std::string_view value, SimOptions* out) {
+  if (value.empty() || value.size() > 9) return -1;
+  std::uint64_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (n < 1) return -1;
+  out->sense_drop = n;
+  return 0;
+}
+
+// A sense line stuck high or low cannot also fall with the supply.
+int check_sense_drop(const SimOptions& options, std::string* error) {
+  if (options.sense_drop == 0 || options.sense == SimSense::FollowsVdd) return 0;
+  *error = "sim option sense-drop: the sense line must follow VDD (not sense=high or low)";
+  return -1;
+}
+
+// log=PATH: the rule log, for a user who drives the box with a program of
+// their own.
+int parse_log(std::string_view value, SimOptions* out) {
+  if (value.empty()) return -1;
+  out->log = std::string(value);
+  return 0;
+}
+
+// Every option but nochip takes a value.
+constexpr const char* ValueKeys[] = {"chip", "file",    "sense",      "pulses", "stuck",
+                                     "cal",  "latency", "sense-drop", "log"};
+constexpr char UnknownOption[] =
+    "unknown option (chip, file, nochip, sense, pulses, stuck, cal, latency, sense-drop, log)";
+
 int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>* given,
                std::string* error) {
   std::size_t equals = item.find('=');
@@ -137,11 +181,15 @@ int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>*
     return 0;
   }
   if (!has_value) {
-    if (key == "chip" || key == "file" || key == "sense" || key == "pulses" || key == "stuck" ||
-        key == "cal")
-      return bad("needs a value");
-    return bad("unknown option (chip, file, nochip, sense, pulses, stuck, cal)");
+    for (const char* value_key : ValueKeys)
+      if (key == value_key) return bad("needs a value");
+    return bad(UnknownOption);
   }
+  if (key == "log") return parse_log(value, out) == 0 ? 0 : bad("needs a path");
+  if (key == "sense-drop")
+    return parse_sense_drop(value, out) == 0 ? 0 : bad("expected an access count, 1 to 999999999");
+  if (key == "latency")
+    return parse_latency(value, out) == 0 ? 0 : bad("expected microseconds, 1 to 1000");
   if (key == "chip") {
     for (SimDevice device : {SimDevice::Part12C508, SimDevice::Part12C509}) {
       if (value == sim_device_name(device, SimNameCase::Lower) ||
@@ -190,7 +238,7 @@ int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>*
     out->calibration = static_cast<std::uint16_t>(word);
     return 0;
   }
-  return bad("unknown option (chip, file, nochip, sense, pulses, stuck, cal)");
+  return bad(UnknownOption);
 }
 
 }  // namespace
@@ -209,7 +257,8 @@ int sim_parse_options(std::string_view text, SimOptions* out, std::string* error
       return -1;
     }
   }
-  if (check_locations(options, error) != 0 || check_notify(options, error) != 0) {
+  if (check_locations(options, error) != 0 || check_notify(options, error) != 0 ||
+      check_sense_drop(options, error) != 0) {
     *out = SimOptions();
     return -1;
   }

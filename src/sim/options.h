@@ -42,18 +42,24 @@ struct SimOptions {
   std::uint16_t calibration = 0xC80;  // last program word of a blank chip
   // notify-fd=FD,notify-at=ADDR: when the first programming pulse at ADDR
   // begins, the box tells descriptor FD (a socket) and holds the chip there.
-  int notify_fd = -1;  // -1: no one is told
-  int notify_at = -1;  // the location, -1 with notify_fd
+  int notify_fd = -1;            // -1: no one is told
+  int notify_at = -1;            // the location, -1 with notify_fd
+  int latency_us = 0;            // latency=US: the least time of each port access
+  std::uint64_t sense_drop = 0;  // sense-drop=N: the supply goes after access N; 0 never
+  std::string log;               // log=PATH: the rule log written out for the user
 };
 
 constexpr int SimMaxPulses = 1000;
+constexpr std::uint64_t SimMaxAccesses = 999999999;
 
 // Parses the text after "sim:", comma-separated key=value items:
 //   chip=12c508|12c509   file=PATH   nochip   sense=vdd|high|low
 //   pulses=ADDR:N (repeatable)   stuck=ADDR (repeatable)   cal=WORD
+//   latency=US   sense-drop=ACCESSES   log=PATH
 //   notify-fd=FD,notify-at=ADDR (both or neither)
-// ADDR and WORD are hex, with or without 0x; N is decimal, 1 .. SimMaxPulses;
-// FD is decimal.
+// ADDR and WORD are hex, with or without 0x; N is decimal, 1 .. SimMaxPulses,
+// and so is US, microseconds; ACCESSES is decimal, 1 .. SimMaxAccesses; FD
+// is decimal.
 // Empty text gives the defaults. Returns 0, or -1 with a message in *error
 // (out is then left as the defaults).
 int sim_parse_options(std::string_view text, SimOptions* out, std::string* error);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 #include "platform/ports/ports_test_hooks.h"
@@ -96,6 +97,53 @@ TEST_F(PortsTest, SimulatedBoxSenseFollowsVdd) {
   // LPT2 is not wired to the box.
   EXPECT_EQ(inb(0x279), 0xFF);
   outb(0x378, 0xFF);
+}
+
+// An access to a slow box lasts the latency in all, however fast the port
+// itself is; the timer's ports keep the port's own speed.
+TEST_F(PortsTest, SimulatedBoxLatencyOnTheVirtualClock) {
+  const struct {
+    const char* options;
+    std::uint64_t access_ns;
+    std::uint64_t box_access_ns;
+  } cases[] = {{"", 1000, 1000},
+               {"latency=1", 1000, 1000},
+               {"latency=1", 250, 1000},
+               {"latency=7", 1000, 7000},
+               {"latency=7", 10, 7000}};
+  for (const auto& c : cases) {
+    ports_test_use_virtual_clock(c.access_ns);
+    ASSERT_EQ(ports_test_attach_sim(1, c.options), 0) << c.options;
+    outb(0x378, 0xF7);
+    inb(0x379);
+    EXPECT_EQ(ports_test_now_ns(), 2 * c.box_access_ns) << c.options << ", " << c.access_ns;
+    inb(0x61);
+    EXPECT_EQ(ports_test_now_ns(), 2 * c.box_access_ns + c.access_ns) << c.options;
+    outb(0x378, 0xFF);
+  }
+}
+
+// The shipped program's clock: the access waits until the latency has passed.
+TEST_F(PortsTest, SimulatedBoxLatencyOnTheMonotonicClock) {
+  ports_test_use_monotonic_clock();
+  ASSERT_EQ(ports_test_attach_sim(1, "latency=200"), 0);
+  std::uint64_t before = ports_test_now_ns();
+  outb(0x378, 0xFF);
+  inb(0x379);
+  EXPECT_GE(ports_test_now_ns() - before, 400000u);
+}
+
+// log=PATH: a rule broken outside any visit still reaches the file at exit.
+TEST_F(PortsTest, SimulatedBoxRuleLogIsWrittenAtExit) {
+  std::string log = ::testing::TempDir() + "ports_test_rules.log";
+  ASSERT_EQ(ports_test_attach_sim(1, "log=" + log), 0);
+  outb(0x378, 0xFB);  // VPP raised while VDD is off
+  ports_close();
+  std::ifstream in(log);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_NE(line.find(": VPP raised while VDD is off"), std::string::npos) << line;
+  std::remove(log.c_str());
 }
 
 TEST_F(PortsTest, FakeBoxStatusFollowsTheLastDataByte) {

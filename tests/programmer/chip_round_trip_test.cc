@@ -3,6 +3,8 @@
 // see no timing or sequencing rule broken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "model/device_image.h"
 #include "platform/ports/ports_test_hooks.h"
 #include "programmer/link.h"
@@ -10,6 +12,7 @@
 #include "sim/box.h"
 #include "sim/chip.h"
 #include "support/device_support.h"
+#include "support/port_recorder.h"
 
 namespace {
 
@@ -139,6 +142,30 @@ TEST(ChipRoundTripTest, MonotonicClockKeepsEveryRuleToo) {
   power_off();
   EXPECT_EQ(device_chip().program[0], 0x5A5);
   EXPECT_EQ(device_chip().ids[0], 0x003);
+  EXPECT_TRUE(device_rule_log().empty()) << device_rule_log_text();
+  device_teardown();
+}
+
+// A fast port under a slow box (latency=3): every access to the box takes
+// its 3 us, and the delays still keep every rule.
+TEST(ChipRoundTripTest, ASlowPortKeepsEveryRule) {
+  device_setup("chip=12c508,latency=3");
+  ports_test_use_virtual_clock(100);
+  timer_init();
+  enter();
+  step(1);
+  EXPECT_EQ(program_once(0x5A5), 0x5A5);
+  step(512);
+  EXPECT_EQ(program_once(0x003), 0x003);
+  power_off();
+  EXPECT_EQ(device_chip().program[0], 0x5A5);
+  EXPECT_EQ(device_chip().ids[0], 0x003);
+  const std::vector<PortAccess>& a = ports_test_accesses();
+  ASSERT_GT(a.size(), 1000u);
+  std::uint64_t shortest = ~0ull;
+  for (std::size_t i = 1; i < a.size(); ++i)
+    shortest = std::min(shortest, a[i].t_ns - a[i - 1].t_ns);
+  EXPECT_GE(shortest, 3000u);
   EXPECT_TRUE(device_rule_log().empty()) << device_rule_log_text();
   device_teardown();
 }

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cctype>
 
+#include "chip_file_fixture.h"
 #include "sim/box.h"
 #include "sim/chip.h"
 #include "sim/options.h"
@@ -14,42 +12,9 @@
 
 namespace {
 
-class ChipFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("sim_chip_file_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "chip.txt").string();
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  SimOptions options(const char* chip = "12c508") {
-    SimOptions o;
-    std::string error;
-    EXPECT_EQ(sim_parse_options(std::string("chip=") + chip + ",file=" + path_, &o, &error), 0);
-    return o;
-  }
-  std::string contents() {
-    std::ifstream in(path_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  void write(const std::string& text) {
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out << text;
-  }
-
-  std::filesystem::path dir_;
-  std::string path_;
-};
-
 TEST_F(ChipFile, CreatedBlankWhenMissing) {
-  SimBox box(options());
-  ASSERT_EQ(box.open_error(), "");
+  std::unique_ptr<SimBox> box = box_for();
+  ASSERT_EQ(box->open_error(), "");
   std::string text = contents();
   EXPECT_NE(text.find("device 12c508\nconfig FFF\nids FFF FFF FFF FFF\n000 FFF"), std::string::npos)
       << text;
@@ -63,41 +28,45 @@ TEST_F(ChipFile, CreatedBlankWhenMissing) {
 TEST_F(ChipFile, RoundTripThroughPowerDown) {
   for (const char* chip : {"12c508", "12c509"}) {
     std::filesystem::remove(path_);
-    {
-      SimBox box(options(chip));
-      ASSERT_EQ(box.open_error(), "") << chip;
-      TestHost host(&box);
-      host.open_visit();
-      host.program_word(0x00C);
-      host.increment();
-      host.program_word(0x123);
-      host.skip(box.chip().program_words());
-      host.program_word(0x00A);  // user ID 0
-      host.power_off();
-      EXPECT_EQ(box.write_error(), "") << chip;
-      EXPECT_FALSE(box.chip().changed) << chip;
-      SimBox again(options(chip));
-      ASSERT_EQ(again.open_error(), "") << chip;
-      EXPECT_EQ(again.chip().config, 0x00C) << chip;
-      EXPECT_EQ(again.chip().program, box.chip().program) << chip;
-      EXPECT_EQ(again.chip().ids, box.chip().ids) << chip;
-      EXPECT_EQ(again.chip().program[0], 0x123) << chip;
-      EXPECT_EQ(again.chip().ids[0], 0x00A) << chip;
-    }
+    std::unique_ptr<SimBox> box = box_for(chip);
+    ASSERT_EQ(box->open_error(), "") << chip;
+    TestHost host(box.get());
+    host.open_visit();
+    host.program_word(0x00C);
+    host.increment();
+    host.program_word(0x123);
+    host.skip(box->chip().program_words());
+    host.program_word(0x00A);  // user ID 0
+    host.power_off();
+    EXPECT_EQ(box->write_error(), "") << chip;
+    EXPECT_FALSE(box->chip().changed) << chip;
+    SimChip programmed = box->chip();
+    box.reset();
+    std::unique_ptr<SimBox> again = box_for(chip);
+    ASSERT_EQ(again->open_error(), "") << chip;
+    EXPECT_EQ(again->chip().config, 0x00C) << chip;
+    EXPECT_EQ(again->chip().program, programmed.program) << chip;
+    EXPECT_EQ(again->chip().ids, programmed.ids) << chip;
+    EXPECT_EQ(again->chip().program[0], 0x123) << chip;
+    EXPECT_EQ(again->chip().ids[0], 0x00A) << chip;
   }
   EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
 }
 
 TEST_F(ChipFile, SaveWritesWhatTheChipHolds) {
-  SimBox box(options("12c509"));
-  box.chip().program[0x3FE] = 0x0AB;
-  box.chip().ids[3] = 0x007;
+  std::unique_ptr<SimBox> box = box_for("12c509");
+  box->chip().program[0x3FE] = 0x0AB;
+  box->chip().ids[3] = 0x007;
   std::string error;
-  ASSERT_EQ(box.save(&error), 0) << error;
-  SimBox again(options("12c509"));
-  EXPECT_EQ(again.chip().program[0x3FE], 0x0AB);
-  EXPECT_EQ(again.chip().program[0x3FF], 0xC80);
-  EXPECT_EQ(again.chip().ids[3], 0x007);
+  ASSERT_EQ(box->save(&error), 0) << error;
+  EXPECT_NE(
+      contents().find("\n3F0 FFF FFF FFF FFF FFF FFF FFF FFF FFF FFF FFF FFF FFF FFF 0AB C80\n"),
+      std::string::npos);
+  box.reset();
+  std::unique_ptr<SimBox> again = box_for("12c509");
+  EXPECT_EQ(again->chip().program[0x3FE], 0x0AB);
+  EXPECT_EQ(again->chip().program[0x3FF], 0xC80);
+  EXPECT_EQ(again->chip().ids[3], 0x007);
 
   SimOptions memory_only;
   SimBox in_memory(memory_only);
@@ -142,18 +111,19 @@ TEST_F(ChipFile, MalformedFilesAreRefused) {
   for (const auto& c : cases) {
     write(c.text);
     std::string error;
-    std::unique_ptr<SimBox> box = sim_box_open(options(), &error);
+    std::unique_ptr<SimBox> box = open_box(&error);
     EXPECT_EQ(box, nullptr) << c.name;
     EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
     EXPECT_NE(error.find(path_), std::string::npos) << c.name << ": " << error;
 
-    SimBox refused(options());
-    EXPECT_NE(refused.open_error(), "") << c.name;
-    TestHost host(&refused);
+    std::unique_ptr<SimBox> refused = box_for();
+    EXPECT_NE(refused->open_error(), "") << c.name;
+    TestHost host(refused.get());
     host.open_visit();
     host.program_word(0x000);
     host.power_off();
-    EXPECT_EQ(refused.save(&error), -1) << c.name;
+    EXPECT_EQ(refused->save(&error), -1) << c.name;
+    refused.reset();
     EXPECT_EQ(contents(), c.text) << c.name << ": a file it could not read was overwritten";
   }
 }
@@ -172,17 +142,18 @@ TEST_F(ChipFile, AcceptsCommentsBlankLinesAndCrLf) {
   }
   write(dos);
   std::string error;
-  std::unique_ptr<SimBox> box = sim_box_open(options(), &error);
+  std::unique_ptr<SimBox> box = open_box(&error);
   ASSERT_NE(box, nullptr) << error;
   EXPECT_EQ(box->chip().program[5], 0xABC);
   EXPECT_FALSE(box->chip().changed);
+  EXPECT_EQ(contents(), text) << "taken in the box's own layout, for words written in place";
 }
 
 TEST_F(ChipFile, UnwritablePlaceIsAnOpenError) {
   SimOptions o;
   o.file = (dir_ / "no_such_dir" / "chip.txt").string();
   std::string error;
-  EXPECT_EQ(sim_box_open(o, &error), nullptr);
+  EXPECT_EQ(sim_box_open(o, sim_posix_disk(), &error), nullptr);
   EXPECT_NE(error.find("cannot create the chip file"), std::string::npos) << error;
 }
 

@@ -70,6 +70,35 @@ TEST(SimChip, AddressWalkFromTheConfigurationWord) {
   }
 }
 
+// A 12C508 in the socket while the host counts addresses as for a 12C509:
+// past the 508's user IDs come its reserved locations, then its 10-bit
+// counter wraps, so the host's "user IDs" at 0x400-0x403 are the 508's
+// program words 0-3, and programming them there changes those words.
+TEST(SimChip, A12C508WalkedAsA12C509) {
+  SimBox box(options_from("chip=12c508"));
+  SimChip& chip = box.chip();
+  for (int a = 0; a < 0x1FF; a++) chip.program[a] = static_cast<std::uint16_t>(0x100 + a);
+  chip.ids = {0x00A, 0x00B, 0x00C, 0x00D};
+  const struct {
+    int host_address;
+    std::uint16_t reads;
+  } cases[] = {{0x000, 0x100}, {0x1FE, 0x2FE}, {0x1FF, 0xC80}, {0x200, 0x00A}, {0x203, 0x00D},
+               {0x204, 0x000}, {0x3FF, 0x000}, {0x400, 0x100}, {0x403, 0x103}};
+  TestHost host(&box);
+  host.open_visit();
+  host.increment();
+  int at = 0;
+  for (const auto& c : cases) {
+    host.skip(c.host_address - at);
+    at = c.host_address;
+    EXPECT_EQ(host.read_data(), c.reads) << std::hex << "host address " << c.host_address;
+  }
+  EXPECT_EQ(host.program_word(0x005), 25);  // 0x103 & 0x005 is all it can take
+  host.power_off();
+  EXPECT_EQ(chip.program[3], 0x001);
+  EXPECT_EQ(log_text(box), "");
+}
+
 TEST(SimChip, BlankChipHoldsTheCalibrationWord) {
   const struct {
     const char* options;

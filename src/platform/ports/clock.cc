@@ -38,6 +38,16 @@ void clock_port_access() {
   if (VirtualClock) VirtualNs += AccessNs;
 }
 
+void clock_hold_access(std::uint64_t t_ns, std::uint64_t latency_ns) {
+  if (VirtualClock) {
+    std::uint64_t start = t_ns >= AccessNs ? t_ns - AccessNs : 0;
+    if (VirtualNs < start + latency_ns) VirtualNs = start + latency_ns;
+    return;
+  }
+  while (clock_now_ns() < t_ns + latency_ns) {
+  }
+}
+
 bool clock_is_virtual() { return VirtualClock; }
 
 void clock_use_monotonic() {

@@ -16,5 +16,11 @@ bool clock_is_virtual();
 void clock_use_monotonic();
 // Starts the virtual clock at 0, access_ns per port access.
 void clock_use_virtual(std::uint64_t access_ns = VirtualAccessNs);
+// Makes the port access that the clock gave as t_ns last at least latency_ns,
+// as a slow port's access does: on the monotonic clock by a busy wait until
+// t_ns + latency_ns (bounded by it, never blocking); on the virtual clock by
+// moving the clock on, so that the access, which began when the clock moved
+// for it, has taken latency_ns in all.
+void clock_hold_access(std::uint64_t t_ns, std::uint64_t latency_ns);
 // Async-signal-safe read of the clock (clock_gettime or a plain load).
 std::uint64_t clock_now_ns_signal_safe();

@@ -21,9 +21,12 @@ class LptBackend {
   // register of a port in use. True when the port counts as switched off by
   // it, so that the trace shows the write.
   virtual bool emergency_off() noexcept = 0;
+  // Writes back now what the backend keeps (a simulated chip's file).
+  // Returns what went wrong, or an empty text; a problem is told once.
+  virtual std::string save() { return ""; }
   // At exit, after the last 0xFF: writes back what the backend keeps. Returns
   // what went wrong, or an empty text.
-  virtual std::string close() { return ""; }
+  virtual std::string close() { return save(); }
 };
 
 // Nothing attached: writes are dropped and the status register floats high.

@@ -64,6 +64,17 @@ void outb(std::uint16_t port, std::uint8_t value) {
   }
 }
 
+std::string ports_save_problem() {
+  std::string problems;
+  for (int i = 0; i < 2; ++i) {
+    std::string problem = LptPorts[i].backend->save();
+    if (problem.empty()) continue;
+    if (!problems.empty()) problems += "; ";
+    problems += "LPT" + std::to_string(i + 1) + ": " + problem;
+  }
+  return problems;
+}
+
 void ports_close() {
   for (int i = 0; i < 2; ++i) {
     LptBackend& backend = *LptPorts[i].backend;

@@ -26,6 +26,10 @@ std::string ports_lpt_choice(int lpt);
 bool ports_lpt_in_use(int lpt);
 // Why PIC8PROG_TRACE could not be opened, or empty.
 std::string ports_trace_problem();
+// Writes back now what the backends keep (a simulated chip's file) and says
+// what could not be written ("LPT1: the simulated chip was not saved: ..."),
+// or empty. What it said is not said again by ports_close.
+std::string ports_save_problem();
 // Switches every box off (0xFF to the data register of each port in use),
 // releases the ports, writes back a simulated chip's file and closes the
 // trace. A ppdev port that was never used is not touched. Idempotent.

@@ -1,5 +1,7 @@
 #include "platform/ports/sim_backend.h"
 
+#include "platform/ports/clock.h"
+#include "platform/ports/sim_disk.h"
 #include "platform/ports/sim_notify.h"
 #include "sim/box.h"
 #include "sim/chip.h"
@@ -13,23 +15,40 @@ class SimBackend : public LptBackend {
       : box_(std::move(box)),
         notice_(std::move(notice)),
         notify_fd_(options.notify_fd),
-        notify_at_(options.notify_at) {}
+        notify_at_(options.notify_at),
+        latency_ns_(static_cast<std::uint64_t>(options.latency_us) * 1000) {}
 
   std::string notice() const override { return notice_; }
+  // The box sees an access when it starts; a slow port returns later.
   void write_data(std::uint8_t value, std::uint64_t t_ns) override {
     box_->write_data(value, t_ns);
     notify_when_reached();
+    if (latency_ns_) clock_hold_access(t_ns, latency_ns_);
   }
-  std::uint8_t read_status(std::uint64_t t_ns) override { return box_->read_status(t_ns); }
+  std::uint8_t read_status(std::uint64_t t_ns) override {
+    std::uint8_t status = box_->read_status(t_ns);
+    if (latency_ns_) clock_hold_access(t_ns, latency_ns_);
+    return status;
+  }
   bool in_use() const override { return true; }
   // The simulated box dies with the process; its code is not safe to run in
   // a signal handler, and there is no real supply to switch off. The trace
   // still shows the last 0xFF, as it would for a real port.
   bool emergency_off() noexcept override { return true; }
-  std::string close() override {
+  std::string save() override {
     std::string error;
-    if (box_->save(&error) != 0) return "the simulated chip was not saved: " + error;
-    return "";
+    std::string problem;
+    if (box_->save(&error) != 0) problem = "the simulated chip was not saved: " + error;
+    return tell_once(problem, &told_save_);
+  }
+  // The rule log is the user's record, not the chip: its end is a note.
+  std::string close() override {
+    std::string problem = save();
+    std::string log = box_->log_error();
+    if (!log.empty()) log = "the rule log stopped: " + log;
+    log = tell_once(log, &told_log_);
+    if (!problem.empty() && !log.empty()) problem += "; ";
+    return problem + log;
   }
   SimBox* box() { return box_.get(); }
 
@@ -43,10 +62,19 @@ class SimBackend : public LptBackend {
     notify_fd_ = -1;
   }
 
+  static std::string tell_once(const std::string& problem, std::string* told) {
+    if (problem == *told) return "";
+    *told = problem;
+    return problem;
+  }
+
   std::unique_ptr<SimBox> box_;
   std::string notice_;
   int notify_fd_;
   int notify_at_;
+  std::uint64_t latency_ns_;
+  std::string told_save_;
+  std::string told_log_;
 };
 
 }  // namespace
@@ -60,7 +88,7 @@ std::unique_ptr<LptBackend> sim_backend(const std::string& options_text) {
     std::string problem = sim_notify_problem(options.notify_fd);
     if (!problem.empty()) return lpt_none_backend("sim: " + problem);
   }
-  std::unique_ptr<SimBox> box = sim_box_open(options, &error);
+  std::unique_ptr<SimBox> box = sim_box_open(options, sim_posix_disk(), &error);
   if (!box) return lpt_none_backend("sim: " + error);
   std::string notice = "simulated programmer box (";
   notice += sim_device_name(options.device, SimNameCase::Upper);
