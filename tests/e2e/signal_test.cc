@@ -88,7 +88,7 @@ TEST_P(SignalWhileProgramming, SwitchesTheBoxOffAndGivesTheTerminalBack) {
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileProgramming,
                          ::testing::Values(Ending{"USR1", SIGUSR1}, Ending{"ALRM", SIGALRM},
                                            Ending{"PIPE", SIGPIPE}, Ending{"XFSZ", SIGXFSZ},
-                                           Ending{"RTMIN_3", SIGRTMIN + 3},
+                                           Ending{"IO", SIGIO}, Ending{"RTMIN_3", SIGRTMIN + 3},
                                            Ending{"TERM", SIGTERM}),
                          [](const ::testing::TestParamInfo<Ending>& p) { return p.param.name; });
 
