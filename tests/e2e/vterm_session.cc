@@ -446,6 +446,7 @@ ExitResult run_without_terminal(int timeout_ms, const SessionOptions& options,
     dup2(null_fd, 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
+    for (int fd : options.closed_fds) close(fd);
     command.exec();
   }
   close(out_pipe[1]);

@@ -33,6 +33,9 @@ struct SessionOptions {
   std::vector<std::pair<std::string, std::string>> env;
   std::string cwd;                // empty: the test's own
   std::vector<std::string> args;  // the command line after the program's name
+  // For run_without_terminal: descriptors (0, 1, 2) the program starts with
+  // closed.
+  std::vector<int> closed_fds;
 };
 
 struct ExitResult {
