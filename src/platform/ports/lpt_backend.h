@@ -17,10 +17,10 @@ class LptBackend {
   // Whether the port is taken, so that it gets the last 0xFF at exit. A ppdev
   // port that was never used is not: it is never opened, written or claimed.
   virtual bool in_use() const = 0;
-  // From a signal handler, with async-signal-safe calls only: 0xFF to the data
-  // register of a port in use. True when the port counts as switched off by
+  // From a signal handler, with async-signal-safe calls only: value to the
+  // data register of a port in use. True when the port counts as written by
   // it, so that the trace shows the write.
-  virtual bool emergency_off() noexcept = 0;
+  virtual bool emergency_write(std::uint8_t value) noexcept = 0;
   // At exit, after the last 0xFF: writes back what the backend keeps. Returns
   // what went wrong, or an empty text.
   virtual std::string close() { return ""; }

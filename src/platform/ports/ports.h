@@ -23,6 +23,7 @@ std::string ports_trace_problem();
 // releases the ports, writes back a simulated chip's file and closes the
 // trace. A ppdev port that was never used is not touched. Idempotent.
 void ports_close();
-// Writes 0xFF to the data register of each port in use (a claimed ppdev
-// port, an io port), with async-signal-safe calls only.
+// Switches the box off at each port in use (a claimed ppdev port, an io
+// port) with async-signal-safe calls only: VPP off, more than 100 timer ticks
+// (84.65 us), then 0xFF.
 void ports_emergency_off();

@@ -205,6 +205,8 @@ void trace_access(std::uint64_t t_ns, bool out, std::uint16_t port, std::uint8_t
   BufferedBytes = BufferedBytes + n;
 }
 
+void trace_flush() { flush_buffer(); }
+
 // A closed trace has nothing more to tell.
 void trace_close() {
   flush_buffer();
