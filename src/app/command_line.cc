@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/cli_progress.h"
+#include "app/off_command.h"
 #include "files/load_file.h"
 #include "files/save_file.h"
 #include "model/device_image.h"
@@ -34,6 +35,8 @@ const char Usage[] =
     "  verify FILE      compare the chip with FILE\n"
     "  read FILE        read the chip into FILE (.hex or .obj, by its extension)\n"
     "  ports            say what LPT1 and LPT2 are and whether a box answers\n"
+    "  off              switch the box off and release the port (-p, else both\n"
+    "                   ports), after a SIGKILL or a power cut left it on\n"
     "\n"
     "Options:\n"
     "  -d, --device 12c508|12c509   the chip in the socket (default 12c508)\n"
@@ -196,8 +199,10 @@ int parse(int argc, char** argv, Options* o, bool* done) {
                          "'");
     }
   }
-  if (optind >= argc) return bad_usage("no command given (blank, program, verify, read or ports)");
+  if (optind >= argc)
+    return bad_usage("no command given (blank, program, verify, read, ports or off)");
   o->command = argv[optind++];
+  if (o->command == "off") return ExitOk;  // its -p may follow it: off_command.cc
   bool needs_file = o->command == "program" || o->command == "verify" || o->command == "read";
   if (!needs_file && o->command != "blank" && o->command != "ports")
     return bad_usage("unknown command '" + o->command + "'");
@@ -369,6 +374,7 @@ int run_command_line(int argc, char** argv) {
   bool done = false;
   int status = parse(argc, argv, &o, &done);
   if (status != ExitOk || done) return status;
+  if (o.command == "off") return run_off_command(argc, argv);
 
   reset_device_image();
   DeviceType = o.device;

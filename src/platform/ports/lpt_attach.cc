@@ -20,6 +20,7 @@ class NoneBackend : public LptBackend {
   // An unconnected port floats high.
   std::uint8_t read_status(std::uint64_t) override { return 0xFF; }
   bool in_use() const override { return false; }
+  bool nothing_attached() const override { return why_.empty(); }
   bool emergency_write(std::uint8_t) noexcept override { return false; }
 
  private:

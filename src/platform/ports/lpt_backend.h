@@ -17,6 +17,9 @@ class LptBackend {
   // Whether the port is taken, so that it gets the last 0xFF at exit. A ppdev
   // port that was never used is not: it is never opened, written or claimed.
   virtual bool in_use() const = 0;
+  // True only for a port that nothing was asked to be attached to (none):
+  // not for one whose backend was refused.
+  virtual bool nothing_attached() const { return false; }
   // From a signal handler, with async-signal-safe calls only: value to the
   // data register of a port in use. True when the port counts as written by
   // it, so that the trace shows the write.

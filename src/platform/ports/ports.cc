@@ -77,6 +77,13 @@ void outb(std::uint16_t port, std::uint8_t value) {
   }
 }
 
+int ports_lpt_switch_off(int lpt) {
+  LptBackend& backend = *LptPorts[lpt - 1].backend;
+  if (backend.nothing_attached()) return 0;
+  outb(LptBases[lpt - 1], 0xFF);
+  return backend.in_use() ? 1 : -1;
+}
+
 void ports_close() {
   for (int i = 0; i < 2; ++i) {
     LptBackend& backend = *LptPorts[i].backend;

@@ -19,6 +19,10 @@ void ports_open_from_environment();
 std::string ports_lpt_notice(int lpt);
 // Why PIC8PROG_TRACE could not be opened, or empty.
 std::string ports_trace_problem();
+// For `pic8prog off`: 0xFF to LPTn's data register, opening and claiming a
+// ppdev port for it. 1 when the port took it, 0 when nothing is attached
+// there, -1 when what is attached cannot be used (ports_lpt_notice says why).
+int ports_lpt_switch_off(int lpt);
 // Switches every box off (0xFF to the data register of each port in use),
 // releases the ports, writes back a simulated chip's file and closes the
 // trace. A ppdev port that was never used is not touched. Idempotent.
