@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/output/output.h"
+
 namespace {
 
 constexpr int BarWidth = 32;
@@ -22,15 +24,14 @@ void CliProgress::begin(const char* phase, int total) {
   if (terminal_) {
     step(0);
   } else {
-    std::fprintf(stderr, "%s %d words\n", phase, total);
+    output_printf(2, "%s %d words\n", phase, total);
   }
 }
 
 void CliProgress::end() {
   if (!bar_open_) return;
   // Blanks over the bar, so that the summary starts on a clean line.
-  std::fprintf(stderr, "\r%*s\r", BarWidth + 40, "");
-  std::fflush(stderr);
+  output_printf(2, "\r%*s\r", BarWidth + 40, "");
   bar_open_ = false;
 }
 
@@ -42,9 +43,7 @@ void CliProgress::step(int done) {
   int filled = done * BarWidth / total_;
   std::string bar(static_cast<std::size_t>(filled), '#');
   bar.append(static_cast<std::size_t>(BarWidth - filled), '.');
-  std::fprintf(stderr, "\r%-11s [%s] %3d%%  %d/%d words", phase_, bar.c_str(), percent, done,
-               total_);
-  std::fflush(stderr);
+  output_printf(2, "\r%-11s [%s] %3d%%  %d/%d words", phase_, bar.c_str(), percent, done, total_);
   bar_open_ = true;
 }
 

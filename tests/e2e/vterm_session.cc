@@ -99,7 +99,7 @@ struct ChildCommand {
       error = "PIC8PROG_BINARY is not set (ctest sets it to the built pic8prog)";
       return;
     }
-    path = binary;
+    path = options.program.empty() ? binary : options.program;
     argv.push_back(path.data());
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -182,7 +182,7 @@ VtermSession::VtermSession(const SessionOptions& options)
     return;
   }
   if (pid_ == 0) {
-    dup2(err_pipe[1], 2);
+    if (!options.stderr_to_terminal) dup2(err_pipe[1], 2);
     // The program starts with every signal at its default, whatever the
     // test runner ignores or blocks.
     for (int sig = 1; sig < NSIG; sig++) signal(sig, SIG_DFL);
@@ -390,6 +390,14 @@ void VtermSession::resize(int rows, int cols) {
 
 void VtermSession::send_signal(int sig) {
   if (running()) kill(pid_, sig);
+}
+
+void VtermSession::stop_output(bool stop) {
+  termios t{};
+  if (master_ < 0 || tcgetattr(master_, &t) != 0) return;
+  t.c_iflag |= IXON;
+  tcsetattr(master_, TCSANOW, &t);
+  send(stop ? "\x13" : "\x11");
 }
 
 void VtermSession::wipe_screen() {

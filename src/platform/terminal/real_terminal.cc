@@ -14,6 +14,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/output/output.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_backend.h"
 
@@ -201,6 +202,7 @@ static int real_video_50_rows(std::string* why) {
     close_fds();
     return -1;
   }
+  real_output_open(fileno(Real.out_file));
   arm_emergency_restore();
   raw();
   noecho();
@@ -215,6 +217,7 @@ static int real_video_50_rows(std::string* why) {
 static void real_video_default_mode() {
   if (!Real.active) return;
   EmergencyArmed = 0;
+  real_output_close();
   endwin();
   delscreen(Real.screen);
   Real.screen = nullptr;
@@ -235,9 +238,9 @@ void term_emergency_restore() {
 }
 
 static void real_bell() {
-  if (write(1, "\a", 1) < 0) {
-    // Nowhere to ring it; the program goes on silently.
-  }
+  // Nowhere to ring it, or no room for it with a box on: the program goes on
+  // silently.
+  output_write(1, "\a", 1);
 }
 
 const TerminalBackend RealTerminal = {
