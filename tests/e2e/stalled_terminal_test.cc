@@ -4,83 +4,37 @@
 // be shown then waits, with the box off, until the terminal takes it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
-#include <vector>
 
+#include "e2e/box_trace.h"
 #include "e2e/vterm_session.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
-// The writes to LPT1's data register in a trace, in order.
-std::vector<int> data_writes(const std::string& path) {
-  std::vector<int> writes;
-  std::ifstream in(path);
-  std::string us, dir, port, byte;
-  while (in >> us >> dir >> port >> byte)
-    if (dir == "out" && port == "378") writes.push_back(std::stoi(byte, nullptr, 16));
-  return writes;
-}
-
-// How often the trace shows VDD switched off, and whether it is off at its
-// end. The trace is written out at every such write.
-struct Visits {
-  int ended = 0;
-  bool off_now = true;
-};
-Visits visits(const std::string& trace) {
-  Visits v;
-  bool on = false;
-  for (int w : data_writes(trace)) {
-    bool vdd = (w & 0x08) == 0;
-    if (on && !vdd) ++v.ended;
-    on = vdd;
-  }
-  v.off_now = !on;
-  return v;
-}
-
 // Waits (bounded) until the trace shows `ended` visits ended and the box off,
 // taking in the terminal meanwhile.
 ::testing::AssertionResult wait_for_visits(VtermSession& s, const std::string& trace, int ended) {
   for (int i = 0; i < 400; ++i) {
-    Visits v = visits(trace);
+    Visits v = lpt1_visits(trace);
     if (v.ended >= ended && v.off_now) return ::testing::AssertionSuccess();
     s.settle(50);
   }
-  Visits v = visits(trace);
+  Visits v = lpt1_visits(trace);
   return ::testing::AssertionFailure()
          << "the trace shows " << v.ended << " visits ended, the box " << (v.off_now ? "off" : "on")
          << ", not " << ended << " and off";
 }
 
-// Sim options for 64 words that each take 20 pulses: about 1.7 s of
-// programming in one visit.
-std::string slow_words(const std::string& options) {
-  std::string sim = "sim:" + options;
-  for (int a = 0; a < 64; ++a) {
-    char item[24];
-    std::snprintf(item, sizeof item, ",pulses=%x:20", a);
-    sim += item;
-  }
-  return sim;
-}
-
 TEST(StalledTerminal, TheCommandLineProgramsOnWhileItsProgressCannotBeShown) {
   ScratchDir dir;
   std::string trace = dir.path("trace.txt");
-  {
-    std::ofstream obj(dir.path("prog.obj"), std::ios::binary);
-    for (int a = 0; a < 64; ++a) obj << '\xAA' << '\x00';
-  }
+  write_slow_words_obj(dir.path("prog.obj"));
   SessionOptions o;
   o.cwd = dir.dir();
   o.args = {"program", "prog.obj"};
   o.stderr_to_terminal = true;  // the progress bar
-  o.env = {{"PIC8PROG_LPT1", slow_words("file=" + dir.path("chip.txt"))},
-           {"PIC8PROG_TRACE", trace}};
+  o.env = {{"PIC8PROG_LPT1", slow_sim("file=" + dir.path("chip.txt"))}, {"PIC8PROG_TRACE", trace}};
   VtermSession s(o);
   // The bar moves: the box is on, programming the first words.
   ASSERT_TRUE(s.wait_for_text("6/512 words"));
@@ -102,7 +56,7 @@ TEST(StalledTerminal, TheScreenProgramsOnWhileTheTerminalTakesNothing) {
   ScratchDir dir;
   std::string trace = dir.path("trace.txt");
   SessionOptions o;
-  o.env = {{"PIC8PROG_LPT1", slow_words("")}, {"PIC8PROG_TRACE", trace}};
+  o.env = {{"PIC8PROG_LPT1", slow_sim("")}, {"PIC8PROG_TRACE", trace}};
   VtermSession s(o);
   ASSERT_TRUE(s.wait_for_text("Device:12C508", 49));
   s.send("ep");  // Edit -> Program Memory: words 0x000-0x03F to program
@@ -120,7 +74,7 @@ TEST(StalledTerminal, TheScreenProgramsOnWhileTheTerminalTakesNothing) {
   s.send(vt_keys::Right);
   s.send(vt_keys::Right);
   ASSERT_TRUE(s.wait_for_text(" Blank check ", 2));
-  int before = visits(trace).ended;  // start-up's look for the box
+  int before = lpt1_visits(trace).ended;  // start-up's look for the box
   s.send("p");
   ASSERT_TRUE(s.wait_for_text(" 60 cycles"));  // 20 pulses and 40 more: the box is on
   s.stop_output(true);

@@ -188,13 +188,14 @@ TEST(ExitGuardTest, EverySignalThatEndsTheProcessByDefaultIsGuarded) {
   EXPECT_GT(ending, 50);
 }
 
-// Signals that do not end the process keep their default: the terminal code
-// owns SIGWINCH, and a stopped or continued program still holds the box.
+// Signals that neither end nor stop the process keep their default: the
+// terminal code owns SIGWINCH, and a continued program still holds the box.
+// The stops are job control's (job_control_test.cc).
 TEST(ExitGuardTest, SignalsThatDoNotEndTheProcessAreLeftAlone) {
   pid_t pid = fork();
   if (pid == 0) {
     exit_guard_install();
-    for (int sig : {SIGCHLD, SIGWINCH, SIGURG, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU}) {
+    for (int sig : {SIGCHLD, SIGWINCH, SIGURG, SIGCONT}) {
       struct sigaction sa {};
       if (sigaction(sig, nullptr, &sa) != 0 || sa.sa_handler != SIG_DFL) _exit(sig);
     }

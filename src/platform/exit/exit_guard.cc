@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/dos/dos.h"
+#include "platform/exit/job_control.h"
 #include "platform/ports/ports.h"
 #include "platform/terminal/terminal.h"
 
@@ -73,6 +74,7 @@ void exit_guard_install() {
   if (Installed) return;
   Installed = true;
   std::atexit(ports_close);
+  job_control_install();
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sa.sa_mask = guarded_signals();

@@ -7,5 +7,5 @@
 // signals, SIGIO, SIGPWR, SIGUSR1, SIGALRM, SIGPIPE, SIGXFSZ, the real-time
 // signals and the rest) switches the box off and restores the terminal, then
 // ends the process with the signal's default action. SIGKILL and SIGSTOP
-// cannot be caught.
+// cannot be caught. It also installs the job control of job_control.h.
 void exit_guard_install();

@@ -94,6 +94,7 @@ static void take_resize() {
     resizeterm(ws.ws_row, ws.ws_col);
   clearok(curscr, TRUE);
   Real.repaint_all = true;
+  Real.cursor_shown = -1;
 }
 
 void real_refresh() {

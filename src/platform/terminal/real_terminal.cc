@@ -29,6 +29,12 @@ static int EmergencyOutFd = -1;
 static struct termios SavedTermios;
 static char EmergencyText[256];
 static std::size_t EmergencyTextLen = 0;
+// What takes the terminal again after a stop: the alternate screen and the
+// program's own tty modes as they were when it stopped.
+static char ResumeText[64];
+static std::size_t ResumeTextLen = 0;
+static struct termios StoppedTermios;
+static volatile std::sig_atomic_t Stopped = 0;
 
 static struct sigaction SavedWinch;
 
@@ -138,6 +144,11 @@ static void arm_emergency_restore() {
   append_capability("rmacs", "");
   append_capability("cnorm", "\x1b[?25h");
   append_capability("rmcup", "\x1b[?1049l");
+  char* smcup = tigetstr("smcup");
+  const char* resume =
+      (smcup == nullptr || smcup == reinterpret_cast<char*>(-1)) ? "\x1b[?1049h" : smcup;
+  ResumeTextLen = std::strlen(resume) < sizeof ResumeText ? std::strlen(resume) : 0;
+  std::memcpy(ResumeText, resume, ResumeTextLen);
   EmergencyInFd = Real.in_fd;
   EmergencyOutFd = Real.out_fd;
   EmergencyArmed = 1;
@@ -233,8 +244,28 @@ static void real_video_default_mode() {
 void term_emergency_restore() {
   if (!EmergencyArmed) return;
   EmergencyArmed = 0;
-  write_all(EmergencyOutFd, EmergencyText, EmergencyTextLen);
+  // Bounded: a terminal stopped with Ctrl-S must not keep the process from
+  // ending.
+  output_emergency_write(EmergencyOutFd, EmergencyText, EmergencyTextLen);
   tcsetattr(EmergencyInFd, TCSANOW, &SavedTermios);
+}
+
+void term_stop_suspend() {
+  if (!EmergencyArmed || Stopped) return;
+  tcgetattr(EmergencyInFd, &StoppedTermios);
+  output_emergency_write(EmergencyOutFd, EmergencyText, EmergencyTextLen);
+  tcsetattr(EmergencyInFd, TCSANOW, &SavedTermios);
+  Stopped = 1;
+}
+
+void term_stop_resume() {
+  if (!Stopped) return;
+  Stopped = 0;
+  if (!EmergencyArmed) return;
+  tcsetattr(EmergencyInFd, TCSANOW, &StoppedTermios);
+  output_emergency_write(EmergencyOutFd, ResumeText, ResumeTextLen);
+  // The terminal may have changed size meanwhile: a resize repaints all.
+  on_winch(SIGWINCH);
 }
 
 static void real_bell() {
