@@ -45,6 +45,8 @@ int run_off_command(int argc, char** argv) {
   if (status != ExitOk) return status;
   exit_guard_install();
   ports_open_from_environment();
+  std::string trace = ports_trace_problem();
+  if (!trace.empty()) std::fprintf(stderr, "pic8prog: %s\n", trace.c_str());
   for (int lpt = 1; lpt <= 2; ++lpt) {
     if (chosen != 0 && lpt != chosen) continue;
     int done = ports_lpt_switch_off(lpt);

@@ -8,6 +8,7 @@ namespace {
 volatile std::sig_atomic_t PoweredPorts = 0;
 
 void (*OffSteps[3])() = {nullptr, nullptr, nullptr};
+void (*OnStep)() = nullptr;
 
 bool vdd_on(std::uint8_t value) { return (value & BoxVddOff) == 0; }
 
@@ -17,8 +18,13 @@ bool box_power_on() { return PoweredPorts != 0; }
 
 void box_power_when_off(BoxOffStep step, void (*run)()) { OffSteps[static_cast<int>(step)] = run; }
 
+void box_power_when_on(void (*run)()) { OnStep = run; }
+
 void box_power_before_write(int lpt_index, std::uint8_t value) {
-  if (vdd_on(value)) PoweredPorts = PoweredPorts | (1 << lpt_index);
+  if (!vdd_on(value)) return;
+  bool first = PoweredPorts == 0;
+  PoweredPorts = PoweredPorts | (1 << lpt_index);
+  if (first && OnStep) OnStep();
 }
 
 bool box_power_after_write(int lpt_index, std::uint8_t value) {

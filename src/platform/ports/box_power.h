@@ -19,6 +19,9 @@ bool box_power_on();
 enum class BoxOffStep { Terminal, Output, Stop };
 // Sets the step's function (null: nothing); it is called with every box off.
 void box_power_when_off(BoxOffStep step, void (*run)());
+// Sets what runs before the write that switches the first box on reaches the
+// port (null: nothing); box_power_on is already true.
+void box_power_when_on(void (*run)());
 
 // For the port layer. A write that switches VDD on counts from before it
 // reaches the port, one that switches it off from after: a signal that comes

@@ -219,6 +219,7 @@ static int real_video_50_rows(std::string* why) {
   noecho();
   nonl();
   meta(stdscr, TRUE);
+  tcgetattr(Real.in_fd, &StoppedTermios);  // the program's modes, until a stop
   real_screen_start();
   Real.parser = KeyParser{};
   Real.active = true;
@@ -252,9 +253,13 @@ void term_emergency_restore() {
 
 void term_stop_suspend() {
   if (!EmergencyArmed || Stopped) return;
-  tcgetattr(EmergencyInFd, &StoppedTermios);
-  output_emergency_write(EmergencyOutFd, EmergencyText, EmergencyTextLen);
-  tcsetattr(EmergencyInFd, TCSANOW, &SavedTermios);
+  // A stop sent to the program in the background leaves the terminal to
+  // the job that has it.
+  if (tcgetpgrp(EmergencyInFd) == getpgrp()) {
+    tcgetattr(EmergencyInFd, &StoppedTermios);
+    output_emergency_write(EmergencyOutFd, EmergencyText, EmergencyTextLen);
+    tcsetattr(EmergencyInFd, TCSANOW, &SavedTermios);
+  }
   Stopped = 1;
 }
 
