@@ -33,12 +33,15 @@ SessionOptions shell(const ScratchDir& dir, const std::string& lpt1, const std::
 // or -1.
 pid_t start_job(VtermSession& s, const std::string& args) {
   s.send("sh -c 'echo PID=$$; exec \"$PIC8PROG_BINARY\" " + args + "'\r");
-  if (!s.wait_for_text("PID=")) return -1;
-  s.settle(50);
-  std::smatch m;
-  std::string out = s.output();
-  if (!std::regex_search(out, m, std::regex("PID=([0-9]+)"))) return -1;
-  return static_cast<pid_t>(std::stoi(m[1]));
+  // The echo of the command line shows "PID=$$" first.
+  const std::regex said("PID=([0-9]+)");
+  for (int i = 0; i < 400; ++i) {
+    std::smatch m;
+    std::string out = s.output();
+    if (std::regex_search(out, m, said)) return static_cast<pid_t>(std::stoi(m[1]));
+    s.settle(50);
+  }
+  return -1;
 }
 
 // The state letter of /proc/PID/stat: R, S, T (stopped), ...

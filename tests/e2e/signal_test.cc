@@ -42,9 +42,11 @@ TEST_P(SignalWhileProgramming, SwitchesTheBoxOffAndGivesTheTerminalBack) {
   ScratchDir dir;
   std::string trace = dir.path("trace.txt");
   // Locations that never take a word: each gets all its 24 attempts, so
-  // programming lasts long enough (about 1.7 s) to be interrupted. Sim
+  // programming lasts long enough (about 3 s) to be interrupted even on a
+  // loaded machine, where the program, which never waits for the terminal
+  // while the box is on, runs ahead of what the test has read. Sim
   // addresses are hex.
-  constexpr int StuckWords = 64;
+  constexpr int StuckWords = 128;
   std::string sim = "sim";
   for (int a = 0; a < StuckWords; ++a) {
     char item[16];
@@ -57,8 +59,16 @@ TEST_P(SignalWhileProgramming, SwitchesTheBoxOffAndGivesTheTerminalBack) {
   ASSERT_TRUE(s.wait_for_text(StatusText, 49));
   s.send("ep");
   ASSERT_TRUE(s.wait_for_text("EDIT page 0", 5));
-  for (int a = 0; a < StuckWords; ++a) s.send("000\x1b[C");
-  s.settle(50);
+  // Right stops at the end of a row: each row is typed, then the cursor
+  // goes back to its start and down.
+  std::string last_row = "070  ";
+  for (int col = 0; col < 16; ++col) last_row += "   0";
+  for (int line = 0; line < StuckWords / 16; ++line) {
+    for (int col = 0; col < 16; ++col) s.send(col < 15 ? "000\x1b[C" : "000");
+    for (int col = 0; col < 15; ++col) s.send(vt_keys::Left);
+    s.send(vt_keys::Down);
+  }
+  ASSERT_TRUE(s.wait_for_text(last_row, 14));
   s.send(vt_keys::Esc);  // alone: told from a key sequence by the pause after it
   s.settle(100);
   s.send(vt_keys::Right);
