@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/cli_report.h"
+#include "platform/output/output.h"
 
 namespace {
 
@@ -19,14 +20,14 @@ void CliProgress::begin_bar(const char* phase, int total) {
   if (terminal_) {
     step(0);
   } else {
-    std::fprintf(stderr, "%s %d words\n", phase, total);
+    output_printf(2, "%s %d words\n", phase, total);
   }
 }
 
 void CliProgress::end() {
   if (!bar_open_) return;
-  std::fprintf(stderr, "\r%*s\r", BarWidth + 40, "");
-  std::fflush(stderr);
+  // Blanks over the bar, so that the summary starts on a clean line.
+  output_printf(2, "\r%*s\r", BarWidth + 40, "");
   bar_open_ = false;
 }
 
@@ -38,21 +39,19 @@ void CliProgress::step(int done) {
   int filled = done * BarWidth / total_;
   std::string bar(static_cast<std::size_t>(filled), '#');
   bar.append(static_cast<std::size_t>(BarWidth - filled), '.');
-  std::fprintf(stderr, "\r%-11s [%s] %3d%%  %d/%d words", phase_, bar.c_str(), percent, done,
-               total_);
-  std::fflush(stderr);
+  output_printf(2, "\r%-11s [%s] %3d%%  %d/%d words", phase_, bar.c_str(), percent, done, total_);
   bar_open_ = true;
 }
 
 void CliProgress::no_box() {
   end();
-  std::fprintf(stderr, "pic8prog: no programmer box answers on LPT%d (%s)\n", lpt_,
-               cli_port_notice(lpt_).c_str());
+  output_printf(2, "pic8prog: no programmer box answers on LPT%d (%s)\n", lpt_,
+                cli_port_notice(lpt_).c_str());
 }
 
 void CliProgress::supply_lost() {
   end();
-  std::fprintf(stderr, "pic8prog: the programmer box on LPT%d lost its supply\n", lpt_);
+  output_printf(2, "pic8prog: the programmer box on LPT%d lost its supply\n", lpt_);
 }
 
 void CliProgress::phase(DevicePhase phase, int total) {
@@ -72,32 +71,32 @@ void CliProgress::warn(DeviceWarning warning, const ChipJudgement& chip) {
   const unsigned cal = static_cast<unsigned>(chip.calibration_address);
   switch (warning) {
     case DeviceWarning::EmptySocket:
-      std::fprintf(stderr,
-                   "pic8prog: warning: nothing reads from the chip, not even the calibration word "
-                   "at 0x%03X: an empty socket on LPT%d, a bad contact, an erased windowed "
-                   "part%s\n",
-                   cal, lpt_, device_.words < 1024 ? ", or a PIC12C509 (-d 12c509)" : "");
+      output_printf(2,
+                    "pic8prog: warning: nothing reads from the chip, not even the calibration word "
+                    "at 0x%03X: an empty socket on LPT%d, a bad contact, an erased windowed "
+                    "part%s\n",
+                    cal, lpt_, device_.words < 1024 ? ", or a PIC12C509 (-d 12c509)" : "");
       break;
     case DeviceWarning::Looks12C508:
-      std::fprintf(stderr,
-                   "pic8prog: warning: the chip looks like a PIC12C508 (a calibration MOVLW at "
-                   "0x1FF, none at 0x3FF)\n");
+      output_printf(2,
+                    "pic8prog: warning: the chip looks like a PIC12C508 (a calibration MOVLW at "
+                    "0x1FF, none at 0x3FF)\n");
       break;
     case DeviceWarning::Looks12C509OrEmpty:
-      std::fprintf(stderr,
-                   "pic8prog: warning: 0x1FF reads erased: a PIC12C509 in the socket (-d 12c509) "
-                   "or an empty socket?\n");
+      output_printf(2,
+                    "pic8prog: warning: 0x1FF reads erased: a PIC12C509 in the socket (-d 12c509) "
+                    "or an empty socket?\n");
       break;
     case DeviceWarning::Mistuned:
-      std::fprintf(stderr,
-                   "pic8prog: warning: the calibration word at 0x%03X reads 0x%03X, not a MOVLW: "
-                   "the oscillator will run mistuned\n",
-                   cal, chip.calibration);
+      output_printf(2,
+                    "pic8prog: warning: the calibration word at 0x%03X reads 0x%03X, not a MOVLW: "
+                    "the oscillator will run mistuned\n",
+                    cal, chip.calibration);
       break;
     case DeviceWarning::CodeProtected:
-      std::fprintf(stderr,
-                   "pic8prog: warning: the chip is code protected: its words from 0x040 on read "
-                   "as 0x000, not as what it holds\n");
+      output_printf(2,
+                    "pic8prog: warning: the chip is code protected: its words from 0x040 on read "
+                    "as 0x000, not as what it holds\n");
       break;
   }
 }
@@ -112,29 +111,29 @@ void CliProgress::refused(DeviceRefusal why, const ChipJudgement& chip) {
   end();
   switch (why) {
     case DeviceRefusal::CodeProtected:
-      std::fprintf(stderr, "pic8prog: Chip is code protected: it can't be programmed again\n");
+      output_printf(2, "pic8prog: Chip is code protected: it can't be programmed again\n");
       break;
     case DeviceRefusal::WrongDevice:
-      std::fprintf(stderr, "pic8prog: not programmed: use -d 12c508 for a PIC12C508\n");
+      output_printf(2, "pic8prog: not programmed: use -d 12c508 for a PIC12C508\n");
       break;
     case DeviceRefusal::Impossible:
-      std::fprintf(stderr,
-                   "pic8prog: the chip can't take this file: %zu location%s need%s a 0 made 1; "
-                   "nothing was programmed\n",
-                   chip.impossible.size(), chip.impossible.size() == 1 ? "" : "s",
-                   chip.impossible.size() == 1 ? "s" : "");
+      output_printf(2,
+                    "pic8prog: the chip can't take this file: %zu location%s need%s a 0 made 1; "
+                    "nothing was programmed\n",
+                    chip.impossible.size(), chip.impossible.size() == 1 ? "" : "s",
+                    chip.impossible.size() == 1 ? "s" : "");
       print_locations(chip.impossible);
       break;
     case DeviceRefusal::NotWanted:
       if (asked_ == DeviceQuestion::EmptySocket) {
-        std::fprintf(stderr,
-                     "pic8prog: not programmed: the chip reads erased throughout (--add "
-                     "programs it anyway)\n");
+        output_printf(2,
+                      "pic8prog: not programmed: the chip reads erased throughout (--add "
+                      "programs it anyway)\n");
       } else {
-        std::fprintf(stderr,
-                     "pic8prog: the chip is not blank: %d location%s to add; not programmed "
-                     "(--add programs it anyway)\n",
-                     chip.to_add, chip.to_add == 1 ? "" : "s");
+        output_printf(2,
+                      "pic8prog: the chip is not blank: %d location%s to add; not programmed "
+                      "(--add programs it anyway)\n",
+                      chip.to_add, chip.to_add == 1 ? "" : "s");
       }
       break;
   }

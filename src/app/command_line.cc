@@ -13,6 +13,7 @@
 #include "app/cli_info.h"
 #include "app/cli_progress.h"
 #include "app/cli_report.h"
+#include "app/off_command.h"
 #include "app/port_doctor.h"
 #include "files/load_file.h"
 #include "files/save_file.h"
@@ -43,6 +44,8 @@ const char Usage[] =
     "  ports            say what LPT1 and LPT2 are and whether a box answers\n"
     "  ports --test     walk through the box's lines with a meter, at a terminal\n"
     "  info FILE        what FILE holds: used words, configuration, user ID, checksum\n"
+    "  off              switch the box off and release the port (-p, else both\n"
+    "                   ports), after a SIGKILL or a power cut left it on\n"
     "\n"
     "Options:\n"
     "  -d, --device 12c508|12c509   the chip in the socket (default 12c508); also\n"
@@ -245,8 +248,10 @@ int parse(int argc, char** argv, Options* o, bool* done) {
                          "'");
     }
   }
-  if (optind >= argc) return bad_usage("no command given (blank, program, verify, read or ports)");
+  if (optind >= argc)
+    return bad_usage("no command given (blank, program, verify, read, ports or off)");
   o->command = argv[optind++];
+  if (o->command == "off") return ExitOk;  // its -p may follow it: off_command.cc
   if (o->command == "ports" && optind < argc && std::string_view(argv[optind]) == "--test") {
     o->port_test = true;
     ++optind;
@@ -267,6 +272,8 @@ int parse(int argc, char** argv, Options* o, bool* done) {
 std::string TraceNotice;
 DeviceResult run_job(const DeviceJob& job, CliProgress& progress) {
   DeviceResult result = run_device_job(job, progress);
+  // The bar is blanked before the summary or the failure starts its line.
+  progress.end();
   if (TraceNotice.empty()) TraceNotice = result.trace_notice;
   return result;
 }
@@ -466,6 +473,7 @@ int run_command_line(int argc, char** argv) {
   bool done = false;
   int status = parse(argc, argv, &o, &done);
   if (status != ExitOk || done) return status;
+  if (o.command == "off") return run_off_command(argc, argv);
 
   if (o.command == "read" && image_format_of(o.file) == ImageFormat::None) {
     std::fprintf(stderr, "pic8prog: %s: File must be .HEX or .OBJ\n", o.file.c_str());

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/startup.h"
+#include "platform/output/standard_streams.h"
 #include "platform/ports/ports.h"
 
 // Without arguments (or with --slow N alone), the full-screen program; with
@@ -7,6 +8,8 @@
 // What is attached to the parallel ports comes from the environment
 // (PIC8PROG_LPT1, PIC8PROG_LPT2, PIC8PROG_TRACE).
 int main(int argc, char** argv) {
+  // Before anything is opened: no port or trace may become a standard stream.
+  if (standard_streams_fill() != 0) return 255;
   bool screen = argc == 1 || screen_options(argc, argv) == 0;
   int status = screen ? run_program() : run_command_line(argc, argv);
   ports_close();

@@ -84,9 +84,11 @@ TEST_F(PortTest, ASignalWhileALineIsOnSwitchesTheBoxOff) {
   EXPECT_EQ(r.status, 128 + SIGTERM);
   EXPECT_TRUE(s.line_mode()) << "left in raw mode";
   std::vector<int> writes = data_writes(trace_);
-  ASSERT_GE(writes.size(), 2u);
+  // VPP alone on (0xFB), then the guard: VPP off (its write of 0xFF with
+  // VPP's bit set, VDD already off), then everything off.
+  ASSERT_GE(writes.size(), 3u);
   EXPECT_EQ(writes.back(), 0xFF);
-  EXPECT_EQ(writes[writes.size() - 2], 0xFB) << "the signal came while VPP was off";
+  EXPECT_EQ(writes[writes.size() - 3], 0xFB) << "the signal came while VPP was off";
 }
 
 TEST_F(PortTest, WithoutATerminalItEndsWithStatus2) {

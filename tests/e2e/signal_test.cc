@@ -77,16 +77,20 @@ TEST_P(SignalWhileProgramming, SwitchesTheBoxOffAndGivesTheTerminalBack) {
   EXPECT_TRUE(s.line_mode()) << "left in raw mode";
   EXPECT_TRUE(s.cursor_visible()) << "left with the cursor hidden";
   std::vector<int> writes = data_writes(trace);
-  ASSERT_GE(writes.size(), 2u);
+  // The guard's own writes end the trace: VPP off with VDD still on, then
+  // VDD off after power_off's wait.
+  ASSERT_GE(writes.size(), 3u);
   EXPECT_EQ(writes.back(), 0xFF) << std::hex << writes.back();
-  EXPECT_EQ(writes[writes.size() - 2] & 0x0C, 0)
-      << "VDD and VPP were not both on: " << std::hex << writes[writes.size() - 2];
+  EXPECT_EQ(writes[writes.size() - 2] & 0x0C, 0x04)
+      << "VPP did not go off first: " << std::hex << writes[writes.size() - 2];
+  EXPECT_EQ(writes[writes.size() - 3] & 0x0C, 0)
+      << "VDD and VPP were not both on: " << std::hex << writes[writes.size() - 3];
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileProgramming,
                          ::testing::Values(Ending{"USR1", SIGUSR1}, Ending{"ALRM", SIGALRM},
                                            Ending{"PIPE", SIGPIPE}, Ending{"XFSZ", SIGXFSZ},
-                                           Ending{"RTMIN_3", SIGRTMIN + 3},
+                                           Ending{"IO", SIGIO}, Ending{"RTMIN_3", SIGRTMIN + 3},
                                            Ending{"TERM", SIGTERM}),
                          [](const ::testing::TestParamInfo<Ending>& p) { return p.param.name; });
 

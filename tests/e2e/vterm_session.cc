@@ -105,6 +105,7 @@ struct ChildCommand {
       error = "no pic8prog in " + looked_in + ", and PIC8PROG_BINARY is not set";
       return;
     }
+    if (!options.program.empty()) path = options.program;
     argv.push_back(path.data());
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -190,7 +191,7 @@ VtermSession::VtermSession(const SessionOptions& options)
     return;
   }
   if (pid_ == 0) {
-    dup2(err_pipe[1], 2);
+    if (!options.stderr_to_terminal) dup2(err_pipe[1], 2);
     // The program starts with every signal at its default, whatever the
     // test runner ignores or blocks.
     for (int sig = 1; sig < NSIG; sig++) signal(sig, SIG_DFL);
@@ -414,6 +415,14 @@ void VtermSession::send_signal(int sig) {
   if (running()) kill(pid_, sig);
 }
 
+void VtermSession::stop_output(bool stop) {
+  termios t{};
+  if (master_ < 0 || tcgetattr(master_, &t) != 0) return;
+  t.c_iflag |= IXON;
+  tcsetattr(master_, TCSANOW, &t);
+  send(stop ? "\x13" : "\x11");
+}
+
 void VtermSession::wipe_screen() {
   // Erase display and home the cursor, fed to the terminal as if the program
   // had sent it: the program's idea of the screen is left as it was.
@@ -468,6 +477,7 @@ ExitResult run_without_terminal(int timeout_ms, const SessionOptions& options,
     dup2(null_fd, 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
+    for (int fd : options.closed_fds) close(fd);
     command.exec();
   }
   close(out_pipe[1]);

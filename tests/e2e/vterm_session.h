@@ -37,6 +37,14 @@ struct SessionOptions {
   // number (the test may open it close-on-exec), e.g. a socket for
   // sim:notify-fd; -1: none.
   int inherit_fd = -1;
+  // For run_without_terminal: descriptors (0, 1, 2) the program starts with
+  // closed.
+  std::vector<int> closed_fds;
+  // Another program to run in the terminal (a shell: /bin/bash); empty for
+  // pic8prog. PIC8PROG_BINARY stays in its environment.
+  std::string program;
+  // Standard error on the terminal too, instead of a pipe of its own.
+  bool stderr_to_terminal = false;
 };
 
 struct ExitResult {
@@ -99,6 +107,10 @@ class VtermSession {
   void resize(int rows, int cols);
   // Sends the program a signal (SIGWINCH without a change of size, SIGTERM).
   void send_signal(int sig);
+  // Stops the terminal's output as Ctrl-S does, with flow control (IXON) on
+  // even where the program turned it off; false starts it again (Ctrl-Q).
+  // While it is stopped, every write of the program to the terminal waits.
+  void stop_output(bool stop);
   // Wipes the terminal's screen (not the program's), so that a repaint can be
   // told from what was there before.
   void wipe_screen();

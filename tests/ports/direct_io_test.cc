@@ -87,9 +87,9 @@ TEST_F(DirectIoTest, TheBackendUsesTheRealBaseWhileTheProgramKeepsItsOwn) {
     ports_emergency_off();
     ports_close();
     std::string b = c.base;
-    EXPECT_EQ(Calls,
-              (Lines{"ioperm " + b + " 3 on", "out " + b + " F3", std::string("in ") + c.status,
-                     "out " + b + " FF", "out " + b + " FF", "ioperm " + b + " 3 off"}))
+    EXPECT_EQ(Calls, (Lines{"ioperm " + b + " 3 on", "out " + b + " F3",
+                            std::string("in ") + c.status, "out " + b + " F7", "out " + b + " FF",
+                            "out " + b + " FF", "ioperm " + b + " 3 off"}))
         << c.choice;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -279,10 +280,89 @@ TEST_F(PortsTest, EmergencyOffWritesTheBufferedLinesAndTheFinalOff) {
   outb(0x378, 0xF1);
   ports_emergency_off();
   auto lines = read_lines(path);
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "1 out 378 F3");
   EXPECT_EQ(lines[1], "2 out 378 F1");
-  EXPECT_EQ(lines[2], "2 out 378 FF");
+  EXPECT_EQ(lines[2], "2 out 378 F5");  // VPP off, then VDD
+  EXPECT_EQ(lines[3], "2 out 378 FF");
+  ports_test_reset();
+  std::remove(path.c_str());
+}
+
+// A box that keeps what the emergency path wrote to it, with the time on the
+// monotonic clock, which the emergency path waits on whatever clock the ports
+// use.
+class EmergencyRecorder : public LptBackend {
+ public:
+  struct Write {
+    std::uint8_t value;
+    std::uint64_t ns;
+  };
+  explicit EmergencyRecorder(std::vector<Write>* writes) : writes_(writes) {}
+  std::string notice() const override { return "recorder"; }
+  void write_data(std::uint8_t, std::uint64_t) override {}
+  std::uint8_t read_status(std::uint64_t) override { return 0xFF; }
+  bool in_use() const override { return true; }
+  bool emergency_write(std::uint8_t value) noexcept override {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    writes_->push_back({value, static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u +
+                                   static_cast<std::uint64_t>(ts.tv_nsec)});
+    return true;
+  }
+
+ private:
+  std::vector<Write>* writes_;
+};
+
+// The chip must never have VPP without VDD: as power_off, the emergency path
+// switches VPP off and only after more than 100 timer ticks (84.65 us) VDD,
+// and with two boxes both VPPs go before either VDD.
+TEST_F(PortsTest, EmergencyOffSwitchesVppOffBeforeVdd) {
+  struct Case {
+    std::uint8_t lpt1, lpt2;  // the last bytes written
+    std::vector<unsigned> writes1, writes2;
+  };
+  const Case cases[] = {
+      {0xF3, 0xF1, {0xF7, 0xFF}, {0xF5, 0xFF}},  // both in programming mode
+      {0xF7, 0xF3, {0xFF}, {0xF7, 0xFF}},        // VPP already off on LPT1
+      {0xFF, 0xFF, {0xFF}, {0xFF}},              // both off already
+  };
+  constexpr std::uint64_t MinGapNs = 84649;
+  for (const Case& c : cases) {
+    std::vector<EmergencyRecorder::Write> w1, w2;
+    ports_test_attach(1, std::make_unique<EmergencyRecorder>(&w1));
+    ports_test_attach(2, std::make_unique<EmergencyRecorder>(&w2));
+    outb(0x378, c.lpt1);
+    outb(0x278, c.lpt2);
+    ports_emergency_off();
+    std::vector<unsigned> got1, got2;
+    for (const auto& w : w1) got1.push_back(w.value);
+    for (const auto& w : w2) got2.push_back(w.value);
+    EXPECT_EQ(got1, c.writes1) << std::hex << unsigned{c.lpt1};
+    EXPECT_EQ(got2, c.writes2) << std::hex << unsigned{c.lpt2};
+    if (w1.size() == 2 && w2.size() == 2) {
+      EXPECT_LT(w2[0].ns, w1[1].ns) << "LPT1's VDD went before LPT2's VPP";
+    }
+    for (const auto* w : {&w1, &w2}) {
+      if (w->size() == 2) {
+        EXPECT_GE((*w)[1].ns - (*w)[0].ns, MinGapNs);
+      }
+    }
+  }
+}
+
+// The end of each visit is in the file at once: a reader of a running trace
+// sees the box off, and a SIGKILL after it loses nothing before it.
+TEST_F(PortsTest, TheTraceIsWrittenOutWhenABoxIsSwitchedOff) {
+  std::string path = ::testing::TempDir() + "ports_test_trace_visit";
+  ASSERT_EQ(ports_test_open_trace(path), 0);
+  ASSERT_EQ(ports_test_attach_sim(1, ""), 0);
+  outb(0x378, 0xF7);  // VDD on
+  outb(0x378, 0xF3);  // and VPP
+  outb(0x378, 0xF7);
+  outb(0x378, 0xFF);
+  EXPECT_EQ(read_lines(path).size(), 4u);
   ports_test_reset();
   std::remove(path.c_str());
 }

@@ -6,9 +6,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -140,6 +142,34 @@ TEST_F(TraceTest, AReaderThatStopsReadingStopsTheTrace) {
   EXPECT_EQ(trace_take_notice(), "Trace stopped: " + fifo + ": the reader does not keep up");
   close(reader);
   EXPECT_EQ(SignalsSeen, 0);
+}
+
+// Opening a FIFO waits for its reader; the program must not wait at start
+// for a reader that never comes. The open runs in a child, so that a wait
+// fails the test instead of hanging it.
+TEST_F(TraceTest, AFifoWithoutAReaderIsRefusedAtOnce) {
+  std::string fifo = path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::string error;
+    std::string said = std::to_string(trace_open(fifo, &error)) + " " + error;
+    _exit(write(fds[1], said.data(), said.size()) > 0 ? 0 : 1);
+  }
+  close(fds[1]);
+  pollfd p = {fds[0], POLLIN, 0};
+  bool answered = poll(&p, 1, 10000) == 1;
+  char said[256] = {};
+  if (answered) {
+    EXPECT_GT(read(fds[0], said, sizeof said - 1), 0);
+  }
+  close(fds[0]);
+  if (!answered) kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(answered) << "the open waits for a reader";
+  EXPECT_EQ(std::string(said), "-1 " + fifo + ": a FIFO without a reader, so no trace is written");
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ TEST(ExitGuardTest, SignalsSwitchTheBoxOffAndEndWithTheSignal) {
   std::vector<int> signals = {SIGTERM,   SIGHUP,    SIGINT,  SIGQUIT,  SIGSEGV,      SIGBUS,
                               SIGFPE,    SIGILL,    SIGABRT, SIGUSR1,  SIGUSR2,      SIGALRM,
                               SIGVTALRM, SIGPROF,   SIGPIPE, SIGXFSZ,  SIGXCPU,      SIGSYS,
-                              SIGTRAP,   SIGSTKFLT, SIGPWR,  SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+                              SIGTRAP,   SIGSTKFLT, SIGPWR,  SIGIO,    SIGRTMIN,     SIGRTMIN + 1,
+                              SIGRTMAX};
   for (int sig : signals) {
     SCOPED_TRACE(strsignal(sig));
     Outcome out = run_child(Ending::Signal, sig);
@@ -112,13 +113,89 @@ TEST(ExitGuardTest, SignalsSwitchTheBoxOffAndEndWithTheSignal) {
   }
 }
 
-// Signals that do not end the process keep their default: the terminal code
-// owns SIGWINCH, and a stopped or continued program still holds the box.
+void reset_all_signals() {
+  for (int sig = 1; sig <= SIGRTMAX; ++sig) signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Whether sig, at its default action, ends a process on this kernel: a child
+// raises it and is watched.
+bool default_ends_the_process(int sig) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    reset_all_signals();
+    raise(sig);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+  }
+  return WIFSIGNALED(status) && WTERMSIG(status) == sig;
+}
+
+// Walks every signal number rather than trusting a list: each one whose
+// default action ends the process (SIGIO, SIGPWR, SIGSTKFLT and the
+// real-time signals among them) must have the guard's handler.
+TEST(ExitGuardTest, EverySignalThatEndsTheProcessByDefaultIsGuarded) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    reset_all_signals();
+    exit_guard_install();
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+      struct sigaction sa {};
+      char handled = sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler != SIG_DFL &&
+                             sa.sa_handler != SIG_IGN
+                         ? 1
+                         : 0;
+      if (write(fds[1], &handled, 1) != 1) _exit(1);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::vector<char> handled(static_cast<std::size_t>(SIGRTMAX) + 1, 0);
+  const std::size_t want = static_cast<std::size_t>(SIGRTMAX);
+  std::size_t got = 0;
+  while (got < want) {
+    ssize_t n = read(fds[0], handled.data() + 1 + got, want - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fds[0]);
+  ASSERT_EQ(got, want);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  int ending = 0;
+  for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+    struct sigaction sa {};
+    // SIGKILL and SIGSTOP cannot be caught; the C library keeps two numbers
+    // below SIGRTMIN for itself and refuses them.
+    if (sig == SIGKILL || sig == SIGSTOP || sigaction(sig, nullptr, &sa) != 0) continue;
+    if (!default_ends_the_process(sig)) continue;
+    ++ending;
+    EXPECT_EQ(handled[static_cast<std::size_t>(sig)], 1) << sig << " " << strsignal(sig);
+  }
+  // The classic ones and SIGRTMIN..SIGRTMAX at least.
+  EXPECT_GT(ending, 50);
+}
+
+// Signals that neither end nor stop the process keep their default: the
+// terminal code owns SIGWINCH, and a continued program still holds the box.
+// The stops are job control's (job_control_test.cc).
 TEST(ExitGuardTest, SignalsThatDoNotEndTheProcessAreLeftAlone) {
   pid_t pid = fork();
   if (pid == 0) {
     exit_guard_install();
-    for (int sig : {SIGCHLD, SIGWINCH, SIGURG, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU}) {
+    for (int sig : {SIGCHLD, SIGWINCH, SIGURG, SIGCONT}) {
       struct sigaction sa {};
       if (sigaction(sig, nullptr, &sa) != 0 || sa.sa_handler != SIG_DFL) _exit(sig);
     }

@@ -13,7 +13,7 @@ class FakeBox : public LptBackend {
   void write_data(std::uint8_t value, std::uint64_t) override { last_data_ = value; }
   std::uint8_t read_status(std::uint64_t) override { return status_ ? status_(last_data_) : 0xFF; }
   bool in_use() const override { return true; }
-  bool emergency_off() noexcept override { return true; }
+  bool emergency_write(std::uint8_t) noexcept override { return true; }
 
  private:
   std::function<std::uint8_t(std::uint8_t)> status_;

@@ -5,36 +5,38 @@
 #include <cstdlib>
 
 #include "platform/dos/dos.h"
+#include "platform/exit/job_control.h"
 #include "platform/ports/ports.h"
 #include "platform/terminal/line_terminal.h"
 #include "platform/terminal/terminal.h"
 
 namespace {
 
-// Every signal whose default action ends the process and that a handler can
-// catch. Those whose default is to ignore or to stop (SIGCHLD, SIGWINCH,
-// SIGURG, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU) leave the box as it is, and the
-// terminal code has its own handler for SIGWINCH.
-constexpr int FixedSignals[] = {
-    SIGTERM,   SIGHUP,  SIGQUIT,   SIGINT,  SIGSEGV, SIGBUS,  SIGFPE,  SIGILL, SIGABRT, SIGUSR1,
-    SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGPIPE, SIGXFSZ, SIGXCPU, SIGSYS, SIGTRAP,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-};
+// The signals whose default action does not end the process: they are
+// ignored (SIGCHLD, SIGURG, SIGWINCH), continue it (SIGCONT), stop it
+// (SIGTSTP, SIGTTIN, SIGTTOU, SIGSTOP) or cannot be caught (SIGKILL). Every
+// other signal, on this kernel's numbering, ends the process by default and is
+// guarded: SIGTERM, SIGHUP, SIGINT, SIGQUIT, the crashes, SIGIO, SIGPWR,
+// SIGSTKFLT, SIGSYS, SIGTRAP, the real-time signals and any the kernel adds.
+// The terminal code has its own handler for SIGWINCH.
+constexpr int NotEnding[] = {SIGCHLD, SIGURG,  SIGWINCH, SIGCONT, SIGTSTP,
+                             SIGTTIN, SIGTTOU, SIGSTOP,  SIGKILL};
 
 bool Installed = false;
 
-// The guarded signals: the fixed ones and SIGRTMIN..SIGRTMAX, whose numbers
-// the C library decides at run time.
+bool ends_the_process(int sig) {
+  for (int other : NotEnding)
+    if (sig == other) return false;
+  return true;
+}
+
+// The guarded signals, 1 to SIGRTMAX. The C library keeps the two below
+// SIGRTMIN for its threads; sigaddset refuses them, and so does sigaction.
 sigset_t guarded_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : FixedSignals) sigaddset(&set, sig);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+  for (int sig = 1; sig <= SIGRTMAX; ++sig)
+    if (ends_the_process(sig)) sigaddset(&set, sig);
   return set;
 }
 
@@ -74,6 +76,7 @@ void exit_guard_install() {
   if (Installed) return;
   Installed = true;
   std::atexit(ports_close);
+  job_control_install();
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sa.sa_mask = guarded_signals();

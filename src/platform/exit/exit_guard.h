@@ -4,7 +4,8 @@
 // switched on: a normal exit (return from main, exit(1) of the window
 // library) runs ports_close; every signal whose default action ends the
 // process and that can be caught (SIGTERM, SIGHUP, SIGQUIT, SIGINT, the fatal
-// signals, SIGUSR1, SIGALRM, SIGPIPE, SIGXFSZ, the real-time signals and the
-// rest) switches the box off and restores the terminal, then ends the process
-// with the signal's default action. SIGKILL cannot be caught.
+// signals, SIGIO, SIGPWR, SIGUSR1, SIGALRM, SIGPIPE, SIGXFSZ, the real-time
+// signals and the rest) switches the box off and restores the terminal, then
+// ends the process with the signal's default action. SIGKILL and SIGSTOP
+// cannot be caught. It also installs the job control of job_control.h.
 void exit_guard_install();

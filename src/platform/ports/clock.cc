@@ -61,3 +61,14 @@ void clock_use_virtual(std::uint64_t access_ns) {
   VirtualNs = 0;
   AccessNs = access_ns;
 }
+
+void clock_wait_signal_safe(std::uint64_t ns) {
+  timespec until;
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  std::uint64_t end_ns = static_cast<std::uint64_t>(until.tv_nsec) + ns;
+  until.tv_sec += static_cast<time_t>(end_ns / 1000000000u);
+  until.tv_nsec = static_cast<long>(end_ns % 1000000000u);
+  // An absolute end: an interrupted sleep resumes without drifting short.
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
+  }
+}

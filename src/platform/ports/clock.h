@@ -24,3 +24,6 @@ void clock_use_virtual(std::uint64_t access_ns = VirtualAccessNs);
 void clock_hold_access(std::uint64_t t_ns, std::uint64_t latency_ns);
 // Async-signal-safe read of the clock (clock_gettime or a plain load).
 std::uint64_t clock_now_ns_signal_safe();
+// Waits at least ns on the monotonic clock, whichever clock the ports use,
+// however often a signal interrupts it. Async-signal-safe.
+void clock_wait_signal_safe(std::uint64_t ns);

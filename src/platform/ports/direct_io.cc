@@ -94,8 +94,8 @@ class DirectIoBackend : public LptBackend {
     return calls_->read_port(static_cast<std::uint16_t>(base_ + 1));
   }
   bool in_use() const override { return true; }
-  bool emergency_off() noexcept override {
-    calls_->write_port(base_, 0xFF);
+  bool emergency_write(std::uint8_t value) noexcept override {
+    calls_->write_port(base_, value);
     return true;
   }
 

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "platform/ports/box_power.h"
 #include "platform/ports/direct_io.h"
 #include "platform/ports/lpt.h"
 #include "platform/ports/ports.h"
@@ -22,7 +23,8 @@ class NoneBackend : public LptBackend {
   // An unconnected port floats high.
   std::uint8_t read_status(std::uint64_t) override { return 0xFF; }
   bool in_use() const override { return false; }
-  bool emergency_off() noexcept override { return false; }
+  bool nothing_attached() const override { return why_.empty(); }
+  bool emergency_write(std::uint8_t) noexcept override { return false; }
 
  private:
   std::string why_;
@@ -48,6 +50,7 @@ LptPort::LptPort() : backend(lpt_none_backend()) { live = backend.get(); }
 void lpt_attach(int index, std::unique_ptr<LptBackend> backend) {
   LptPort& lpt = LptPorts[index];
   lpt.live = nullptr;
+  box_power_forget(index);
   lpt.backend = std::move(backend);
   lpt.last_data = 0xFF;
   lpt.live = lpt.backend.get();

@@ -17,10 +17,13 @@ class LptBackend {
   // Whether the port is taken, so that it gets the last 0xFF at exit. A ppdev
   // port that was never used is not: it is never opened, written or claimed.
   virtual bool in_use() const = 0;
-  // From a signal handler, with async-signal-safe calls only: 0xFF to the data
-  // register of a port in use. True when the port counts as switched off by
+  // True only for a port that nothing was asked to be attached to (none):
+  // not for one whose backend was refused.
+  virtual bool nothing_attached() const { return false; }
+  // From a signal handler, with async-signal-safe calls only: value to the
+  // data register of a port in use. True when the port counts as written by
   // it, so that the trace shows the write.
-  virtual bool emergency_off() noexcept = 0;
+  virtual bool emergency_write(std::uint8_t value) noexcept = 0;
   // Writes back now what the backend keeps (a simulated chip's file).
   // Returns what went wrong, or an empty text; a problem is told once.
   virtual std::string save() { return ""; }

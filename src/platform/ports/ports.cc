@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/ports/box_power.h"
 #include "platform/ports/clock.h"
 #include "platform/ports/lpt.h"
 #include "platform/ports/port_observer.h"
@@ -13,6 +14,10 @@ LptPort LptPorts[2];
 PortObserver ActivePortObserver = nullptr;
 
 namespace {
+
+// The wait of power_off between VPP and VDD: more than 100 ticks of the
+// 1.193182 MHz timer, 101 of them, rounded up to the nanosecond (84.65 us).
+constexpr std::uint64_t VppToVddNs = (101 * 1000000000ULL + 1193181) / 1193182;
 
 void observe(std::uint16_t port, std::uint8_t value, bool out, std::uint64_t t_ns, unsigned kind) {
   if (ActivePortObserver) ActivePortObserver(PortAccess{port, value, out, t_ns}, kind);
@@ -55,8 +60,15 @@ void outb(std::uint16_t port, std::uint8_t value) {
     // The status register cannot be written.
     if (port == LptBases[index]) {
       LptPort& lpt = LptPorts[index];
+      box_power_before_write(index, value);
       lpt.last_data = value;
       lpt.backend->write_data(value, t);
+      if (box_power_after_write(index, value)) {
+        // The end of a visit: a reader of the trace sees the box off, and
+        // a process killed from now on loses none of it.
+        trace_flush();
+        box_power_run_off_steps();
+      }
     }
   } else if (is_timer_port(port)) {
     observe(port, value, true, t, RecordTimer);
@@ -75,6 +87,13 @@ std::string ports_save_problem() {
   return problems;
 }
 
+int ports_lpt_switch_off(int lpt) {
+  LptBackend& backend = *LptPorts[lpt - 1].backend;
+  if (backend.nothing_attached()) return 0;
+  outb(LptBases[lpt - 1], 0xFF);
+  return backend.in_use() ? 1 : -1;
+}
+
 void ports_close() {
   for (int i = 0; i < 2; ++i) {
     LptBackend& backend = *LptPorts[i].backend;
@@ -89,14 +108,26 @@ void ports_close() {
 }
 
 void ports_emergency_off() {
-  std::uint64_t t = clock_now_ns_signal_safe();
-  // Every box off first, then the trace: a trace pipe that is slow to take
-  // its lines must not keep the second port's supply on.
+  // As power_off does it: VPP off first, VDD only after more than 100 timer
+  // ticks, since the chip must never have VPP without VDD. Every box's VPP,
+  // one wait for all, then every box's VDD; the trace last, so that a trace
+  // pipe slow to take its lines cannot keep a supply on.
+  LptBackend* backends[2] = {LptPorts[0].live.load(), LptPorts[1].live.load()};
+  std::uint8_t vpp_off[2] = {0xFF, 0xFF};
+  bool vpp_written[2] = {false, false};
   bool off[2] = {false, false};
+  std::uint64_t t_vpp = clock_now_ns_signal_safe();
   for (int i = 0; i < 2; ++i) {
-    LptBackend* backend = LptPorts[i].live.load();
-    off[i] = backend && backend->emergency_off();
+    std::uint8_t last = LptPorts[i].last_data;
+    if (!backends[i] || (last & BoxVppOff) != 0) continue;
+    vpp_off[i] = static_cast<std::uint8_t>(last | BoxVppOff);
+    vpp_written[i] = backends[i]->emergency_write(vpp_off[i]);
   }
-  for (int i = 0; i < 2; ++i)
-    if (off[i]) trace_emergency(t, true, LptBases[i], 0xFF);
+  if (vpp_written[0] || vpp_written[1]) clock_wait_signal_safe(VppToVddNs);
+  std::uint64_t t_vdd = clock_now_ns_signal_safe();
+  for (int i = 0; i < 2; ++i) off[i] = backends[i] && backends[i]->emergency_write(0xFF);
+  for (int i = 0; i < 2; ++i) {
+    if (vpp_written[i]) trace_emergency(t_vpp, true, LptBases[i], vpp_off[i]);
+    if (off[i]) trace_emergency(t_vdd, true, LptBases[i], 0xFF);
+  }
 }

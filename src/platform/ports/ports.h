@@ -30,10 +30,15 @@ std::string ports_trace_problem();
 // what could not be written ("LPT1: the simulated chip was not saved: ..."),
 // or empty. What it said is not said again by ports_close.
 std::string ports_save_problem();
+// For `pic8prog off`: 0xFF to LPTn's data register, opening and claiming a
+// ppdev port for it. 1 when the port took it, 0 when nothing is attached
+// there, -1 when what is attached cannot be used (ports_lpt_notice says why).
+int ports_lpt_switch_off(int lpt);
 // Switches every box off (0xFF to the data register of each port in use),
 // releases the ports, writes back a simulated chip's file and closes the
 // trace. A ppdev port that was never used is not touched. Idempotent.
 void ports_close();
-// Writes 0xFF to the data register of each port in use (a claimed ppdev
-// port, an io port), with async-signal-safe calls only.
+// Switches the box off at each port in use (a claimed ppdev port, an io
+// port) with async-signal-safe calls only: VPP off, more than 100 timer ticks
+// (84.65 us), then 0xFF.
 void ports_emergency_off();

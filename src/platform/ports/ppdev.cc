@@ -124,9 +124,9 @@ class PpdevBackend : public LptBackend {
 
   bool in_use() const override { return claimed_; }
 
-  bool emergency_off() noexcept override {
+  bool emergency_write(std::uint8_t value) noexcept override {
     if (!claimed_) return false;
-    write_data_register(0xFF);
+    write_data_register(value);
     return true;
   }
 

@@ -33,8 +33,8 @@ class SimBackend : public LptBackend {
   bool in_use() const override { return true; }
   // The simulated box dies with the process; its code is not safe to run in
   // a signal handler, and there is no real supply to switch off. The trace
-  // still shows the last 0xFF, as it would for a real port.
-  bool emergency_off() noexcept override { return true; }
+  // still shows the writes, as it would for a real port.
+  bool emergency_write(std::uint8_t) noexcept override { return true; }
   std::string save() override {
     std::string error;
     std::string problem;

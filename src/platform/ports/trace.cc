@@ -168,11 +168,17 @@ void flush_buffer() {
 
 int trace_open(const std::string& path, std::string* error, int stalled_reader_ms) {
   trace_close();
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Without O_NONBLOCK, opening a FIFO waits for a reader, for ever if none
+  // comes. With it, a FIFO without a reader is refused at once (ENXIO); one
+  // with a reader is then written with blocking writes, as any other trace.
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) {
-    if (error) *error = path + ": " + strerror(errno);
+    const char* why =
+        errno == ENXIO ? "a FIFO without a reader, so no trace is written" : strerror(errno);
+    if (error) *error = path + ": " + why;
     return -1;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat st {};
   TraceIsFile = fstat(fd, &st) != 0 || S_ISREG(st.st_mode);
   TraceFd = fd;
@@ -197,6 +203,8 @@ void trace_access(std::uint64_t t_ns, bool out, std::uint16_t port, std::uint8_t
   int n = format_line(Buffer + BufferedBytes, t_ns, out, port, value);
   BufferedBytes = BufferedBytes + n;
 }
+
+void trace_flush() { flush_buffer(); }
 
 // A closed trace has nothing more to tell.
 void trace_close() {

@@ -4,8 +4,9 @@
 
 // The access trace (PIC8PROG_TRACE): one line per access to an LPT data or
 // status register, "1234 out 378 F2", microseconds since the trace began.
-// Lines are buffered and written out when the buffer fills, when the notice
-// is taken and at close.
+// Lines are buffered and written out when the buffer fills, when a write
+// switches a box's VDD off (the end of a visit), when the notice is taken and
+// at close.
 //
 // A write that fails (a pipe whose reader quit, the file size limit, a full
 // disk) stops the trace, never the program: no SIGPIPE or SIGXFSZ is let
@@ -23,6 +24,8 @@ int trace_open(const std::string& path, std::string* error,
 bool trace_active();
 void trace_access(std::uint64_t t_ns, bool out, std::uint16_t port, std::uint8_t value);
 void trace_close();
+// Writes out the lines buffered so far (at the end of each visit).
+void trace_flush();
 // Writes out the lines buffered so far; then, once after the trace stopped,
 // "Trace stopped: PATH: REASON", and an empty text every other time.
 std::string trace_take_notice();

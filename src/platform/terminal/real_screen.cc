@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "platform/ports/box_power.h"
 #include "platform/terminal/attr_colours.h"
 #include "platform/terminal/cells.h"
 #include "platform/terminal/cp437.h"
@@ -93,11 +94,19 @@ static void take_resize() {
     resizeterm(ws.ws_row, ws.ws_col);
   clearok(curscr, TRUE);
   Real.repaint_all = true;
+  Real.cursor_shown = -1;
 }
 
 void real_refresh() {
   if (!Real.active) return;
+  bool may_write = real_output_begin_update();
   if (ResizePending) take_resize();
+  if (Real.output_lost && !box_power_on()) {
+    clearok(curscr, TRUE);
+    Real.repaint_all = true;
+    Real.cursor_shown = -1;
+    Real.output_lost = false;
+  }
   for (int r = 0; r < ScreenRows; r++) {
     for (int c = 0; c < ScreenCols; c++) {
       Cell cell = ScreenCells[r][c];
@@ -111,12 +120,16 @@ void real_refresh() {
   bool visible = ScreenCursor.visible && ScreenCursor.row >= 0 && ScreenCursor.row < ScreenRows &&
                  ScreenCursor.col >= 0 && ScreenCursor.col < ScreenCols;
   if (visible) move(ScreenCursor.row, ScreenCursor.col);
-  if (Real.cursor_shown != static_cast<int>(visible)) {
-    curs_set(visible ? 1 : 0);
-    Real.cursor_shown = visible;
-  }
   wnoutrefresh(stdscr);
-  doupdate();
+  // Otherwise curses keeps the changes for the first update with the box off.
+  if (may_write) {
+    if (Real.cursor_shown != static_cast<int>(visible)) {
+      curs_set(visible ? 1 : 0);
+      Real.cursor_shown = visible;
+    }
+    doupdate();
+    real_output_end_update();
+  }
   Real.last_refresh_us = monotonic_us();
 }
 

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/output/output.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_backend.h"
 
@@ -28,6 +29,12 @@ static int EmergencyOutFd = -1;
 static struct termios SavedTermios;
 static char EmergencyText[256];
 static std::size_t EmergencyTextLen = 0;
+// What takes the terminal again after a stop: the alternate screen and the
+// program's own tty modes as they were when it stopped.
+static char ResumeText[64];
+static std::size_t ResumeTextLen = 0;
+static struct termios StoppedTermios;
+static volatile std::sig_atomic_t Stopped = 0;
 
 static struct sigaction SavedWinch;
 
@@ -137,6 +144,11 @@ static void arm_emergency_restore() {
   append_capability("rmacs", "");
   append_capability("cnorm", "\x1b[?25h");
   append_capability("rmcup", "\x1b[?1049l");
+  char* smcup = tigetstr("smcup");
+  const char* resume =
+      (smcup == nullptr || smcup == reinterpret_cast<char*>(-1)) ? "\x1b[?1049h" : smcup;
+  ResumeTextLen = std::strlen(resume) < sizeof ResumeText ? std::strlen(resume) : 0;
+  std::memcpy(ResumeText, resume, ResumeTextLen);
   EmergencyInFd = Real.in_fd;
   EmergencyOutFd = Real.out_fd;
   EmergencyArmed = 1;
@@ -201,11 +213,13 @@ static int real_video_50_rows(std::string* why) {
     close_fds();
     return -1;
   }
+  real_output_open(fileno(Real.out_file));
   arm_emergency_restore();
   raw();
   noecho();
   nonl();
   meta(stdscr, TRUE);
+  tcgetattr(Real.in_fd, &StoppedTermios);  // the program's modes, until a stop
   real_screen_start();
   Real.parser = KeyParser{};
   Real.active = true;
@@ -215,6 +229,7 @@ static int real_video_50_rows(std::string* why) {
 static void real_video_default_mode() {
   if (!Real.active) return;
   EmergencyArmed = 0;
+  real_output_close();
   endwin();
   delscreen(Real.screen);
   Real.screen = nullptr;
@@ -230,14 +245,38 @@ static void real_video_default_mode() {
 void term_emergency_restore() {
   if (!EmergencyArmed) return;
   EmergencyArmed = 0;
-  write_all(EmergencyOutFd, EmergencyText, EmergencyTextLen);
+  // Bounded: a terminal stopped with Ctrl-S must not keep the process from
+  // ending.
+  output_emergency_write(EmergencyOutFd, EmergencyText, EmergencyTextLen);
   tcsetattr(EmergencyInFd, TCSANOW, &SavedTermios);
 }
 
-static void real_bell() {
-  if (write(1, "\a", 1) < 0) {
-    // Nowhere to ring it; the program goes on silently.
+void term_stop_suspend() {
+  if (!EmergencyArmed || Stopped) return;
+  // A stop sent to the program in the background leaves the terminal to
+  // the job that has it.
+  if (tcgetpgrp(EmergencyInFd) == getpgrp()) {
+    tcgetattr(EmergencyInFd, &StoppedTermios);
+    output_emergency_write(EmergencyOutFd, EmergencyText, EmergencyTextLen);
+    tcsetattr(EmergencyInFd, TCSANOW, &SavedTermios);
   }
+  Stopped = 1;
+}
+
+void term_stop_resume() {
+  if (!Stopped) return;
+  Stopped = 0;
+  if (!EmergencyArmed) return;
+  tcsetattr(EmergencyInFd, TCSANOW, &StoppedTermios);
+  output_emergency_write(EmergencyOutFd, ResumeText, ResumeTextLen);
+  // The terminal may have changed size meanwhile: a resize repaints all.
+  on_winch(SIGWINCH);
+}
+
+static void real_bell() {
+  // Nowhere to ring it, or no room for it with a box on: the program goes on
+  // silently.
+  output_write(1, "\a", 1);
 }
 
 const TerminalBackend RealTerminal = {

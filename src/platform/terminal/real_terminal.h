@@ -26,6 +26,9 @@ struct RealTerminalState {
   std::int64_t last_refresh_us = 0;
   KeyParser parser;
   std::int64_t last_byte_us = 0;
+  // Output of curses that the terminal did not take while a box was on, and
+  // that could not be kept: the next refresh with the box off sends it all.
+  bool output_lost = false;
 };
 
 extern RealTerminalState Real;
@@ -40,6 +43,15 @@ bool terminal_can_address(int fd, std::string* why);
 std::string cannot_use_terminal_text();
 
 void real_screen_start();
+
+// Curses' output while a box is on (real_output.cc). curses_fd is the
+// descriptor curses writes to. begin_update comes before the curses calls of
+// a refresh that write, and false means that they must wait for the box to go
+// off; end_update after them.
+void real_output_open(int curses_fd);
+void real_output_close();
+bool real_output_begin_update();
+void real_output_end_update();
 void real_refresh();
 void real_refresh_due();
 KeyCode real_read_key();

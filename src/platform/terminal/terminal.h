@@ -20,6 +20,11 @@ void video_default_mode();
 // Restores the terminal from a signal handler: async-signal-safe, writes the
 // escape sequences that leave the alternate screen and resets the tty modes.
 void term_emergency_restore();
+// Around a stop (Ctrl-Z, SIGTSTP), async-signal-safe: suspend gives the
+// terminal back to the shell as at exit; resume takes it again and has the
+// next refresh repaint the whole screen. Nothing while no screen is open.
+void term_stop_suspend();
+void term_stop_resume();
 
 // Shows the changed cells and the cursor on the terminal now.
 void term_refresh();
