@@ -94,11 +94,10 @@ unsigned last_byte(const std::vector<std::string>& writes) {
 
 // Every signal whose default action ends the process and that can be caught.
 TEST(ExitGuardTest, SignalsSwitchTheBoxOffAndEndWithTheSignal) {
-  std::vector<int> signals = {SIGTERM,   SIGHUP,    SIGINT,  SIGQUIT,  SIGSEGV,      SIGBUS,
-                              SIGFPE,    SIGILL,    SIGABRT, SIGUSR1,  SIGUSR2,      SIGALRM,
-                              SIGVTALRM, SIGPROF,   SIGPIPE, SIGXFSZ,  SIGXCPU,      SIGSYS,
-                              SIGTRAP,   SIGSTKFLT, SIGPWR,  SIGIO,    SIGRTMIN,     SIGRTMIN + 1,
-                              SIGRTMAX};
+  std::vector<int> signals = {SIGTERM, SIGHUP,   SIGINT,       SIGQUIT, SIGSEGV, SIGBUS,    SIGFPE,
+                              SIGILL,  SIGABRT,  SIGUSR1,      SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                              SIGPIPE, SIGXFSZ,  SIGXCPU,      SIGSYS,  SIGTRAP, SIGSTKFLT, SIGPWR,
+                              SIGIO,   SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
   for (int sig : signals) {
     SCOPED_TRACE(strsignal(sig));
     Outcome out = run_child(Ending::Signal, sig);
@@ -153,10 +152,10 @@ TEST(ExitGuardTest, EverySignalThatEndsTheProcessByDefaultIsGuarded) {
     exit_guard_install();
     for (int sig = 1; sig <= SIGRTMAX; ++sig) {
       struct sigaction sa {};
-      char handled = sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler != SIG_DFL &&
-                             sa.sa_handler != SIG_IGN
-                         ? 1
-                         : 0;
+      char handled =
+          sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler != SIG_DFL && sa.sa_handler != SIG_IGN
+              ? 1
+              : 0;
       if (write(fds[1], &handled, 1) != 1) _exit(1);
     }
     _exit(0);
