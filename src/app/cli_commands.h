@@ -1,0 +1,30 @@
+#pragma once
+#include "app/cli_options.h"
+#include "app/cli_progress.h"
+#include "files/file_image.h"
+#include "model/checksum.h"
+
+// The command line's device commands: each runs one job of the engine and
+// says what came of it on standard error. Each returns the exit status.
+
+// The image the command line works on: its own, not the screen's records.
+struct CliImage {
+  FileImage file;
+  const DeviceFacts* device = nullptr;
+  std::uint16_t checksum() const {
+    return image_checksum(file.words, file.config, file.user_code, *device);
+  }
+};
+
+// Reads o.file into *image for o's device, with the options' configuration
+// and user ID over the file's.
+int load_file(const Options& o, CliImage* image);
+// ports: what is attached to each port, and whether a box answers there.
+int list_ports(const Options& o);
+int run_blank(const Options& o, CliProgress& progress);
+int run_program(const Options& o, CliImage& image, CliProgress& progress);
+int run_verify(const Options& o, CliImage& image, CliProgress& progress);
+int run_read(const Options& o, CliProgress& progress);
+// A trace that had to stop during a job, said once at the end; empty when
+// none did.
+std::string take_job_trace_notice();

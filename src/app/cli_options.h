@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/device_image.h"
+#include "model/devices.h"
+
+// The command line as it was given: its options and its command.
+
+// A configuration field given on the command line: mask and value within
+// ConfigWord.
+struct ConfigPart {
+  std::uint16_t mask = 0;
+  std::uint16_t value = 0;
+};
+
+// Everything the command line says.
+struct Options {
+  const DeviceFacts* device = &device_facts(Pic12C508);
+  int lpt = 1;
+  bool has_config = false;
+  std::uint16_t config = 0;
+  ConfigPart parts[4];  // osc, wdt, cp, mclr
+  bool has_id = false;
+  std::uint16_t id[4] = {};
+  bool quiet = false;
+  bool force = false;
+  bool add = false;  // program a chip that is not blank, or reads empty
+  int slow = 1;
+  bool port_test = false;  // ports --test
+  std::string command;
+  std::string file;
+};
+
+// Parses argv into *o. Returns 0, or the exit status of a refused command
+// line (the reason said on standard error); *done when --help or --version
+// has been answered and nothing more is to be done.
+int parse_command_line(int argc, char** argv, Options* o, bool* done);
