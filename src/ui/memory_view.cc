@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "model/checksum.h"
 #include "model/device_image.h"
+#include "model/devices.h"
 #include "platform/ascii.h"
 #include "platform/dos/dos.h"
 #include "platform/window/window.h"
@@ -59,6 +61,18 @@ static void format_line(char* line, int first_entry) {
   }
 }
 
+// The lower frame's columns 52-68: right of the view's middle, clear of the
+// corners, the same length for every sum.
+constexpr int ChecksumCol = 52;
+
+void show_image_checksum() {
+  if (MemoryView == NoWindow) return;
+  char text[24];
+  std::snprintf(text, sizeof text, " Checksum %04X ",
+                image_checksum(CodeBuffer, ConfigWord, UserCode, device_facts(DeviceType)));
+  wn_footer(MemoryView, ChecksumCol, text);
+}
+
 WindowHandle show_memory_view(const char* title, int page) {
   std::snprintf(ViewTitle, sizeof ViewTitle, "%s", title);
   if (MemoryView == NoWindow) {
@@ -81,6 +95,7 @@ WindowHandle show_memory_view(const char* title, int page) {
     format_line(line, PageWords * page + LineWords * i);
     wn_printf(MemoryView, "%s\n", line);
   }
+  show_image_checksum();
   return MemoryView;
 }
 
@@ -131,6 +146,7 @@ static void enter_word(const EditorState& ed, KeyCode first) {
   char text[8];
   std::snprintf(text, sizeof text, "%3x", static_cast<unsigned>(value));
   wn_puts(MemoryView, ed.line % PageLines + 1, 4 * ed.column + 6, text);
+  show_image_checksum();
 }
 
 // Moves the cursor for a movement key. Returns false for a key that is no

@@ -11,5 +11,9 @@ extern WindowHandle MemoryView;
 // Draws page 0 or 1 of CodeBuffer under title, creating the view (and so
 // MemoryView) on first use. Returns MemoryView.
 WindowHandle show_memory_view(const char* title, int page);
+// Writes the checksum of the image, as the maker's tools show it, on the
+// view's lower frame ("Checksum 1A2B"); nothing before the view exists.
+// show_memory_view, the status line and the editor keep it current.
+void show_image_checksum();
 // Edit -> Program Memory.
 void edit_program_memory();

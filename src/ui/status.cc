@@ -1,6 +1,7 @@
 #include "ui/status.h"
 
 #include "model/device_image.h"
+#include "ui/memory_view.h"
 
 WindowHandle StatusLine = NoWindow;
 
@@ -20,4 +21,6 @@ void show_status() {
   wn_printf(StatusLine, "%s", (ConfigWord & ConfigCpOff) ? "OFF  " : "ON   ");
   wn_printf(StatusLine, "MCLR:");
   wn_printf(StatusLine, "%s", (ConfigWord & ConfigMclre) ? "Pin 4   " : "Internal");
+  // The device and the configuration word are in the image's checksum.
+  show_image_checksum();
 }

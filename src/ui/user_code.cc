@@ -7,6 +7,8 @@
 #include "platform/ascii.h"
 #include "platform/window/window.h"
 #include "ui/attributes.h"
+#include "ui/memory_view.h"
+#include "ui/memory_view.h"
 #include "ui/message_box.h"
 
 static const char UserCodeDigits[] = "0123456789ABCDEFabcdef";
@@ -54,4 +56,6 @@ void enter_user_code() {
   }
   wn_close(entry);
   for (int k = 0; k < 4; ++k) UserCode[k] = static_cast<std::uint16_t>(ascii_hex_digit(line[k]));
+  // A protected image sums its user ID.
+  show_image_checksum();
 }

@@ -69,7 +69,9 @@ TEST(JobControl, CtrlZWhileTheBoxIsOnStopsOnlyOnceItIsOff) {
   ASSERT_TRUE(s.wait_for_text("$ "));
   pid_t pid = start_job(s, "program prog.obj");
   ASSERT_GT(pid, 0) << s.screen_dump();
-  // The bar moves: the box is on, in the visit that programs the words.
+  // The bar moves: the box is on, in the visit that programs the words
+  // (the read that judges the chip comes first, with a bar of its own).
+  ASSERT_TRUE(s.wait_for_text("programming [", -1, 20000));
   ASSERT_TRUE(s.wait_for_text("6/512 words"));
   s.send("\x1a");
   ASSERT_TRUE(wait_until_stopped(s, pid));
@@ -77,7 +79,7 @@ TEST(JobControl, CtrlZWhileTheBoxIsOnStopsOnlyOnceItIsOff) {
   // chip, which the simulated box saves when the box goes off.
   Visits v = lpt1_visits(trace);
   EXPECT_TRUE(v.off_now) << "stopped with the box on";
-  EXPECT_GE(v.ended, 2) << "stopped before the programming visit ended";
+  EXPECT_GE(v.ended, 3) << "stopped before the programming visit ended";
   std::string row = "030";
   for (int i = 0; i < 16; ++i) row += " 0AA";
   EXPECT_NE(ScratchDir::read_file(chip).find(row), std::string::npos);

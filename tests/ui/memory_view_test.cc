@@ -54,7 +54,9 @@ TEST_F(MemoryViewTest, FreshImageShowsLabelsHeaderAndErasedWords) {
   }
   EXPECT_EQ(screen_text(39, 4, 70), std::string(70, ' '));
   // The frame spans rows 5-40 and columns 3-74, the shadow reaches 41 and 76.
-  EXPECT_EQ(screen_text(40, 3, 72), "└" + frame_run(70) + "┘");
+  // The lower frame carries the image's checksum: 511 erased words and the
+  // default configuration word 0x00A.
+  EXPECT_EQ(screen_text(40, 3, 72), "└" + frame_run(51) + " Checksum EE0B " + frame_run(4) + "┘");
   EXPECT_EQ(screen_text(20, 3, 1), "│");
   EXPECT_EQ(screen_text(20, 74, 1), "│");
   for (int r = 5; r <= 40; ++r) {
@@ -93,6 +95,19 @@ TEST_F(MemoryViewTest, WordsAreZeroFilledInTheirCells) {
     EXPECT_EQ(screen_text(row, col, 4), std::string(c.shown) + " ") << "entry " << c.entry;
   }
   EXPECT_EQ(screen_text(13, 4, 6), "060   ");
+}
+
+// The checksum on the lower frame follows every change of the image:
+// a word typed in, the configuration word, the device.
+TEST_F(MemoryViewTest, TheChecksumFollowsTheImage) {
+  show_memory_view("X", 0);
+  EXPECT_EQ(screen_text(40, 56, 13), "Checksum EE0B");
+  CodeBuffer[0] = 0x025;  // 0xEE0B - 0xFFF + 0x025
+  show_memory_view("X", 0);
+  EXPECT_EQ(screen_text(40, 56, 13), "Checksum DE31");
+  ConfigWord = 0x01F;
+  show_image_checksum();
+  EXPECT_EQ(screen_text(40, 56, 13), "Checksum DE46");
 }
 
 TEST_F(MemoryViewTest, PageOneShowsEntries512On) {

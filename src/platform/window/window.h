@@ -79,6 +79,10 @@ WindowHandle wn_make(int kind, int row, int col, int width, int height, int attr
 void wn_close(WindowHandle w);
 void wn_move(WindowHandle w, int row, int col);
 void wn_title(WindowHandle w, const char* title);
+// Writes text on the bottom frame line from frame column col (0 is the
+// corner) in the frame attribute, cut before the right corner; nothing for a
+// window without a frame.
+void wn_footer(WindowHandle w, int col, const char* text);
 void wn_locate(WindowHandle w, int row, int col);
 void wn_puts(WindowHandle w, int row, int col, const char* text);
 void wn_printf(WindowHandle w, const char* format, ...) __attribute__((format(printf, 2, 3)));

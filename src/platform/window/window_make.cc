@@ -143,6 +143,20 @@ void wn_move(WindowHandle w, int row, int col) {
   compose_window_area(win);
 }
 
+void wn_footer(WindowHandle w, int col, const char* text) {
+  Window& win = window_for(w, "wn_footer");
+  if (!win.framed || text == nullptr || col < 1) return;
+  const int row = win.outer_height - 1;
+  int len = static_cast<int>(std::strlen(text));
+  if (col + len > win.outer_width - 1) len = win.outer_width - 1 - col;
+  if (len <= 0) return;
+  for (int i = 0; i < len; ++i) {
+    win.cells[row * win.outer_width + col + i] =
+        Cell{static_cast<std::uint8_t>(text[i]), win.frame_attr};
+  }
+  show_window_area(win, row, col, 1, len);
+}
+
 void wn_title(WindowHandle w, const char* title) {
   Window& win = window_for(w, "wn_title");
   int len = title == nullptr ? 0 : static_cast<int>(std::strlen(title));
