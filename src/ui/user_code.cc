@@ -8,7 +8,6 @@
 #include "platform/window/window.h"
 #include "ui/attributes.h"
 #include "ui/memory_view.h"
-#include "ui/memory_view.h"
 #include "ui/message_box.h"
 
 static const char UserCodeDigits[] = "0123456789ABCDEFabcdef";
