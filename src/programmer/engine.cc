@@ -95,12 +95,18 @@ void warn_about(const ChipJudgement& j, DeviceProgress& progress) {
   if (j.mistuned && !j.looks_12c508) progress.warn(DeviceWarning::Mistuned, j);
 }
 
+// One visit that reads the whole chip, announced as phase.
+DeviceOutcome read_whole_chip(const DeviceJob& job, DevicePhase phase, DeviceProgress& progress,
+                              ChipContents* chip) {
+  progress.phase(phase, job.device->words);
+  return visit_outcome(read_chip(*job.device, chip, progress), progress);
+}
+
 DeviceOutcome run_blank(const DeviceJob& job, DeviceProgress& progress, DeviceResult* result) {
   const DeviceFacts& device = *job.device;
-  progress.phase(DevicePhase::Checking, device.words);
   ChipContents chip;
-  int end = read_chip(device, &chip, progress);
-  if (end != VisitOk) return visit_outcome(end, progress);
+  DeviceOutcome read = read_whole_chip(job, DevicePhase::Checking, progress, &chip);
+  if (read != DeviceOutcome::Ok) return read;
   std::uint16_t ids[4] = {0xF, 0xF, 0xF, 0xF};
   result->judgement = judge_chip(chip, {chip.words, chip.config, ids}, device);
   if (result->judgement.empty) progress.warn(DeviceWarning::EmptySocket, result->judgement);
@@ -122,12 +128,11 @@ DeviceOutcome run_blank(const DeviceJob& job, DeviceProgress& progress, DeviceRe
 
 DeviceOutcome run_read(const DeviceJob& job, DeviceProgress& progress, DeviceResult* result) {
   const DeviceFacts& device = *job.device;
-  progress.phase(DevicePhase::Reading, device.words);
   ChipContents chip;
-  int end = read_chip(device, &chip, progress);
   // A read that lost the supply leaves the image as it was: what came from
   // an unpowered chip is not the chip's.
-  if (end != VisitOk) return visit_outcome(end, progress);
+  DeviceOutcome read = read_whole_chip(job, DevicePhase::Reading, progress, &chip);
+  if (read != DeviceOutcome::Ok) return read;
   *job.config = chip.config & 0x1F;
   for (int a = 0; a < device.words; ++a) job.words[a] = chip.words[a];
   for (int k = 0; k < 4; ++k) job.user_code[k] = chip.ids[k] & 0xF;
@@ -155,10 +160,9 @@ DeviceOutcome refuse(DeviceRefusal why, const ChipJudgement& j, DeviceProgress& 
 DeviceOutcome judge_before_burning(const DeviceJob& job, DeviceProgress& progress,
                                    DeviceResult* result) {
   const DeviceFacts& device = *job.device;
-  progress.phase(DevicePhase::Judging, device.words);
   ChipContents chip;
-  int end = read_chip(device, &chip, progress);
-  if (end != VisitOk) return visit_outcome(end, progress);
+  DeviceOutcome read = read_whole_chip(job, DevicePhase::Judging, progress, &chip);
+  if (read != DeviceOutcome::Ok) return read;
   ChipJudgement& j = result->judgement;
   j = judge_chip(chip, view_of(job), device);
   if (j.code_protected) return refuse(DeviceRefusal::CodeProtected, j, progress);
@@ -181,10 +185,9 @@ DeviceOutcome judge_before_burning(const DeviceJob& job, DeviceProgress& progres
 DeviceOutcome check_before_protecting(const DeviceJob& job, DeviceProgress& progress,
                                       DeviceResult* result) {
   const DeviceFacts& device = *job.device;
-  progress.phase(DevicePhase::ProtectionCheck, device.words);
   ChipContents chip;
-  int end = read_chip(device, &chip, progress);
-  if (end != VisitOk) return visit_outcome(end, progress);
+  DeviceOutcome read = read_whole_chip(job, DevicePhase::ProtectionCheck, progress, &chip);
+  if (read != DeviceOutcome::Ok) return read;
   for (int a = 0; a < device.words - 1; ++a)
     if (chip.words[a] != job.words[a])
       result->locations.push_back({ChipLocation::Kind::Word, a, chip.words[a], job.words[a]});

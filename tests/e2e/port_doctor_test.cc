@@ -8,20 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "e2e/box_trace.h"
 #include "e2e/vterm_session.h"
 #include "support/scratch_dir.h"
 
 namespace {
-
-// The writes to LPT1's data register in a trace, in order.
-std::vector<int> data_writes(const std::string& path) {
-  std::vector<int> writes;
-  std::ifstream in(path);
-  std::string us, dir, port, byte;
-  while (in >> us >> dir >> port >> byte)
-    if (dir == "out" && port == "378") writes.push_back(std::stoi(byte, nullptr, 16));
-  return writes;
-}
 
 class PortTest : public ::testing::Test {
  protected:
@@ -61,7 +52,7 @@ TEST_F(PortTest, AUserWalksTheLinesAndGetsTheTable) {
     EXPECT_TRUE(s.wait_for_text(row, -1, 0)) << row;
   EXPECT_TRUE(s.wait_for_text("VPP not seen at socket pin 4 (MCLR)", -1, 0));
   EXPECT_TRUE(s.line_mode()) << "left in raw mode";
-  std::vector<int> writes = data_writes(trace_);
+  std::vector<int> writes = lpt1_data_writes(trace_);
   ASSERT_FALSE(writes.empty());
   EXPECT_EQ(writes.back(), 0xFF);
   for (int w : writes)
@@ -83,7 +74,7 @@ TEST_F(PortTest, ASignalWhileALineIsOnSwitchesTheBoxOff) {
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 128 + SIGTERM);
   EXPECT_TRUE(s.line_mode()) << "left in raw mode";
-  std::vector<int> writes = data_writes(trace_);
+  std::vector<int> writes = lpt1_data_writes(trace_);
   // VPP alone on (0xFB), then the guard: VPP off (its write of 0xFF with
   // VPP's bit set, VDD already off), then everything off.
   ASSERT_GE(writes.size(), 3u);
@@ -99,7 +90,7 @@ TEST_F(PortTest, WithoutATerminalItEndsWithStatus2) {
                                "terminal"),
             std::string::npos)
       << r.stderr_text;
-  for (int w : data_writes(trace_)) EXPECT_EQ(w, 0xFF) << "a line was switched on";
+  for (int w : lpt1_data_writes(trace_)) EXPECT_EQ(w, 0xFF) << "a line was switched on";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/box_trace.h"
 #include "e2e/vterm_session.h"
 #include "support/scratch_dir.h"
 
@@ -14,16 +15,6 @@ namespace {
 
 const char StatusText[] =
     "Device:12C508  Osc:Internal RC   WDT:Disabled  Code Protect:OFF  MCLR:Internal";
-
-// The writes to the data register in a trace, in order.
-std::vector<int> data_writes(const std::string& path) {
-  std::vector<int> writes;
-  std::ifstream in(path);
-  std::string us, dir, port, byte;
-  while (in >> us >> dir >> port >> byte)
-    if (dir == "out" && port == "378") writes.push_back(std::stoi(byte, nullptr, 16));
-  return writes;
-}
 
 struct Ending {
   const char* name;
@@ -76,7 +67,7 @@ TEST_P(SignalWhileProgramming, SwitchesTheBoxOffAndGivesTheTerminalBack) {
   EXPECT_FALSE(s.alt_screen()) << "left on the alternate screen";
   EXPECT_TRUE(s.line_mode()) << "left in raw mode";
   EXPECT_TRUE(s.cursor_visible()) << "left with the cursor hidden";
-  std::vector<int> writes = data_writes(trace);
+  std::vector<int> writes = lpt1_data_writes(trace);
   // The guard's own writes end the trace: VPP off with VDD still on, then
   // VDD off after power_off's wait.
   ASSERT_GE(writes.size(), 3u);
