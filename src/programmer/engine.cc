@@ -109,7 +109,8 @@ DeviceOutcome run_blank(const DeviceJob& job, DeviceProgress& progress, DeviceRe
   if (read != DeviceOutcome::Ok) return read;
   std::uint16_t ids[4] = {0xF, 0xF, 0xF, 0xF};
   result->judgement = judge_chip(chip, {chip.words, chip.config, ids}, device);
-  if (result->judgement.empty) progress.warn(DeviceWarning::EmptySocket, result->judgement);
+  // What the chip says about the socket and the device, as Program says it.
+  warn_about(result->judgement, progress);
   ChipLocation where;
   if (job.whole_blank_check) {
     if (!first_used_location(chip, device, &where)) return DeviceOutcome::Ok;
@@ -138,6 +139,7 @@ DeviceOutcome run_read(const DeviceJob& job, DeviceProgress& progress, DeviceRes
   for (int k = 0; k < 4; ++k) job.user_code[k] = chip.ids[k] & 0xF;
   std::uint16_t ids[4] = {0xF, 0xF, 0xF, 0xF};
   result->judgement = judge_chip(chip, {chip.words, chip.config, ids}, device);
+  warn_about(result->judgement, progress);
   if (result->judgement.code_protected)
     progress.warn(DeviceWarning::CodeProtected, result->judgement);
   return DeviceOutcome::Ok;

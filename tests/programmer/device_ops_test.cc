@@ -248,6 +248,9 @@ TEST_F(DeviceOpsTest, BlankCheck) {
     start();
     chip(c.options, c.device);
     if (c.word >= 0) device_chip().program[c.word] = 0x000;
+    // A calibration word that is no MOVLW is said first, in a notice.
+    bool mistuned = c.word == 0x1FF && c.device == Pic12C508;
+    if (mistuned) term_push_keys({KeyEnter});
     run_until_key(1);
     EXPECT_EQ(screen_text(6, 36, static_cast<int>(std::strlen(c.text))), c.text);
     device_teardown();
