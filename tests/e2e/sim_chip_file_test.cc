@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/vterm_session.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -30,21 +31,6 @@ class SimChipFile : public ::testing::Test {
   ScratchDir scratch_;
 };
 
-// The file size limit of the programs the test starts, put back after.
-class ChildFileSizeLimit {
- public:
-  explicit ChildFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  }
-  ~ChildFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-
- private:
-  rlimit old_{};
-};
-
 TEST_F(SimChipFile, WhatCannotHoldTheChipIsRefusedAtTheStart) {
   enum Kind { Fifo, Directory, ReadOnly, SizeLimit };
   const struct {
@@ -60,7 +46,7 @@ TEST_F(SimChipFile, WhatCannotHoldTheChipIsRefusedAtTheStart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
     std::filesystem::remove_all(chip_path());
-    std::unique_ptr<ChildFileSizeLimit> limit;
+    std::unique_ptr<FileSizeLimit> limit;
     switch (c.kind) {
       case Fifo: ASSERT_EQ(mkfifo(chip_path().c_str(), 0644), 0); break;
       case Directory: std::filesystem::create_directory(chip_path()); break;
@@ -70,7 +56,7 @@ TEST_F(SimChipFile, WhatCannotHoldTheChipIsRefusedAtTheStart) {
         break;
       case SizeLimit:
         ScratchDir::write_file(chip_path(), blank);
-        limit = std::make_unique<ChildFileSizeLimit>(1024);
+        limit = std::make_unique<FileSizeLimit>(1024);
         break;
     }
     ExitResult r = run({"blank"});

@@ -14,26 +14,12 @@
 #include "sim/box.h"
 #include "sim/chip.h"
 #include "sim/chip_file.h"
+#include "support/file_size_limit.h"
 #include "test_host.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The file size limit for the length of a test, put back however it ends.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-
- private:
-  rlimit old_{};
-};
 
 class ChipDisk : public ChipFile {
  protected:
