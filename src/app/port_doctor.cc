@@ -80,7 +80,7 @@ std::string wrapped(const std::string& text) {
   return out;
 }
 
-std::uint8_t read_status() { return inb(static_cast<std::uint16_t>(LptBase + 1)); }
+std::uint8_t read_status() { return inb(static_cast<std::uint16_t>(link_port() + 1)); }
 
 const char* level(bool high, bool low) { return high && low ? "changing" : high ? "high" : "low"; }
 
@@ -295,12 +295,13 @@ int port_doctor_walk(int lpt, const DoctorConsole& console, const std::string& r
                      const UserIds& user) {
   Walk w;
   w.console = &console;
-  LptBase = lpt == 2 ? Lpt2Base : Lpt1Base;
+  // The link drives the port under test; the screen's LptBase is not touched.
+  LinkPort = lpt == 2 ? Lpt2Base : Lpt1Base;
   say(w, "pic8prog port test of LPT" + std::to_string(lpt) + "\n");
   // What the system knows, read before the port is first used: a claim of
   // ours would show among its holders.
   std::string choice = ports_lpt_choice(lpt);
-  if (choice == "io") choice = "io:" + hex(LptBase);
+  if (choice == "io") choice = "io:" + hex(LinkPort);
   SystemFacts facts = port_info_read_system(root);
   NodeFacts node;
   if (choice.rfind("/dev/", 0) == 0) node = port_info_read_node(root, choice, user);
