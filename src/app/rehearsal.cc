@@ -64,7 +64,7 @@ const LinkDelayWatch Watch = {delay_begins, delay_ends};
 
 std::string time_text(std::uint64_t ns) {
   char text[32];
-  if (ns < 10000000)
+  if (ns < 1000000)
     std::snprintf(text, sizeof text, "%.1f us", static_cast<double>(ns) / 1e3);
   else
     std::snprintf(text, sizeof text, "%.1f ms", static_cast<double>(ns) / 1e6);
