@@ -151,6 +151,19 @@ int main() {
                   nullptr};
   int status = 0;
   Measured command_line = best_of([&] { status = run_command_line(6, args); });
+  // The same with --slow 1 said: a slowdown of 1 must cost nothing against
+  // the run without it.
+  char* slow_args[] = {args[0],
+                       args[1],
+                       const_cast<char*>("--slow"),
+                       const_cast<char*>("1"),
+                       args[2],
+                       args[3],
+                       args[4],
+                       args[5],
+                       nullptr};
+  int slow_status = 0;
+  Measured slow_one = best_of([&] { slow_status = run_command_line(8, slow_args); });
   std::remove(file.c_str());
   if (SimBox* cli_box = ports_test_sim(1)) {
     if (!broken && !cli_box->rule_log().empty()) first_broken = cli_box->rule_log()[0];
@@ -165,9 +178,14 @@ int main() {
       "ratio %.3f\n",
       slow.seconds, slow.minimum_seconds, access_seconds,
       slow.seconds / (slow.minimum_seconds + access_seconds));
+  std::printf(
+      "program+verify 12c509 (command line, --slow 1): %.3f s, minimum %.3f s, ratio %.3f; to the "
+      "run without --slow: %.3f\n",
+      slow_one.seconds, slow_one.minimum_seconds, slow_one.seconds / slow_one.minimum_seconds,
+      slow_one.seconds / command_line.seconds);
   std::printf("command line program to screen program: %.3f\n",
               command_line.seconds / program.seconds);
-  std::printf("command line exit status: %d\n", status);
+  std::printf("command line exit status: %d (with --slow 1: %d)\n", status, slow_status);
   std::printf("words read back different from the image: %d\n", differ);
   std::printf("rules broken: %zu\n", broken);
   if (broken) std::printf("first: %s\n", first_broken.c_str());

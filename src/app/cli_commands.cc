@@ -151,6 +151,15 @@ int run_blank(const Options& o, CliProgress& progress) {
 
 int run_program(const Options& o, CliImage& image, CliProgress& progress) {
   DeviceResult result = run_job(job_for(o, DeviceOp::Program, &image), progress);
+  if (result.outcome == DeviceOutcome::Ok && o.rehearse) {
+    // Nothing was burned: the summary must not read as a programmed chip.
+    if (!o.quiet)
+      std::fprintf(stderr,
+                   "rehearsed program and verify of %d words, %s, %.1f s; VPP stayed off, the "
+                   "chip in the socket was not programmed\n",
+                   o.device->words, where_text(o, image).c_str(), seconds_since(Start));
+    return ExitOk;
+  }
   if (result.outcome == DeviceOutcome::Ok) {
     if (!o.quiet)
       std::fprintf(stderr, "programmed and verified %d words, %s, %.1f s%s\n", o.device->words,

@@ -43,6 +43,9 @@ const char Usage[] =
     "      --add                    let program add to a chip that is not blank\n"
     "      --slow N                 every delay of the link N times longer (1-100), for\n"
     "                               slow boxes and ports; alone, for the screen too\n"
+    "      --rehearse               with program: the whole run on the port with VPP\n"
+    "                               off, answered by a simulated blank chip, then a\n"
+    "                               judgement of its timing (0 when every minimum was met)\n"
     "  -h, --help                   show this help\n"
     "  -V, --version                show the version\n"
     "\n"
@@ -55,7 +58,18 @@ const char Usage[] =
     "(/dev/parportN, io[:BASE], sim[:OPTIONS] or none); PIC8PROG_TRACE names a file that\n"
     "receives every access to the ports.\n";
 
-enum LongOnly { OptConfig = 256, OptOsc, OptWdt, OptCp, OptMclr, OptId, OptForce, OptAdd, OptSlow };
+enum LongOnly {
+  OptConfig = 256,
+  OptOsc,
+  OptWdt,
+  OptCp,
+  OptMclr,
+  OptId,
+  OptForce,
+  OptAdd,
+  OptSlow,
+  OptRehearse
+};
 
 int bad_usage(const std::string& why) {
   std::fprintf(stderr, "pic8prog: %s\nTry 'pic8prog --help' for more information.\n", why.c_str());
@@ -126,6 +140,7 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
                                 {"force", no_argument, nullptr, OptForce},
                                 {"add", no_argument, nullptr, OptAdd},
                                 {"slow", required_argument, nullptr, OptSlow},
+                                {"rehearse", no_argument, nullptr, OptRehearse},
                                 {"help", no_argument, nullptr, 'h'},
                                 {"version", no_argument, nullptr, 'V'},
                                 {nullptr, 0, nullptr, 0}};
@@ -194,6 +209,7 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
       case 'q': o->quiet = true; break;
       case OptForce: o->force = true; break;
       case OptAdd: o->add = true; break;
+      case OptRehearse: o->rehearse = true; break;
       case OptSlow:
         if (parse_slowdown(arg, &o->slow) != 0)
           return bad_usage("--slow takes a whole number from 1 to 100, not '" + std::string(arg) +
@@ -224,5 +240,6 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
     o->file = argv[optind++];
   }
   if (optind < argc) return bad_usage("unexpected argument '" + std::string(argv[optind]) + "'");
+  if (o->rehearse && o->command != "program") return bad_usage("--rehearse goes with program only");
   return ExitOk;
 }

@@ -29,6 +29,7 @@ struct Options {
   bool add = false;  // program a chip that is not blank, or reads empty
   int slow = 1;
   bool port_test = false;  // ports --test
+  bool rehearse = false;   // program with VPP off, on a simulated blank chip's answers
   std::string command;
   std::string file;
 };

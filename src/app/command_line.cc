@@ -7,6 +7,7 @@
 #include "app/cli_info.h"
 #include "app/off_command.h"
 #include "app/port_doctor.h"
+#include "app/rehearsal.h"
 #include "files/load_file.h"
 #include "platform/exit/exit_guard.h"
 #include "platform/ports/ports.h"
@@ -39,9 +40,15 @@ int run_command_line(int argc, char** argv) {
   if (o.command == "ports") return o.port_test ? run_port_doctor(o.lpt) : list_ports(o);
 
   LinkSlowdown = o.slow;
+  if (o.rehearse && (status = start_rehearsal(o)) != ExitOk) return status;
   CliProgress progress(o.quiet, stderr_is_terminal(), o.add, *o.device, o.lpt);
   if (o.command == "blank") status = run_blank(o, progress);
   if (o.command == "program") status = run_program(o, image, progress);
+  if (o.rehearse && status != ExitNoBox) {
+    // A failed run is still judged: its timing may be why it failed.
+    int judged = end_rehearsal(o);
+    if (status == ExitOk) status = judged;
+  }
   if (o.command == "verify") status = run_verify(o, image, progress);
   if (o.command == "read") status = run_read(o, progress);
   timer_restore();

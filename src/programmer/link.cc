@@ -4,6 +4,7 @@
 #include "platform/ports/ports.h"
 
 std::uint8_t SavedPort61 = 0;
+const LinkDelayWatch* ActiveLinkDelayWatch = nullptr;
 
 namespace {
 
@@ -72,6 +73,9 @@ void delay_ticks(std::uint16_t n) {
   // A slowed link waits n x LinkSlowdown ticks, in stretches the 16-bit
   // counter can time; at 1 it is the one wait it always was.
   std::uint32_t ticks = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(LinkSlowdown);
+  const LinkDelayWatch* watch = ActiveLinkDelayWatch;
+  if (watch) watch->begin(LinkDelayKind::Wait);
+  const std::uint32_t minimum = ticks;
   do {
     std::uint32_t stretch = ticks < SlowStretch ? ticks : SlowStretch;
     LinkMinimumTicks += stretch;
@@ -80,6 +84,7 @@ void delay_ticks(std::uint16_t n) {
     wait_count_fall(0xFFFF, stretch + 1u, MaxPolls);
     ticks -= stretch;
   } while (ticks > 0);
+  if (watch) watch->end(LinkDelayKind::Wait, minimum);
 }
 
 void frame_gap() {
@@ -87,14 +92,18 @@ void frame_gap() {
   // Real port writes take about that long each, a simulated box far less.
   const std::uint32_t gap = FrameGapTicks * static_cast<std::uint32_t>(LinkSlowdown);
   LinkMinimumTicks += gap;
+  const LinkDelayWatch* watch = ActiveLinkDelayWatch;
+  if (watch) watch->begin(LinkDelayKind::FrameGap);
   // The first count was read at an unknown point of its tick, so a fall of
   // n proves only n - 1 whole ticks: one more is waited for. That first read
   // is one of the MaxPolls.
   std::uint16_t start = latched_count();
   wait_count_fall(start, gap + 1u, MaxPolls - 1);
+  if (watch) watch->end(LinkDelayKind::FrameGap, gap);
 }
 
 void pulse_timer_start() {
+  if (ActiveLinkDelayWatch) ActiveLinkDelayWatch->begin(LinkDelayKind::Pulse);
   outb(TimerControl, TimerMode0);
   restart_timer();
 }
@@ -102,6 +111,7 @@ void pulse_timer_start() {
 void pulse_timer_wait(std::uint16_t n) {
   LinkMinimumTicks += n;
   wait_count_fall(0xFFFF, n, MaxPolls);
+  if (ActiveLinkDelayWatch) ActiveLinkDelayWatch->end(LinkDelayKind::Pulse, n);
 }
 
 int power_on() {

@@ -26,6 +26,18 @@ extern std::uint64_t LinkMinimumTicks;
 extern int LinkSlowdown;
 constexpr int MaxSlowdown = 100;
 
+// A watch on the link's own delays, for a rehearsal that judges them on the
+// clock of the ports: begin as a delay starts (before its first timer
+// access), end once it has been waited out, with the least it had to last in
+// timer ticks. A pulse begins at pulse_timer_start and ends in
+// pulse_timer_wait. Null in a normal run, and then it costs one test.
+enum class LinkDelayKind { Wait, FrameGap, Pulse };
+struct LinkDelayWatch {
+  void (*begin)(LinkDelayKind kind);
+  void (*end)(LinkDelayKind kind, std::uint32_t minimum_ticks);
+};
+extern const LinkDelayWatch* ActiveLinkDelayWatch;
+
 void timer_init();
 void timer_restore();
 void delay_ticks(std::uint16_t n);

@@ -52,6 +52,8 @@ void ports_test_set_port61(std::uint8_t value) { timer_set_port61(value); }
 
 void ports_test_freeze_timer(bool frozen) { timer_freeze(frozen); }
 
+void ports_test_run_timer_fast(std::uint32_t factor) { timer_set_speed(factor); }
+
 int ports_test_open_trace(const std::string& path) { return trace_open(path, nullptr); }
 
 void ports_test_reset() {

@@ -45,6 +45,9 @@ void ports_test_observe(PortObserver observer);
 std::uint8_t ports_test_port61();
 void ports_test_set_port61(std::uint8_t value);
 void ports_test_freeze_timer(bool frozen);
+// A timer that counts factor times too fast: every delay of the link too
+// short by that factor (1 puts it right; so does ports_test_reset).
+void ports_test_run_timer_fast(std::uint32_t factor);
 
 // Opens the access trace as PIC8PROG_TRACE would; 0 or -1.
 int ports_test_open_trace(const std::string& path);

@@ -38,6 +38,7 @@ struct Channel2 {
 Channel2 Timer;
 std::uint8_t Port61 = 0;
 bool Frozen = false;
+std::uint32_t Speed = 1;
 
 bool gate_open() { return (Port61 & Port61Gate2) && !Frozen; }
 
@@ -48,7 +49,7 @@ std::uint64_t open_total(std::uint64_t now) {
 std::uint16_t count_now(std::uint64_t now) {
   if (!Timer.counting) return Timer.held;
   // Mode 0 counts down through 0 and on from 0xFFFF: modulo 16 bits.
-  return static_cast<std::uint16_t>(Timer.reload - timer_ticks_in(open_total(now)));
+  return static_cast<std::uint16_t>(Timer.reload - timer_ticks_in(open_total(now) * Speed));
 }
 
 // Called before the gate changes, so that the time it was open is kept.
@@ -179,6 +180,7 @@ void timer_reset() {
   Timer = Channel2{};
   Port61 = 0;
   Frozen = false;
+  Speed = 1;
 }
 
 std::uint8_t timer_port61() { return Port61; }
@@ -186,3 +188,15 @@ std::uint8_t timer_port61() { return Port61; }
 void timer_set_port61(std::uint8_t value) { set_gate_inputs(value, Frozen); }
 
 void timer_freeze(bool frozen) { set_gate_inputs(Port61, frozen); }
+
+void timer_set_speed(std::uint32_t factor) {
+  std::uint64_t now = clock_now_ns();
+  // The ticks counted so far stay as they were.
+  std::uint16_t count = count_now(now);
+  Speed = factor ? factor : 1;
+  if (Timer.counting) {
+    Timer.reload = count;
+    Timer.open_ns = 0;
+    Timer.open_since = now;
+  }
+}

@@ -16,5 +16,8 @@ std::uint8_t timer_port61();
 void timer_set_port61(std::uint8_t value);
 // A gate stuck closed: the counter stops whatever bit 0 of 0x61 says.
 void timer_freeze(bool frozen);
+// A timer that counts factor times too fast (1: as it should), so that every
+// delay timed on it is that much too short: what a rehearsal must catch.
+void timer_set_speed(std::uint32_t factor);
 // Whole ticks in ns nanoseconds.
 std::uint64_t timer_ticks_in(std::uint64_t ns);

@@ -1,0 +1,18 @@
+#pragma once
+#include "app/cli_options.h"
+
+// pic8prog --rehearse program FILE: the whole of Program on the real port,
+// VPP never switched on, the answers of a simulated blank chip of o.device,
+// then a judgement of the run's own timing.
+
+// Puts the rehearsal on o.lpt, takes the port (a ppdev node is claimed) and
+// starts the watch on the link's delays. ExitOk, or ExitNoBox with the reason
+// said when there is no port to rehearse on.
+int start_rehearsal(const Options& o);
+
+// Stops the watch and says on standard error how the timing went: every
+// delay measured on the ports' clock against its minimum, the simulated
+// chip's broken rules, the longest programming pulse and the delays that the
+// scheduler stretched past 1 ms. ExitOk when every minimum was met and no
+// rule was broken, ExitChipFailed otherwise.
+int end_rehearsal(const Options& o);

@@ -1,0 +1,122 @@
+// pic8prog --rehearse program FILE on a ppdev port (a double of the kernel's
+// driver with a box behind it), on the virtual clock: the whole run goes out
+// on the wires with VPP held off, and its timing is judged.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "platform/ports/ports.h"
+#include "platform/ports/ports_test_hooks.h"
+#include "support/port_recorder.h"
+#include "support/ppdev_double.h"
+#include "support/scratch_dir.h"
+#include "support/startup_support.h"
+
+namespace {
+
+constexpr std::uint8_t VppOffBit = 0x04;
+
+class RehearsalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fresh_program("/dev/parport0", "none", nullptr);
+    ppdev_double_clear();
+    ppdev_double_install();
+    node_ = &ppdev_double_add("/dev/parport0");
+    std::string words;
+    for (int a = 0; a < 16; ++a) words += std::string{static_cast<char>(0x25 + a), '\x0A'};
+    ScratchDir::write_file(scratch_.path("prog.obj"), words);
+    ports_test_record(RecordLpt);
+  }
+  void TearDown() override {
+    ports_test_record(0);
+    ports_close();
+    EXPECT_EQ(ppdev_double_open_files(), 0);
+    EXPECT_TRUE(ppdev_double_broken_rules().empty()) << ppdev_double_broken_rules()[0];
+    ports_test_reset();
+    ppdev_double_clear();
+  }
+  int run(std::vector<std::string> args) {
+    std::vector<char*> argv = {const_cast<char*>("pic8prog")};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::testing::internal::CaptureStderr();
+    int status = run_command_line(static_cast<int>(argv.size()) - 1, argv.data());
+    stderr_ = ::testing::internal::GetCapturedStderr();
+    ports_close();
+    return status;
+  }
+  int rehearse(const char* device) {
+    return run({"-d", device, "--rehearse", "program", scratch_.path("prog.obj")});
+  }
+  // The bytes that reached the port's data lines, in order.
+  std::vector<std::uint8_t> wire_writes() const {
+    std::vector<std::uint8_t> bytes;
+    unsigned value = 0;
+    for (const std::string& event : node_->events)
+      if (std::sscanf(event.c_str(), "PPWDATA %X", &value) == 1)
+        bytes.push_back(static_cast<std::uint8_t>(value));
+    return bytes;
+  }
+  bool said(const std::string& text) const { return stderr_.find(text) != std::string::npos; }
+
+  ScratchDir scratch_;
+  PpdevNode* node_ = nullptr;
+  std::string stderr_;
+};
+
+TEST_F(RehearsalTest, TheWholeRunReachesTheWiresWithVppOffAndPasses) {
+  for (const char* device : {"12c508", "12c509"}) {
+    SCOPED_TRACE(device);
+    node_->events.clear();
+    ports_test_clear_accesses();
+    ASSERT_EQ(rehearse(device), 0) << stderr_;
+    EXPECT_TRUE(said("timing: every minimum met; longest programming pulse ")) << stderr_;
+    EXPECT_TRUE(said("VPP stayed off, the chip in the socket was not programmed")) << stderr_;
+    EXPECT_FALSE(said("broken rule")) << stderr_;
+    EXPECT_FALSE(said("warning")) << stderr_;
+
+    // Byte for byte what the program wrote, bit 2 set in every one; the
+    // program itself raised VPP, as for a chip it programs.
+    std::vector<std::uint8_t> asked = ports_test_data_writes(0x378);
+    std::vector<std::uint8_t> wires = wire_writes();
+    ASSERT_EQ(wires.size(), asked.size());
+    int vpp_asked = 0;
+    for (std::size_t i = 0; i < wires.size(); ++i) {
+      ASSERT_EQ(wires[i], asked[i] | VppOffBit) << "write " << i;
+      vpp_asked += (asked[i] & VppOffBit) == 0;
+    }
+    EXPECT_GT(vpp_asked, 1000);
+    ASSERT_GE(node_->events.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(node_->events.end() - 3, node_->events.end()),
+              (std::vector<std::string>{"PPWDATA FF", "PPRELEASE", "close"}));
+  }
+}
+
+TEST_F(RehearsalTest, DelaysCutShortFailTheRehearsal) {
+  // A timer that runs twice too fast: every delay of the link lasts half
+  // its minimum, programming pulses included.
+  ports_test_run_timer_fast(2);
+  EXPECT_EQ(rehearse("12c508"), 1) << stderr_;
+  EXPECT_TRUE(said("delays shorter than their minimum, the worst ")) << stderr_;
+  EXPECT_TRUE(said("shorter than 100 us")) << stderr_;
+  for (std::uint8_t byte : wire_writes()) ASSERT_TRUE(byte & VppOffBit);
+}
+
+TEST_F(RehearsalTest, APortWithoutABoxIsWarnedAbout) {
+  node_->status = [](std::uint8_t) -> std::uint8_t { return 0x00; };  // the sense line stays low
+  EXPECT_EQ(rehearse("12c508"), 0) << stderr_;
+  EXPECT_TRUE(said("sense line did not follow VDD")) << stderr_;
+}
+
+TEST_F(RehearsalTest, APortThatCannotBeHadEndsBeforeTheRun) {
+  node_->lp_holds_port = true;
+  EXPECT_EQ(rehearse("12c508"), 3);
+  EXPECT_TRUE(said("held by another driver")) << stderr_;
+  EXPECT_TRUE(ports_test_data_writes(0x378).size() <= 1) << stderr_;
+}
+
+}  // namespace
