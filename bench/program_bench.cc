@@ -110,12 +110,15 @@ int main() {
   // The same Program on a box whose every access takes 1 us, as a mainboard
   // port's does: set against the delays plus the accesses' own time.
   std::copy(image, image + 1024, CodeBuffer);
-  ports_test_attach_sim(1, "chip=12c509,latency=1");
-  SimBox* slow_box = ports_test_sim(1);
   Measured slow = {0, 0};
   double access_seconds = 0;
-  if (slow_box) {
-    for (int i = 0; i < Runs; ++i) {
+  SimBox* slow_box = nullptr;
+  // Each run on a fresh blank chip, as for the runs above.
+  for (int i = 0; i < Runs; ++i) {
+    ports_test_attach_sim(1, "chip=12c509,latency=1");
+    slow_box = ports_test_sim(1);
+    if (!slow_box) break;
+    {
       std::uint64_t accesses_before = slow_box->accesses();
       Measured m = measure([] {
         term_push_keys({KeyEnter});

@@ -176,7 +176,7 @@ int run_program(const Options& o, CliImage& image, CliProgress& progress) {
     std::fprintf(stderr, "pic8prog: %zu location%s did not program after %s last pulse\n",
                  result.unprogrammed.size(), result.unprogrammed.size() == 1 ? "" : "s",
                  result.unprogrammed.size() == 1 ? "its" : "their");
-    print_locations(result.unprogrammed);
+    print_unprogrammed(result.unprogrammed);
   }
   if (!result.locations.empty()) report_differences(result, "program");
   return ExitChipFailed;

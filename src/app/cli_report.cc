@@ -24,4 +24,12 @@ void print_locations(const std::vector<ChipLocation>& locations) {
   if (locations.size() > Shown) std::fprintf(stderr, "  and %zu more\n", locations.size() - Shown);
 }
 
+void print_unprogrammed(const std::vector<ChipLocation>& locations) {
+  constexpr std::size_t Shown = 20;
+  for (std::size_t i = 0; i < locations.size() && i < Shown; ++i)
+    std::fprintf(stderr, "  %-7s file 0x%03X\n", location_name(locations[i]).c_str(),
+                 locations[i].image);
+  if (locations.size() > Shown) std::fprintf(stderr, "  and %zu more\n", locations.size() - Shown);
+}
+
 std::string cli_port_notice(int lpt) { return ports_lpt_notice(lpt); }

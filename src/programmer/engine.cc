@@ -24,7 +24,8 @@ ImageView view_of(const DeviceJob& job) { return {job.words, *job.config, job.us
 // locations that did not program, the differences of Verify, the pulses.
 class Recorder : public DeviceProgress {
  public:
-  Recorder(DeviceProgress& face, DeviceResult* result) : face_(face), result_(result) {}
+  Recorder(const DeviceJob& job, DeviceProgress& face, DeviceResult* result)
+      : job_(job), face_(face), result_(result) {}
 
   bool begin(DeviceOp op) override { return face_.begin(op); }
   void no_box() override { face_.no_box(); }
@@ -68,7 +69,7 @@ class Recorder : public DeviceProgress {
 
  private:
   void programmed(ChipLocation::Kind kind, int index, int count, bool matched) {
-    if (!matched) result_->unprogrammed.push_back({kind, index, 0, 0});
+    if (!matched) result_->unprogrammed.push_back({kind, index, 0, wanted(kind, index)});
     if (count > result_->largest_pulses) result_->largest_pulses = count;
     if (count > 0) {
       if (result_->pulse_counts.size() <= static_cast<std::size_t>(count))
@@ -76,6 +77,16 @@ class Recorder : public DeviceProgress {
       ++result_->pulse_counts[static_cast<std::size_t>(count)];
     }
   }
+  // The word Program tried to give a location.
+  std::uint16_t wanted(ChipLocation::Kind kind, int index) const {
+    switch (kind) {
+      case ChipLocation::Kind::Word: return job_.words[index];
+      case ChipLocation::Kind::UserId: return job_.user_code[index];
+      case ChipLocation::Kind::Config: break;
+    }
+    return *job_.config;
+  }
+  const DeviceJob& job_;
   DeviceProgress& face_;
   DeviceResult* result_;
 };
@@ -255,7 +266,7 @@ DeviceResult run_device_job(const DeviceJob& job, DeviceProgress& progress) {
   {
     PortScope port(job.port);
     RealtimeScope realtime;
-    Recorder recorder(progress, &result);
+    Recorder recorder(job, progress, &result);
     result.outcome = run_job(job, recorder, &result);
   }
   // A trace that had to stop did not stop the operation; it is said once,

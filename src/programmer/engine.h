@@ -45,7 +45,8 @@ struct DeviceResult {
   // locations that did not program, then Verify's differences; Verify: its
   // differences. Refused: the impossible locations.
   std::vector<ChipLocation> locations;
-  // Program: locations that still read wrong after their last pulse.
+  // Program: locations that still read wrong after their last pulse, each
+  // with the word it was to take (image); what it read back is not kept.
   std::vector<ChipLocation> unprogrammed;
   ChipJudgement judgement;        // Program, Blank check and Read: what the chip held
   bool calibration_kept = false;  // Program left the chip's own calibration word
