@@ -300,7 +300,7 @@ TEST_F(CommandLine, OutcomesThatCannotLie) {
   r = run({"--cp", "on", "program", "far.obj"}, "chip=12c508,stuck=100");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.stderr_text.find("did not program"), std::string::npos) << r.stderr_text;
-  EXPECT_NE(r.stderr_text.find("  0x100"), std::string::npos) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("  0x100   file 0x123\n"), std::string::npos) << r.stderr_text;
 
   // Blank check names the first used location.
   fs::remove(path("chip.txt"));
