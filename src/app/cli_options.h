@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/cli_production.h"
 #include "model/device_image.h"
 #include "model/devices.h"
 
@@ -29,6 +30,7 @@ struct Options {
   bool add = false;  // program a chip that is not blank, or reads empty
   int slow = 1;
   bool port_test = false;  // ports --test
+  ProductionOptions production;
   std::string command;
   std::string file;
 };
