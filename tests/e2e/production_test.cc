@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -184,9 +185,12 @@ TEST_F(Production, TwoSocketsAtOnceShareTheSerialNumbers) {
 
   std::multiset<std::string> good;
   std::set<std::string> ports;
+  std::map<std::string, std::string> in_socket;  // the last good chip's serial by port
   for (const json& record : records()) {
     ports.insert(record["port"]);
-    if (record["result"] == "ok") good.insert(record["serial"]);
+    if (record["result"] != "ok") continue;
+    good.insert(record["serial"]);
+    in_socket[record["port"]] = record["serial"];
   }
   EXPECT_EQ(good, (std::multiset<std::string>{"0100", "0101", "0102", "0103"}));
   EXPECT_EQ(ports, (std::set<std::string>{"LPT1", "LPT2"}));
@@ -195,7 +199,7 @@ TEST_F(Production, TwoSocketsAtOnceShareTheSerialNumbers) {
   // Each chip holds what was programmed into it.
   for (int lpt = 1; lpt <= 2; ++lpt) {
     SCOPED_TRACE(lpt);
-    std::string serial = lpt == 1 ? "0102" : "0103";
+    std::string serial = in_socket["LPT" + std::to_string(lpt)];
     r = run({"-p", lpt == 1 ? "lpt1" : "lpt2", "--id", serial, "verify", "prog.obj"},
             lpt == 1 ? chip(1) : "none", lpt == 2 ? chip(2) : "none");
     EXPECT_EQ(r.status, 0) << r.stderr_text;

@@ -21,12 +21,15 @@ std::string station_time() {
   clock_gettime(CLOCK_REALTIME, &now);
   struct tm local {};
   localtime_r(&now.tv_sec, &local);
-  char text[40];
-  std::size_t n = strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-  // strftime's zone is +0200; ISO 8601's extended form wants +02:00.
-  std::string s(text, n);
-  if (s.size() >= 5) s.insert(s.size() - 2, ":");
-  return s;
+  char date[32];
+  strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+  // strftime's %z is +0200; ISO 8601's extended form wants +02:00.
+  long offset = local.tm_gmtoff / 60;
+  char sign = offset < 0 ? '-' : '+';
+  if (offset < 0) offset = -offset;
+  char zone[16];
+  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", sign, offset / 60 % 100, offset % 60);
+  return std::string(date) + zone;
 }
 
 int station_pid() { return static_cast<int>(getpid()); }
