@@ -69,7 +69,9 @@ TEST(JobControl, CtrlZWhileTheBoxIsOnStopsOnlyOnceItIsOff) {
   ASSERT_TRUE(s.wait_for_text("$ "));
   pid_t pid = start_job(s, "program prog.obj");
   ASSERT_GT(pid, 0) << s.screen_dump();
-  // The bar moves: the box is on, in the visit that programs the words.
+  // The bar moves: the box is on, in the visit that programs the words (the
+  // read before it shows the same counts under "checking").
+  ASSERT_TRUE(s.wait_for_text("programming"));
   ASSERT_TRUE(s.wait_for_text("6/512 words"));
   s.send("\x1a");
   ASSERT_TRUE(wait_until_stopped(s, pid));
