@@ -63,9 +63,28 @@ void print(const char* what, const Measured& m) {
               m.seconds / m.minimum_seconds);
 }
 
+// Program+verify of file on LPT1 alone, or on LPT1 and LPT2 at once (each
+// its own process), by the built pic8prog beside the benchmark, on fresh
+// simulated chips: the best of a few runs' seconds, or -1 when a run failed.
+double sockets_seconds(const std::string& pic8prog, const std::string& file, bool two) {
+  std::string command = "PIC8PROG_LPT1=sim:chip=12c509 PIC8PROG_LPT2=" +
+                        std::string(two ? "sim:chip=12c509" : "none") + " '" + pic8prog +
+                        "' -q -d 12c509 " + (two ? "-p lpt1,lpt2 " : "") + "program '" + file + "'";
+  double best = -1;
+  for (int i = 0; i < Runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    int status = std::system(command.c_str());
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (status != 0) return -1;
+    if (best < 0 || seconds < best) best = seconds;
+  }
+  return best;
+}
+
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
   reset_device_image();
   term_use_memory();
   wn_reset();
@@ -167,6 +186,10 @@ int main() {
                        nullptr};
   int slow_status = 0;
   Measured slow_one = best_of([&] { slow_status = run_command_line(8, slow_args); });
+  std::string self = argv[0];
+  std::string pic8prog = self.substr(0, self.rfind('/') + 1) + "pic8prog";
+  double one_socket = sockets_seconds(pic8prog, file, false);
+  double two_sockets = sockets_seconds(pic8prog, file, true);
   std::remove(file.c_str());
   if (SimBox* cli_box = ports_test_sim(1)) {
     if (!broken && !cli_box->rule_log().empty()) first_broken = cli_box->rule_log()[0];
@@ -189,6 +212,13 @@ int main() {
   std::printf("command line program to screen program: %.3f\n",
               command_line.seconds / program.seconds);
   std::printf("command line exit status: %d (with --slow 1: %d)\n", status, slow_status);
+  if (one_socket > 0 && two_sockets > 0) {
+    std::printf(
+        "program+verify 12c509, two sockets at once: %.3f s, one socket %.3f s, ratio %.3f\n",
+        two_sockets, one_socket, two_sockets / one_socket);
+  } else {
+    std::printf("program+verify 12c509, two sockets at once: a run failed\n");
+  }
   std::printf("words read back different from the image: %d\n", differ);
   std::printf("rules broken: %zu\n", broken);
   if (broken) std::printf("first: %s\n", first_broken.c_str());

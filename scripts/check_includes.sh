@@ -20,7 +20,7 @@ BEGIN {
   allow["files"]             = "files model platform platform/dos"
   allow["programmer"]        = "programmer model platform platform/ports"
   allow["ui"]                = "ui files programmer model platform platform/window platform/dos platform/ports"
-  allow["app"]               = "app ui files programmer model platform platform/terminal platform/window platform/ports platform/output platform/dos platform/exit"
+  allow["app"]               = "app ui files programmer model platform platform/terminal platform/window platform/ports platform/output platform/dos platform/exit platform/station"
   allow["sim"]               = "sim platform"
   allow["platform"]          = "platform"
   allow["platform/terminal"] = "platform/terminal platform/output platform/ports platform"
@@ -28,6 +28,7 @@ BEGIN {
   allow["platform/ports"]    = "platform/ports sim platform"
   allow["platform/output"]   = "platform/output platform/ports platform"
   allow["platform/dos"]      = "platform/dos platform/terminal platform"
+  allow["platform/station"]  = "platform/station platform/output platform"
   allow["platform/exit"]     = "platform/exit platform/ports platform/output platform/terminal platform/dos platform"
   bad = 0
 }

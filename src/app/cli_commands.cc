@@ -17,8 +17,11 @@ namespace {
 
 // A trace that had to stop is said once, at the end.
 std::string TraceNotice;
+DeviceResult LastResult;
+std::string SummaryNote;
 DeviceResult run_job(const DeviceJob& job, CliProgress& progress) {
   DeviceResult result = run_device_job(job, progress);
+  LastResult = result;
   // The bar is blanked before the summary or the failure starts its line.
   progress.end();
   if (TraceNotice.empty()) TraceNotice = result.trace_notice;
@@ -27,7 +30,7 @@ DeviceResult run_job(const DeviceJob& job, CliProgress& progress) {
 
 using Clock = std::chrono::steady_clock;
 // When the command began: its summary says how long it took.
-const Clock::time_point Start = Clock::now();
+Clock::time_point Start = Clock::now();
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -40,10 +43,10 @@ std::string id_text(const std::uint16_t* ids) {
 }
 
 std::string where_text(const Options& o, const CliImage& image) {
-  char text[96];
-  std::snprintf(text, sizeof text, "config 0x%03X, ID %s, checksum 0x%04X, %s on LPT%d",
-                image.file.config, id_text(image.file.user_code).c_str(), image.checksum(),
-                o.device->name, o.lpt);
+  char text[128];
+  std::snprintf(text, sizeof text, "config 0x%03X, ID %s%s, checksum 0x%04X, %s on LPT%d",
+                image.file.config, id_text(image.file.user_code).c_str(), SummaryNote.c_str(),
+                image.checksum(), o.device->name, o.lpt);
   return text;
 }
 
@@ -216,6 +219,12 @@ int run_read(const Options& o, CliProgress& progress) {
                  where_text(o, image).c_str(), seconds_since(Start));
   return ExitOk;
 }
+
+const DeviceResult& last_job_result() { return LastResult; }
+
+void set_summary_note(const std::string& note) { SummaryNote = note; }
+
+void restart_command_clock() { Start = Clock::now(); }
 
 std::string take_job_trace_notice() {
   std::string notice = TraceNotice;

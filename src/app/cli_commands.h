@@ -3,6 +3,7 @@
 #include "app/cli_progress.h"
 #include "files/file_image.h"
 #include "model/checksum.h"
+#include "programmer/engine.h"
 
 // The command line's device commands: each runs one job of the engine and
 // says what came of it on standard error. Each returns the exit status.
@@ -25,6 +26,12 @@ int run_blank(const Options& o, CliProgress& progress);
 int run_program(const Options& o, CliImage& image, CliProgress& progress);
 int run_verify(const Options& o, CliImage& image, CliProgress& progress);
 int run_read(const Options& o, CliProgress& progress);
+// What the last device job returned, for a production record.
+const DeviceResult& last_job_result();
+// Said in each summary after the user ID (", serial 0005"), until changed.
+void set_summary_note(const std::string& note);
+// The next summary's time counts from now (the next chip of a run).
+void restart_command_clock();
 // A trace that had to stop during a job, said once at the end; empty when
 // none did.
 std::string take_job_trace_notice();

@@ -31,7 +31,8 @@ const char Usage[] =
     "Options:\n"
     "  -d, --device 12c508|12c509   the chip in the socket (default 12c508); also\n"
     "                               12c508a, 12c509a, 12ce518, 12ce519\n"
-    "  -p, --port lpt1|lpt2         the parallel port of the box (default lpt1)\n"
+    "  -p, --port lpt1|lpt2         the parallel port of the box (default lpt1);\n"
+    "                               lpt1,lpt2: both sockets at once\n"
     "      --config 0xNNN           the configuration word, instead of the file's\n"
     "      --osc lp|xt|intrc|extrc  the oscillator        each of these four\n"
     "      --wdt on|off             the watchdog timer    overrides its part of\n"
@@ -46,6 +47,12 @@ const char Usage[] =
     "      --rehearse               with program: the whole run on the port with VPP\n"
     "                               off, answered by a simulated blank chip, then a\n"
     "                               judgement of its timing (0 when every minimum was met)\n"
+    "      --serial START[,STEP]    a serial number per chip in the user ID (hex)\n"
+    "      --serial-file PATH       the next serial number, kept between runs\n"
+    "      --serial-at ADDR         the number as two RETLW words at ADDR instead\n"
+    "      --log PATH               a JSON line per chip appended to PATH\n"
+    "      --lot TEXT               the lot, in each log record\n"
+    "      --loop                   chip after chip, until q or the end of input\n"
     "  -h, --help                   show this help\n"
     "  -V, --version                show the version\n"
     "\n"
@@ -141,6 +148,12 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
                                 {"add", no_argument, nullptr, OptAdd},
                                 {"slow", required_argument, nullptr, OptSlow},
                                 {"rehearse", no_argument, nullptr, OptRehearse},
+                                {"serial", required_argument, nullptr, OptSerial},
+                                {"serial-file", required_argument, nullptr, OptSerialFile},
+                                {"serial-at", required_argument, nullptr, OptSerialAt},
+                                {"log", required_argument, nullptr, OptLog},
+                                {"lot", required_argument, nullptr, OptLot},
+                                {"loop", no_argument, nullptr, OptLoop},
                                 {"help", no_argument, nullptr, 'h'},
                                 {"version", no_argument, nullptr, 'V'},
                                 {nullptr, 0, nullptr, 0}};
@@ -169,8 +182,10 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
         break;
       }
       case 'p':
+        o->production.two_sockets = arg == "lpt1,lpt2" || arg == "lpt2,lpt1";
+        if (o->production.two_sockets) break;
         if ((k = choice(arg, {"lpt1", "lpt2"})) < 0)
-          return bad_usage("unknown port '" + std::string(arg) + "' (lpt1 or lpt2)");
+          return bad_usage("unknown port '" + std::string(arg) + "' (lpt1, lpt2 or lpt1,lpt2)");
         o->lpt = k + 1;
         break;
       case OptConfig:
@@ -215,6 +230,16 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
           return bad_usage("--slow takes a whole number from 1 to 100, not '" + std::string(arg) +
                            "'");
         break;
+      case OptSerial:
+      case OptSerialFile:
+      case OptSerialAt:
+      case OptLog:
+      case OptLot:
+      case OptLoop: {
+        std::string why;
+        if (parse_production_option(c, arg, &o->production, &why) != 0) return bad_usage(why);
+        break;
+      }
       case ':': return bad_usage("option '" + std::string(argv[optind - 1]) + "' needs a value");
       default:
         return bad_usage("unknown option '" +
@@ -241,5 +266,8 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
   }
   if (optind < argc) return bad_usage("unexpected argument '" + std::string(argv[optind]) + "'");
   if (o->rehearse && o->command != "program") return bad_usage("--rehearse goes with program only");
+  std::string why;
+  if (check_production_options(o->production, o->command, o->has_id, &why) != 0)
+    return bad_usage(why);
   return ExitOk;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/cli_production.h"
 #include "model/device_image.h"
 #include "model/devices.h"
 
@@ -30,6 +31,7 @@ struct Options {
   int slow = 1;
   bool port_test = false;  // ports --test
   bool rehearse = false;   // program with VPP off, on a simulated blank chip's answers
+  ProductionOptions production;
   std::string command;
   std::string file;
 };

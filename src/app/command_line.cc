@@ -5,6 +5,7 @@
 
 #include "app/cli_commands.h"
 #include "app/cli_info.h"
+#include "app/cli_loop.h"
 #include "app/off_command.h"
 #include "app/port_doctor.h"
 #include "app/rehearsal.h"
@@ -32,6 +33,8 @@ int run_command_line(int argc, char** argv) {
   if (o.command == "program" || o.command == "verify") {
     if ((status = load_file(o, &image)) != ExitOk) return status;
   }
+  // Serial numbers, a log, chip after chip, two sockets.
+  if (o.production.wanted()) return run_production(o, image);
 
   exit_guard_install();
   ports_open_from_environment();

@@ -470,10 +470,19 @@ ExitResult run_without_terminal(int timeout_ms, const SessionOptions& options,
     close(out_pipe[1]);
     return result;
   }
+  // Standard input from a pipe that holds the whole input, then its end.
+  int in_pipe[2] = {-1, -1};
+  if (!options.input.empty()) {
+    if (pipe2(in_pipe, O_CLOEXEC) != 0 ||
+        write(in_pipe[1], options.input.data(), options.input.size()) !=
+            static_cast<ssize_t>(options.input.size()))
+      ADD_FAILURE() << "cannot fill standard input";
+    close(in_pipe[1]);
+  }
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
-    int null_fd = open("/dev/null", O_RDONLY);
+    int null_fd = in_pipe[0] >= 0 ? in_pipe[0] : open("/dev/null", O_RDONLY);
     dup2(null_fd, 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
@@ -482,6 +491,7 @@ ExitResult run_without_terminal(int timeout_ms, const SessionOptions& options,
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  if (in_pipe[0] >= 0) close(in_pipe[0]);
   std::string out_text;
   int fds[2] = {out_pipe[0], err_pipe[0]};
   std::string* texts[2] = {&out_text, &result.stderr_text};

@@ -45,6 +45,8 @@ struct SessionOptions {
   std::string program;
   // Standard error on the terminal too, instead of a pipe of its own.
   bool stderr_to_terminal = false;
+  // For run_without_terminal: what standard input holds (empty: /dev/null).
+  std::string input;
 };
 
 struct ExitResult {

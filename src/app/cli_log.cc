@@ -1,0 +1,159 @@
+#include "app/cli_log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "app/cli_serial.h"
+#include "model/checksum.h"
+#include "model/device_image.h"
+#include "platform/station/station_facts.h"
+#include "platform/station/station_files.h"
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::size_t DifferencesKept = 20;
+
+std::string hex(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+  return text;
+}
+
+std::string id_digits(const std::uint16_t* ids) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%X%X%X%X", ids[0] & 0xF, ids[1] & 0xF, ids[2] & 0xF,
+                ids[3] & 0xF);
+  return text;
+}
+
+const char* result_word(const ChipRecord& r) {
+  switch (r.result.outcome) {
+    case DeviceOutcome::Ok: return r.status == 0 ? "ok" : "failed";
+    case DeviceOutcome::Stopped: return "stopped";
+    case DeviceOutcome::NoBox:
+    case DeviceOutcome::SupplyLost: return "no box";
+    default: return "failed";
+  }
+}
+
+json location(const ChipLocation& where) {
+  json at;
+  switch (where.kind) {
+    case ChipLocation::Kind::Word: at = hex(static_cast<unsigned>(where.index), 3); break;
+    case ChipLocation::Kind::UserId: at = "ID " + std::to_string(where.index); break;
+    case ChipLocation::Kind::Config: at = "config"; break;
+  }
+  return {{"at", at}, {"chip", hex(where.chip, 3)}, {"file", hex(where.image, 3)}};
+}
+
+}  // namespace
+
+void ChipRecorder::no_box() {
+  reason = "no programmer box answers";
+  CliProgress::no_box();
+}
+
+void ChipRecorder::supply_lost() {
+  reason = "the box lost its supply";
+  CliProgress::supply_lost();
+}
+
+void ChipRecorder::refused(DeviceRefusal why, const ChipJudgement& chip) {
+  switch (why) {
+    case DeviceRefusal::CodeProtected: reason = "refused: the chip is code protected"; break;
+    case DeviceRefusal::WrongDevice: reason = "refused: the chip is a PIC12C508"; break;
+    case DeviceRefusal::Impossible: reason = "refused: the chip can't take this file"; break;
+    case DeviceRefusal::NotWanted: reason = "refused: the chip is not blank"; break;
+  }
+  CliProgress::refused(why, chip);
+}
+
+void ChipRecorder::config_compared(std::uint16_t chip, std::uint16_t image) {
+  config = chip;
+  CliProgress::config_compared(chip, image);
+}
+
+bool ChipRecorder::word_compared(int address, Word result, std::uint16_t chip,
+                                 std::uint16_t image) {
+  if (!compared) std::fill(std::begin(words), std::end(words), ErasedWord);
+  compared = true;
+  if (address >= 0 && address < 1024) words[address] = chip;
+  return CliProgress::word_compared(address, result, chip, image);
+}
+
+bool ChipRecorder::id_compared(int index, std::uint16_t chip, std::uint16_t image) {
+  if (index >= 0 && index < 4) user_code[index] = chip;
+  return CliProgress::id_compared(index, chip, image);
+}
+
+std::string chip_record_line(const ChipRecord& r) {
+  const DeviceFacts& device = *r.device;
+  json j;
+  j["time"] = station_time();
+  j["host"] = station_host();
+  j["port"] = "LPT" + std::to_string(r.lpt);
+  j["device"] = device.name;
+  j["command"] = r.command;
+  if (!r.file.empty()) {
+    std::string sha, error;
+    j["file"] = {{"path", r.file},
+                 {"sha256", station_file_sha256(r.file, &sha, &error) == 0 ? json(sha) : json()}};
+  }
+  json checksum = json::object();
+  if (r.has_image)
+    checksum["file"] = hex(image_checksum(r.words, r.config, r.user_code, device), 4);
+  if (r.has_chip_checksum) checksum["chip"] = hex(r.chip_checksum, 4);
+  if (!checksum.empty()) j["checksum"] = checksum;
+  const ChipJudgement& chip = r.result.judgement;
+  if (r.command == "program" && r.result.outcome != DeviceOutcome::NoBox) {
+    // The chip's own word stays unless it read erased and the file has one.
+    std::uint16_t file_word = r.words ? r.words[device.calibration_address] : ErasedWord;
+    bool kept = r.result.calibration_kept || file_word == ErasedWord;
+    j["calibration"] = {{"address", hex(static_cast<unsigned>(device.calibration_address), 3)},
+                        {"word", hex(kept ? chip.calibration : file_word, 3)},
+                        {"kept", kept}};
+  }
+  if (r.has_image) {
+    char decoded[64];
+    describe_config(r.config, decoded, sizeof decoded);
+    j["config"] = {{"word", hex(r.config, 3)}, {"decoded", decoded}};
+    j["user_id"] = id_digits(r.user_code);
+  }
+  j["serial"] = r.has_serial ? json(serial_text(r.serial)) : json();
+  if (r.command == "program") {
+    json counts = json::object();
+    for (std::size_t k = 1; k < r.result.pulse_counts.size(); ++k)
+      if (r.result.pulse_counts[k] > 0) counts[std::to_string(k)] = r.result.pulse_counts[k];
+    j["pulses"] = {{"largest", r.result.largest_pulses}, {"words", counts}};
+  }
+  j["result"] = result_word(r);
+  if (!r.reason.empty()) j["reason"] = r.reason;
+  std::vector<ChipLocation> differences = r.result.unprogrammed;
+  differences.insert(differences.end(), r.result.locations.begin(), r.result.locations.end());
+  if (r.result.outcome == DeviceOutcome::Refused) differences = chip.impossible;
+  if (!differences.empty()) {
+    json list = json::array();
+    for (std::size_t i = 0; i < differences.size() && i < DifferencesKept; ++i)
+      list.push_back(location(differences[i]));
+    j["differences"] = list;
+    j["difference_count"] = differences.size();
+  }
+  j["status"] = r.status;
+  j["seconds"] = static_cast<double>(static_cast<long long>(r.seconds * 1000 + 0.5)) / 1000;
+  if (r.has_lot) j["lot"] = r.lot;
+  // Bytes that are not UTF-8 (a file name, a lot) are replaced, not refused.
+  return j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+int open_chip_log(const std::string& path, std::string* error) {
+  return station_open_log(path, error);
+}
+
+int append_chip_record(int fd, const ChipRecord& record, std::string* error) {
+  return station_append(fd, chip_record_line(record), error);
+}
+
+void close_chip_log(int fd) { station_close(fd); }

@@ -1,0 +1,174 @@
+#include "app/cli_loop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "app/cli_log.h"
+#include "app/cli_serial.h"
+#include "app/cli_sockets.h"
+#include "app/command_line.h"
+#include "model/checksum.h"
+#include "platform/exit/exit_guard.h"
+#include "platform/output/output.h"
+#include "platform/ports/ports.h"
+#include "platform/station/station_sockets.h"
+#include "platform/terminal/console.h"
+#include "programmer/link.h"
+
+namespace {
+
+struct ChipEnd {
+  int status = ExitOk;
+  bool ends_run = false;  // the log or the serial file failed: no further chip
+};
+
+using Clock = std::chrono::steady_clock;
+
+// One chip: its number taken, the command run, the number used or given
+// back, the record written.
+ChipEnd run_chip(const Options& o, const CliImage& base, SerialNumbers* serials, int log_fd) {
+  const ProductionOptions& p = o.production;
+  ChipEnd end;
+  CliImage image = base;
+  unsigned number = 0;
+  std::string error;
+  if (p.serial) {
+    if (serials->take(&number, &error) != 0) {
+      output_printf(2, "pic8prog: %s; the chip was not touched\n", error.c_str());
+      return {ExitBadInput, true};
+    }
+    if (p.serial_at >= 0) {
+      serial_into_words(number, p.serial_at, image.file.words);
+    } else {
+      serial_into_user_id(number, image.file.user_code);
+    }
+    set_summary_note(", serial " + serial_text(number));
+  }
+  restart_command_clock();
+  Clock::time_point start = Clock::now();
+  ChipRecorder progress(o.quiet, stderr_is_terminal(), o.add, *o.device, o.lpt);
+  if (o.command == "blank") end.status = run_blank(o, progress);
+  if (o.command == "program") end.status = run_program(o, image, progress);
+  if (o.command == "verify") end.status = run_verify(o, image, progress);
+  if (o.command == "read") end.status = run_read(o, progress);
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  // A simulated chip that is not in its file did not get what was done to it.
+  std::string unsaved = ports_save_problem();
+  if (!unsaved.empty()) {
+    output_printf(2, "pic8prog: %s\n", unsaved.c_str());
+    if (end.status == ExitOk) end.status = ExitChipFailed;
+  }
+  const DeviceResult& result = last_job_result();
+  if (p.serial) {
+    bool good = end.status == ExitOk;
+    if (serials->finish(number, good, &error) != 0) {
+      output_printf(2, "pic8prog: the serial file was not updated: %s; the run ends here\n",
+                    error.c_str());
+      end = {std::max(end.status, ExitBadInput), true};
+    } else if (!good) {
+      output_printf(2, "pic8prog: serial %s was not used: the next good chip gets it\n",
+                    serial_text(number).c_str());
+    }
+  }
+  if (log_fd >= 0) {
+    ChipRecord r;
+    r.command = o.command;
+    r.lpt = o.lpt;
+    r.device = o.device;
+    if (o.command != "blank") r.file = o.file;
+    r.has_image = o.command == "program" || o.command == "verify";
+    r.words = image.file.words;
+    r.config = image.file.config;
+    r.user_code = image.file.user_code;
+    if (progress.compared) {
+      r.has_chip_checksum = true;
+      r.chip_checksum =
+          image_checksum(progress.words, static_cast<std::uint16_t>(progress.config & 0x1F),
+                         progress.user_code, *o.device);
+    }
+    r.has_serial = p.serial;
+    r.serial = number;
+    r.result = result;
+    r.reason = progress.reason;
+    if (r.reason.empty() && !unsaved.empty()) r.reason = unsaved;
+    r.status = end.status;
+    r.seconds = seconds;
+    r.has_lot = p.has_lot;
+    r.lot = p.lot;
+    if (append_chip_record(log_fd, r, &error) != 0) {
+      output_printf(2, "pic8prog: the log cannot be written: %s; the run ends here\n",
+                    error.c_str());
+      end = {std::max(end.status, ExitBadInput), true};
+    }
+  }
+  return end;
+}
+
+}  // namespace
+
+bool read_next_chip() {
+  char line[256];
+  if (std::fgets(line, sizeof line, stdin) == nullptr) return false;
+  return line[0] != 'q' && line[0] != 'Q';
+}
+
+int run_socket(const Options& o, const CliImage& image, int log_fd) {
+  exit_guard_install();
+  ports_open_from_environment();
+  std::string trace = ports_trace_problem();
+  if (!trace.empty()) output_printf(2, "pic8prog: %s\n", trace.c_str());
+  LinkSlowdown = o.slow;
+  const ProductionOptions& p = o.production;
+  SerialNumbers serials(p.serial_start, p.serial_step, p.serial_file);
+  int worst = ExitOk;
+  int passed = 0, failed = 0;
+  for (;;) {
+    ChipEnd end = run_chip(o, image, &serials, log_fd);
+    worst = std::max(worst, end.status);
+    (end.status == ExitOk ? passed : failed) += 1;
+    bool more = p.loop && !end.ends_run;
+    if (more && end.status != ExitOk) output_printf(2, "\a");
+    if (station_in_socket()) {
+      station_report(std::to_string(end.status) + (more ? " next" : " last"));
+    } else if (more) {
+      output_printf(2, "Next chip: Enter, q to stop (%d passed, %d failed)\n", passed, failed);
+    }
+    if (!more || !read_next_chip()) break;
+  }
+  timer_restore();
+  std::string stopped = take_job_trace_notice();
+  if (!stopped.empty()) output_printf(2, "pic8prog: %s\n", stopped.c_str());
+  if (station_in_socket()) {
+    station_report(std::to_string(worst) + " end");
+  } else if (p.loop) {
+    output_printf(2, "%d chip%s: %d passed, %d failed\n", passed + failed,
+                  passed + failed == 1 ? "" : "s", passed, failed);
+  }
+  return worst;
+}
+
+int run_production(const Options& o, const CliImage& image) {
+  const ProductionOptions& p = o.production;
+  std::string error;
+  if (p.serial_at >= 0 && check_serial_words(image.file, p.serial_at, *o.device, &error) != 0) {
+    std::fprintf(stderr, "pic8prog: %s\n", error.c_str());
+    return ExitBadInput;
+  }
+  if (p.serial) {
+    SerialNumbers serials(p.serial_start, p.serial_step, p.serial_file);
+    if (serials.check(&error) != 0) {
+      std::fprintf(stderr, "pic8prog: the serial file cannot be used: %s\n", error.c_str());
+      return ExitBadInput;
+    }
+  }
+  int log_fd = -1;
+  if (!p.log.empty() && (log_fd = open_chip_log(p.log, &error)) < 0) {
+    std::fprintf(stderr, "pic8prog: the log cannot be opened: %s\n", error.c_str());
+    return ExitBadInput;
+  }
+  int status = p.two_sockets ? run_two_sockets(o, image, log_fd) : run_socket(o, image, log_fd);
+  close_chip_log(log_fd);
+  return status;
+}

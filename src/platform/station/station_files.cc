@@ -1,0 +1,147 @@
+#include "platform/station/station_files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int LockWaitSteps = 200;  // of 10 ms
+constexpr std::size_t ReadLimit = 1 << 20;
+
+int fail(const std::string& path, int err, std::string* error) {
+  *error = path + ": " + strerror(err);
+  return -1;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void sleep_10ms() {
+  struct timespec ts = {0, 10 * 1000 * 1000};
+  nanosleep(&ts, nullptr);
+}
+
+int write_all(int fd, const char* p, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t k = write(fd, p + done, n - done);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return k < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(k);
+  }
+  return 0;
+}
+
+// Flushes the directory that holds path, so that a rename in it lasts.
+void sync_directory(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+// The holder before us removes the lock file as it lets go; a lock on the
+// file it had opened then guards nothing, so the name must still stand for
+// the file we locked.
+int station_lock(const std::string& path, std::string* error) {
+  std::string lock_path = path + ".lock";
+  for (int step = 0; step < LockWaitSteps; ++step) {
+    int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(lock_path, errno, error);
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      struct stat held {
+      }, named{};
+      if (fstat(fd, &held) == 0 && stat(lock_path.c_str(), &named) == 0 && same_file(held, named))
+        return fd;
+    } else if (errno != EWOULDBLOCK) {
+      int err = errno;
+      close(fd);
+      return fail(lock_path, err, error);
+    }
+    close(fd);
+    sleep_10ms();
+  }
+  *error = lock_path + ": held by another process";
+  return -1;
+}
+
+void station_unlock(int fd, const std::string& path) {
+  if (fd < 0) return;
+  unlink((path + ".lock").c_str());
+  close(fd);
+}
+
+int station_read_file(const std::string& path, std::string* text, std::string* error) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? 1 : fail(path, errno, error);
+  text->clear();
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      close(fd);
+      return fail(path, err, error);
+    }
+    if (n == 0) break;
+    text->append(buffer, static_cast<std::size_t>(n));
+    if (text->size() > ReadLimit) {
+      close(fd);
+      *error = path + ": too large";
+      return -1;
+    }
+  }
+  close(fd);
+  return 0;
+}
+
+int station_replace_file(const std::string& path, const std::string& text, std::string* error) {
+  std::string temporary = path + ".tmp";
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(temporary, errno, error);
+  int err = write_all(fd, text.data(), text.size());
+  if (err == 0 && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && rename(temporary.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    unlink(temporary.c_str());
+    return fail(path, err, error);
+  }
+  sync_directory(path);
+  return 0;
+}
+
+int station_open_log(const std::string& path, std::string* error) {
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(path, errno, error);
+  return fd;
+}
+
+// A regular file opened for appending takes a write whole; a short write
+// (a full disk) is a failure, not something to finish with a second write
+// that another process's record could come between.
+int station_append(int fd, const std::string& text, std::string* error) {
+  ssize_t k;
+  do {
+    k = write(fd, text.data(), text.size());
+  } while (k < 0 && errno == EINTR);
+  if (k < 0) return fail("the log", errno, error);
+  if (static_cast<std::size_t>(k) != text.size()) return fail("the log", ENOSPC, error);
+  if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return fail("the log", errno, error);
+  return 0;
+}
+
+void station_close(int fd) {
+  if (fd >= 0) close(fd);
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+
+// Files a production run keeps between chips and between runs: the serial
+// number file, taken under a lock and replaced whole, and the log, appended
+// one record at a time. Each call returns 0, or -1 with *error saying why
+// ("PATH: No such file or directory").
+
+// Takes PATH.lock beside path, waiting at most about two seconds for another
+// process to let it go (it holds it only while it reads and replaces the
+// file): the descriptor to give to station_unlock, or -1.
+int station_lock(const std::string& path, std::string* error);
+// Removes the lock file while it is still held, then lets it go.
+void station_unlock(int fd, const std::string& path);
+
+// Reads the whole file into *text: 0, 1 when it does not exist, -1.
+int station_read_file(const std::string& path, std::string* text, std::string* error);
+// Writes text to PATH.tmp, flushes it to the disk and renames it over path,
+// so that a crash leaves either the old file or the new one whole.
+int station_replace_file(const std::string& path, const std::string& text, std::string* error);
+
+// Opens path for appending (created 0644 when missing): a descriptor, or -1.
+int station_open_log(const std::string& path, std::string* error);
+// Appends text with one write and flushes it to the disk before it returns,
+// so that a record is whole in the file or not there at all.
+int station_append(int fd, const std::string& text, std::string* error);
+void station_close(int fd);
