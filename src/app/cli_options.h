@@ -15,6 +15,10 @@ struct ConfigPart {
   std::uint16_t value = 0;
 };
 
+// How progress shows on standard error: Auto is a bar on a terminal, lines
+// otherwise.
+enum class ProgressStyle { Auto, Bar, Lines, None };
+
 // Everything the command line says.
 struct Options {
   const DeviceFacts* device = &device_facts(Pic12C508);
@@ -29,6 +33,8 @@ struct Options {
   bool add = false;  // program a chip that is not blank, or reads empty
   int slow = 1;
   bool port_test = false;  // ports --test
+  bool json = false;       // events and a summary as JSON lines on standard output
+  ProgressStyle progress = ProgressStyle::Auto;
   std::string command;
   std::string file;
 };
