@@ -6,6 +6,10 @@ install(TARGETS pic8prog pic8prog-trace RUNTIME DESTINATION ${CMAKE_INSTALL_BIND
 install(FILES ${CMAKE_SOURCE_DIR}/man/pic8prog.1 ${CMAKE_SOURCE_DIR}/man/pic8prog-trace.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${P8_COMPLETIONS}/pic8prog DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${P8_COMPLETIONS}/_pic8prog DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${P8_COMPLETIONS}/pic8prog.fish
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pic8prog)

@@ -3,9 +3,9 @@
 # As root it installs what is missing; otherwise it names the apt-get line.
 set -eu
 case "${1:-build}" in
-  build) pkgs="cmake g++ make pkg-config libncurses-dev" ;;
-  test)  pkgs="cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev gputils srecord groff-base" ;;
-  package) pkgs="cmake g++ make pkg-config libncurses-dev dpkg-dev file" ;;
+  build) pkgs="cmake g++ make pkg-config libncurses-dev nlohmann-json3-dev" ;;
+  test)  pkgs="cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev gputils srecord groff-base nlohmann-json3-dev zsh fish" ;;
+  package) pkgs="cmake g++ make pkg-config libncurses-dev nlohmann-json3-dev dpkg-dev file lintian" ;;
   man)   pkgs="groff-base" ;;
   format) pkgs="clang-format" ;;
   fuzz)  pkgs="cmake g++ make pkg-config libncurses-dev clang libclang-rt-dev" ;;

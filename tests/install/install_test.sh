@@ -12,7 +12,9 @@ fail() { echo "install: $*" >&2; exit 1; }
 for f in bin/pic8prog bin/pic8prog-trace; do
   [ -x "$prefix/$f" ] || fail "$f is not installed as a program"
 done
-for f in share/man/man1/pic8prog.1 share/man/man1/pic8prog-trace.1 share/doc/pic8prog/README.md; do
+for f in share/man/man1/pic8prog.1 share/man/man1/pic8prog-trace.1 share/doc/pic8prog/README.md \
+         share/bash-completion/completions/pic8prog share/zsh/vendor-completions/_pic8prog \
+         share/fish/vendor_completions.d/pic8prog.fish; do
   [ -s "$prefix/$f" ] || fail "$f is not installed"
 done
 out=$("$prefix/bin/pic8prog" --version) || fail "pic8prog --version failed"
