@@ -98,14 +98,23 @@ TEST_F(CommandLine, BlankProgramVerifyAndReadBackOnOneChip) {
   write_obj("prog.obj", words);
   r = run({"--id", "5A3C", "--osc", "xt", "program", "prog.obj"});
   EXPECT_EQ(r.status, 0) << r.stderr_text;
-  EXPECT_NE(r.stderr_text.find("programmed and verified 512 words, config 0x009, ID 5A3C, "
+  // One count of words in the run, the summary within 80 columns with the
+  // configuration word decoded.
+  EXPECT_NE(r.stderr_text.find("programmed and verified 16 words, PIC12C508 on LPT1, "),
+            std::string::npos)
+      << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("\n  config 0x009: XT, WDT off, CP off, MCLR internal; ID 5A3C; "
                                "checksum 0x"),
             std::string::npos)
       << r.stderr_text;
+  EXPECT_EQ(r.stderr_text.find("512"), std::string::npos) << r.stderr_text;
+  for (std::size_t start = 0, end; (end = r.stderr_text.find('\n', start)) != std::string::npos;
+       start = end + 1)
+    EXPECT_LE(end - start, 80u) << r.stderr_text.substr(start, end - start);
   // A log gets plain lines, never a bar redrawn with escapes or returns.
   EXPECT_EQ(r.stderr_text.find('\x1b'), std::string::npos);
   EXPECT_EQ(r.stderr_text.find('\r'), std::string::npos);
-  EXPECT_NE(r.stderr_text.find("programming 512 words\n"), std::string::npos) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("programming 16 words\n"), std::string::npos) << r.stderr_text;
 
   r = run({"blank"});
   EXPECT_EQ(r.status, 1);
@@ -171,7 +180,8 @@ TEST_F(CommandLine, A12C509ImageReachesItsSecondPage) {
   write_obj("big.obj", words);
   ExitResult r = run({"-d", "12c509", "program", "big.obj"}, "chip=12c509");
   EXPECT_EQ(r.status, 0) << r.stderr_text;
-  EXPECT_NE(r.stderr_text.find("1024 words"), std::string::npos) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("programmed and verified 2 words"), std::string::npos)
+      << r.stderr_text;
   ASSERT_EQ(run({"-d", "12c509", "-q", "read", "back.obj"}, "chip=12c509").status, 0);
   std::string back = read_text("back.obj");
   ASSERT_EQ(back.size(), 2048u);

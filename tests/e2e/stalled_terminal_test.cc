@@ -47,7 +47,7 @@ TEST(StalledTerminal, TheCommandLineProgramsOnWhileItsProgressCannotBeShown) {
   ExitResult r = s.wait_exit(20000);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 0) << s.screen_dump();
-  EXPECT_TRUE(s.wait_for_text("programmed and verified 512 words"));
+  EXPECT_TRUE(s.wait_for_text("programmed and verified 64 words"));
 }
 
 // The full-screen program in raw mode takes Ctrl-S as a key; a terminal can
