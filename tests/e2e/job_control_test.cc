@@ -70,6 +70,9 @@ TEST(JobControl, CtrlZWhileTheBoxIsOnStopsOnlyOnceItIsOff) {
   pid_t pid = start_job(s, "program prog.obj");
   ASSERT_GT(pid, 0) << s.screen_dump();
   // The bar moves: the box is on, in the visit that programs the words.
+  // (The bar of the read before it counts the same words: it waits for
+  // programming's own bar first.)
+  ASSERT_TRUE(s.wait_for_text("programming ["));
   ASSERT_TRUE(s.wait_for_text("6/512 words"));
   s.send("\x1a");
   ASSERT_TRUE(wait_until_stopped(s, pid));

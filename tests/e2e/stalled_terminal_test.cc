@@ -37,6 +37,9 @@ TEST(StalledTerminal, TheCommandLineProgramsOnWhileItsProgressCannotBeShown) {
   o.env = {{"PIC8PROG_LPT1", slow_sim("file=" + dir.path("chip.txt"))}, {"PIC8PROG_TRACE", trace}};
   VtermSession s(o);
   // The bar moves: the box is on, programming the first words.
+  // (The bar of the read before it counts the same words: it waits for
+  // programming's own bar first.)
+  ASSERT_TRUE(s.wait_for_text("programming ["));
   ASSERT_TRUE(s.wait_for_text("6/512 words"));
   s.stop_output(true);
   // Detection, then the programming visit: it ends, the box off, while the
