@@ -3,15 +3,39 @@
 include(GNUInstallDirs)
 
 install(TARGETS pic8prog pic8prog-trace RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/man/pic8prog.1 ${CMAKE_SOURCE_DIR}/man/pic8prog-trace.1
+# The man pages and the changelog go in compressed, as Debian's policy has it
+# (gzip -n: the same bytes at every build).
+set(P8_GZ ${CMAKE_BINARY_DIR}/gz)
+set(P8_GZ_FILES "")
+foreach(f man/pic8prog.1 man/pic8prog-trace.1 packaging/changelog)
+  get_filename_component(name ${f} NAME)
+  add_custom_command(OUTPUT ${P8_GZ}/${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${P8_GZ}
+    COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/${f} > ${P8_GZ}/${name}.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/${f} VERBATIM)
+  list(APPEND P8_GZ_FILES ${P8_GZ}/${name}.gz)
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS ${P8_GZ_FILES})
+
+install(FILES ${P8_GZ}/pic8prog.1.gz ${P8_GZ}/pic8prog-trace.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright
+  ${P8_GZ}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README's pictures, where its links look for them.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/main-screen.svg ${CMAKE_SOURCE_DIR}/docs/program-run.svg
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES ${P8_COMPLETIONS}/pic8prog DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${P8_COMPLETIONS}/_pic8prog DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${P8_COMPLETIONS}/pic8prog.fish
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pic8prog)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "pic8prog developers <pic8prog@invalid>" CACHE STRING
+set(CPACK_PACKAGE_CONTACT
+  "Seed cab01851 maintainers <maintainers@users.noreply.c-seed-cab01851.example>" CACHE STRING
   "The Maintainer field of the Debian package")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "programmer for PIC12C508/PIC12C509 chips on a parallel port box")
 # CPack indents these lines and marks the blank ones for the control file.

@@ -4,8 +4,8 @@
 set -eu
 case "${1:-build}" in
   build) pkgs="cmake g++ make pkg-config libncurses-dev nlohmann-json3-dev libssl-dev" ;;
-  test)  pkgs="cmake g++ make pkg-config libncurses-dev nlohmann-json3-dev libssl-dev libgtest-dev libgmock-dev libvterm-dev gputils srecord groff-base" ;;
-  package) pkgs="cmake g++ make pkg-config libncurses-dev nlohmann-json3-dev libssl-dev dpkg-dev file" ;;
+  test)  pkgs="cmake g++ make pkg-config libncurses-dev nlohmann-json3-dev libssl-dev libgtest-dev libgmock-dev libvterm-dev gputils srecord groff-base zsh fish" ;;
+  package) pkgs="cmake g++ make pkg-config libncurses-dev nlohmann-json3-dev libssl-dev dpkg-dev file lintian" ;;
   man)   pkgs="groff-base" ;;
   format) pkgs="clang-format" ;;
   fuzz)  pkgs="cmake g++ make pkg-config libncurses-dev clang libclang-rt-dev" ;;

@@ -1,15 +1,17 @@
 #include "app/cli_commands.h"
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "app/cli_file_messages.h"
+#include "app/cli_json.h"
 #include "app/cli_report.h"
+#include "app/cli_summary.h"
 #include "app/command_line.h"
 #include "files/load_file.h"
 #include "files/save_file.h"
 #include "model/device_image.h"
+#include "platform/dos/dos.h"
 #include "platform/ports/ports.h"
 #include "programmer/engine.h"
 
@@ -18,7 +20,6 @@ namespace {
 // A trace that had to stop is said once, at the end.
 std::string TraceNotice;
 DeviceResult LastResult;
-std::string SummaryNote;
 DeviceResult run_job(const DeviceJob& job, CliProgress& progress) {
   DeviceResult result = run_device_job(job, progress);
   LastResult = result;
@@ -28,26 +29,13 @@ DeviceResult run_job(const DeviceJob& job, CliProgress& progress) {
   return result;
 }
 
-using Clock = std::chrono::steady_clock;
-// When the command began: its summary says how long it took.
-Clock::time_point Start = Clock::now();
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string id_text(const std::uint16_t* ids) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%X%X%X%X", ids[0] & 0xF, ids[1] & 0xF, ids[2] & 0xF,
-                ids[3] & 0xF);
-  return text;
-}
-
-std::string where_text(const Options& o, const CliImage& image) {
-  char text[128];
-  std::snprintf(text, sizeof text, "config 0x%03X, ID %s%s, checksum 0x%04X, %s on LPT%d",
-                image.file.config, id_text(image.file.user_code).c_str(), SummaryNote.c_str(),
-                image.checksum(), o.device->name, o.lpt);
-  return text;
+// The words of the image that Program pulses: every one not erased, but
+// the calibration word, which the chip keeps.
+int words_to_program(const CliImage& image) {
+  int n = 0;
+  for (int a = 0; a < image.device->words - 1; ++a)
+    if (image.file.words[a] != ErasedWord) ++n;
+  return n;
 }
 
 // The highest word the image uses, or -1.
@@ -135,39 +123,55 @@ int run_blank(const Options& o, CliProgress& progress) {
   CliImage image;
   clear_file_image(&image.file);
   DeviceResult result = run_job(job_for(o, DeviceOp::Blank, &image), progress);
+  json_result_fields(o, result);
   if (result.outcome == DeviceOutcome::Mismatch) {
     const ChipLocation& where = result.locations.front();
-    std::fprintf(stderr, "pic8prog: the chip is not blank: %s reads 0x%03X\n",
-                 where.kind == ChipLocation::Kind::Word ? ("word " + location_name(where)).c_str()
-                 : where.kind == ChipLocation::Kind::UserId
-                     ? ("user " + location_name(where)).c_str()
-                     : "the configuration word",
-                 where.chip);
+    std::string text = where.kind == ChipLocation::Kind::Word ? "word " + location_name(where)
+                       : where.kind == ChipLocation::Kind::UserId
+                           ? "user " + location_name(where)
+                           : std::string("the configuration word");
+    char chip[8];
+    std::snprintf(chip, sizeof chip, "0x%03X", where.chip);
+    text = "the chip is not blank: " + text + " reads " + chip;
+    std::fprintf(stderr, "pic8prog: %s\n", text.c_str());
+    cli_json_message("error", text);
     return ExitChipFailed;
   }
   if (result.outcome != DeviceOutcome::Ok) return failure_status(result.outcome);
-  if (!o.quiet)
-    std::fprintf(stderr, "%s on LPT%d is blank, %.1f s\n", o.device->name, o.lpt,
-                 seconds_since(Start));
+  print_summary(o, "is blank", nullptr, "", false);
   return ExitOk;
 }
 
 int run_program(const Options& o, CliImage& image, CliProgress& progress) {
+  json_image_fields(image);
+  int words = words_to_program(image);
+  cli_json_summary()["words"] = words;
+  progress.set_words_to_program(words);
   DeviceResult result = run_job(job_for(o, DeviceOp::Program, &image), progress);
+  json_result_fields(o, result);
   if (result.outcome == DeviceOutcome::Ok && o.rehearse) {
     // Nothing was burned: the summary must not read as a programmed chip.
-    if (!o.quiet)
-      std::fprintf(stderr,
-                   "rehearsed program and verify of %d words, %s, %.1f s; VPP stayed off, the "
-                   "chip in the socket was not programmed\n",
-                   o.device->words, where_text(o, image).c_str(), seconds_since(Start));
+    print_summary(o, "rehearsed program and verify of " + std::to_string(words) + " words", &image,
+                  "VPP stayed off, the chip in the socket was not programmed", false);
     return ExitOk;
   }
   if (result.outcome == DeviceOutcome::Ok) {
-    if (!o.quiet)
-      std::fprintf(stderr, "programmed and verified %d words, %s, %.1f s%s\n", o.device->words,
-                   where_text(o, image).c_str(), seconds_since(Start),
-                   result.calibration_kept ? "; kept the chip's own calibration word" : "");
+    const int cal = o.device->words - 1;
+    const bool carried = image.file.words[cal] != ErasedWord;
+    cli_json_summary()["calibration"] = result.calibration_kept ? "kept"
+                                        : carried               ? "written"
+                                                                : "untouched";
+    std::string note;
+    if (result.calibration_kept) {
+      char text[96];
+      std::snprintf(text, sizeof text,
+                    "kept the chip's own calibration word at 0x%03X, not the file's 0x%03X",
+                    static_cast<unsigned>(cal), image.file.words[cal]);
+      note = text;
+    }
+    print_summary(
+        o, "programmed and verified " + std::to_string(words) + (words == 1 ? " word" : " words"),
+        &image, note, result.calibration_kept);
     return ExitOk;
   }
   if (result.outcome == DeviceOutcome::Stopped) {
@@ -186,21 +190,47 @@ int run_program(const Options& o, CliImage& image, CliProgress& progress) {
 }
 
 int run_verify(const Options& o, CliImage& image, CliProgress& progress) {
+  json_image_fields(image);
+  cli_json_summary()["words"] = o.device->words;
   DeviceResult result = run_job(job_for(o, DeviceOp::Verify, &image), progress);
+  json_result_fields(o, result);
   if (result.outcome == DeviceOutcome::Mismatch) return report_differences(result, "verify");
   if (result.outcome != DeviceOutcome::Ok) return failure_status(result.outcome);
-  if (!o.quiet)
-    std::fprintf(stderr, "verified %d words%s, %s, %.1f s\n", o.device->words,
-                 result.protected_chip ? " (code protected: from 0x040 not compared)" : "",
-                 where_text(o, image).c_str(), seconds_since(Start));
+  print_summary(o, "verified " + std::to_string(o.device->words) + " words", &image,
+                result.protected_chip ? "code protected: from 0x040 on not compared" : "", false);
   return ExitOk;
 }
 
+// Whether read may write o.file, looked at before the chip is read: a file
+// there (in any letter case) or a link to nothing is written over only with
+// --force. ExitOk, or ExitBadInput said.
+static int check_read_target(const Options& o, std::string* written) {
+  SaveTarget target = save_target(o.file);
+  *written = target.name;
+  std::string problem;
+  if (o.force) return ExitOk;
+  if (target.exists) {
+    problem = target.name == o.file ? std::string("File exists")
+                                    : target.name + " exists (names differ only in case)";
+    problem += ", not written over (--force writes over it)";
+  } else if (dos_dangling_link(o.file.c_str())) {
+    problem = "a link to a file that does not exist, not written through (--force writes it)";
+  } else {
+    return ExitOk;
+  }
+  std::fprintf(stderr, "pic8prog: %s: %s\n", o.file.c_str(), problem.c_str());
+  cli_json_message("error", o.file + ": " + problem);
+  return ExitBadInput;
+}
+
 int run_read(const Options& o, CliProgress& progress) {
+  std::string written;
+  if (int status = check_read_target(o, &written); status != ExitOk) return status;
   CliImage image;
   image.device = o.device;
   clear_file_image(&image.file);
   DeviceResult result = run_job(job_for(o, DeviceOp::Read, &image), progress);
+  json_result_fields(o, result);
   if (result.outcome != DeviceOutcome::Ok) return failure_status(result.outcome);
   // Saved as the screen's Save saves an image read from a chip, but an
   // erased chip is saved whole, as what it is; --force answers the question
@@ -212,19 +242,18 @@ int run_read(const Options& o, CliProgress& progress) {
   FileProblem problem;
   if (save_image_file(o.file, image.file, o.device->type, answer, &problem, true) != 0) {
     print_file_problem(o.file, problem);
+    cli_json_summary()["result"] = "not saved";
     return ExitBadInput;
   }
-  if (!o.quiet)
-    std::fprintf(stderr, "read %d words into %s, %s, %.1f s\n", o.device->words, o.file.c_str(),
-                 where_text(o, image).c_str(), seconds_since(Start));
+  json_image_fields(image);
+  cli_json_summary()["words"] = o.device->words;
+  cli_json_summary()["written"] = written;
+  print_summary(o, "read " + std::to_string(o.device->words) + " words into " + written, &image, "",
+                false);
   return ExitOk;
 }
 
 const DeviceResult& last_job_result() { return LastResult; }
-
-void set_summary_note(const std::string& note) { SummaryNote = note; }
-
-void restart_command_clock() { Start = Clock::now(); }
 
 std::string take_job_trace_notice() {
   std::string notice = TraceNotice;

@@ -1,6 +1,8 @@
 #include "app/cli_info.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
+#include <vector>
 
 #include "app/cli_file_messages.h"
 #include "app/command_line.h"
@@ -37,11 +39,21 @@ std::string used_ranges(const std::uint16_t* words, int count, int* used) {
 
 }  // namespace
 
-int run_info(const std::string& file, const DeviceFacts& device) {
+int run_info(const std::string& file, const DeviceFacts& device, bool json) {
   FileImage image;
   FileProblem problem;
   if (read_image_file(file.c_str(), device.type, &image, &problem) != 0) {
     print_file_problem(file, problem);
+    if (json)
+      std::printf("%s\n",
+                  nlohmann::ordered_json({{"event", "summary"},
+                                          {"command", "info"},
+                                          {"file", file},
+                                          {"result", "bad input"},
+                                          {"message", cli_file_message(problem)},
+                                          {"status", ExitBadInput}})
+                      .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                      .c_str());
     return ExitBadInput;
   }
   std::uint16_t config = image.has_config ? image.config : 0x00A;
@@ -52,15 +64,13 @@ int run_info(const std::string& file, const DeviceFacts& device) {
   std::string ranges = used_ranges(image.words, CodeBufferSize, &used);
   char decoded[64];
   describe_config(config, decoded, sizeof decoded);
-  std::printf("%s: %s, %d program word%s used: %s\n", file.c_str(),
-              image_format_of(file) == ImageFormat::Hex ? "Intel HEX" : "OBJ word image", used,
-              used == 1 ? "" : "s", ranges.c_str());
-  std::printf("config 0x%03X: %s%s\n", config, decoded,
-              image.has_config ? "" : " (not in the file: the default)");
-  std::printf("user ID %X%X%X%X%s\n", ids[0], ids[1], ids[2], ids[3],
-              image.has_user_code ? "" : " (not in the file: the default)");
-  std::printf("checksum 0x%04X for the %s\n", image_checksum(image.words, config, ids, device),
-              device.name);
+  const bool hex = image_format_of(file) == ImageFormat::Hex;
+  const std::uint16_t checksum = image_checksum(image.words, config, ids, device);
+  char id[8], config_hex[8], sum[8];
+  std::snprintf(id, sizeof id, "%X%X%X%X", ids[0] & 0xF, ids[1] & 0xF, ids[2] & 0xF, ids[3] & 0xF);
+  std::snprintf(config_hex, sizeof config_hex, "0x%03X", config);
+  std::snprintf(sum, sizeof sum, "0x%04X", checksum);
+
   const int n = device.words;
   int highest = -1;
   bool over_12_bits = false;
@@ -69,19 +79,55 @@ int run_info(const std::string& file, const DeviceFacts& device) {
     highest = a;
     if (image.words[a] > 0xFFF) over_12_bits = true;
   }
-  if (used == 0) std::printf("warning: no program words: burning this file wastes a chip\n");
-  if (highest >= n)
-    std::printf("warning: the file holds words up to 0x%03X, past the %s's 0x%03X%s\n",
-                static_cast<unsigned>(highest), device.name, static_cast<unsigned>(n - 1),
-                highest < 1024 && n < 1024 ? ": use -d 12c509" : "");
-  if (image.words[n - 1] != ErasedWord)
-    std::printf(
-        "warning: the file carries a calibration word at 0x%03X (0x%03X): Program keeps "
-        "the chip's own\n",
-        static_cast<unsigned>(n - 1), image.words[n - 1]);
+  std::vector<std::string> warnings;
+  char text[160];
+  if (used == 0) warnings.push_back("no program words: burning this file wastes a chip");
+  if (highest >= n) {
+    std::snprintf(text, sizeof text, "the file holds words up to 0x%03X, past the %s's 0x%03X%s",
+                  static_cast<unsigned>(highest), device.name, static_cast<unsigned>(n - 1),
+                  highest < 1024 && n < 1024 ? ": use -d 12c509" : "");
+    warnings.push_back(text);
+  }
+  if (image.words[n - 1] != ErasedWord) {
+    std::snprintf(text, sizeof text,
+                  "the file carries a calibration word at 0x%03X (0x%03X): Program keeps the "
+                  "chip's own",
+                  static_cast<unsigned>(n - 1), image.words[n - 1]);
+    warnings.push_back(text);
+  }
   if (over_12_bits)
-    std::printf("warning: the file holds words above 0xFFF (a record with half a word)\n");
+    warnings.push_back("the file holds words above 0xFFF (a record with half a word)");
   if ((config & ConfigCpOff) == 0)
-    std::printf("warning: code protection is on: a programmed chip can't be read back\n");
+    warnings.push_back("code protection is on: a programmed chip can't be read back");
+
+  if (json) {
+    nlohmann::ordered_json summary = {{"event", "summary"},
+                                      {"command", "info"},
+                                      {"file", file},
+                                      {"format", hex ? "hex" : "obj"},
+                                      {"device", device.name},
+                                      {"used_words", used},
+                                      {"used", ranges},
+                                      {"config", config_hex},
+                                      {"config_decoded", decoded},
+                                      {"config_in_file", image.has_config},
+                                      {"id", id},
+                                      {"id_in_file", image.has_user_code},
+                                      {"checksum", sum},
+                                      {"warnings", warnings},
+                                      {"result", "ok"},
+                                      {"status", ExitOk}};
+    std::printf(
+        "%s\n",
+        summary.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+    return ExitOk;
+  }
+  std::printf("%s: %s, %d program word%s used: %s\n", file.c_str(),
+              hex ? "Intel HEX" : "OBJ word image", used, used == 1 ? "" : "s", ranges.c_str());
+  std::printf("config %s: %s%s\n", config_hex, decoded,
+              image.has_config ? "" : " (not in the file: the default)");
+  std::printf("user ID %s%s\n", id, image.has_user_code ? "" : " (not in the file: the default)");
+  std::printf("checksum %s for the %s\n", sum, device.name);
+  for (const std::string& w : warnings) std::printf("warning: %s\n", w.c_str());
   return ExitOk;
 }

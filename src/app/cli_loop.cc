@@ -48,7 +48,10 @@ ChipEnd run_chip(const Options& o, const CliImage& base, SerialNumbers* serials,
   }
   restart_command_clock();
   Clock::time_point start = Clock::now();
-  ChipRecorder progress(o.quiet, stderr_is_terminal(), o.add, *o.device, o.lpt);
+  bool bar = o.progress == ProgressStyle::Bar ||
+             (o.progress == ProgressStyle::Auto && stderr_is_terminal());
+  ChipRecorder progress(!o.quiet && o.progress != ProgressStyle::None, bar, o.add, *o.device,
+                        o.lpt);
   if (o.command == "blank") end.status = run_blank(o, progress);
   if (o.command == "program") end.status = run_program(o, image, progress);
   if (o.command == "verify") end.status = run_verify(o, image, progress);

@@ -16,6 +16,10 @@ struct ConfigPart {
   std::uint16_t value = 0;
 };
 
+// How progress shows on standard error: Auto is a bar on a terminal, lines
+// otherwise.
+enum class ProgressStyle { Auto, Bar, Lines, None };
+
 // Everything the command line says.
 struct Options {
   const DeviceFacts* device = &device_facts(Pic12C508);
@@ -32,6 +36,8 @@ struct Options {
   bool port_test = false;  // ports --test
   bool rehearse = false;   // program with VPP off, on a simulated blank chip's answers
   ProductionOptions production;
+  bool json = false;  // events and a summary as JSON lines on standard output
+  ProgressStyle progress = ProgressStyle::Auto;
   std::string command;
   std::string file;
 };

@@ -1,57 +1,98 @@
 #include "app/cli_progress.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 
+#include "app/cli_json.h"
 #include "app/cli_report.h"
 #include "platform/output/output.h"
+#include "platform/terminal/console.h"
 
 namespace {
 
-constexpr int BarWidth = 32;
+// The bar's line beside the bar itself: "programming [" and "] 100%".
+constexpr int BarFrame = 19;
+
+std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatted(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
 
 }  // namespace
+
+void CliProgress::say(const char* kind, const std::string& text) {
+  end();
+  bool warning = std::string_view(kind) == "warning";
+  output_printf(2, "pic8prog: %s%s\n", warning ? "warning: " : "", text.c_str());
+  cli_json_message(kind, text);
+}
 
 void CliProgress::begin_bar(const char* phase, int total) {
   end();
   phase_ = phase;
   total_ = total;
   shown_percent_ = -1;
+  bool programming = std::string_view(phase) == "programming";
+  if (cli_json_enabled()) {
+    nlohmann::ordered_json event = {{"event", "phase"}, {"phase", phase}};
+    if (programming) event["words"] = words_to_program_;
+    cli_json_event(event);
+  }
   if (quiet_) return;
   if (terminal_) {
+    // The line stays within the terminal, one column spare, so that it
+    // never wraps: the place in the visit ("6/512 words") goes first, then
+    // the bar narrows; a terminal too narrow for a bar gets none.
+    const int columns = stderr_columns() - 1;
+    const int place = 2 + 2 * static_cast<int>(std::to_string(total).size()) + 7;
+    show_place_ = columns - BarFrame - place >= 8;
+    bar_width_ = std::min(32, columns - BarFrame - (show_place_ ? place : 0));
     step(0);
+  } else if (programming) {
+    output_printf(2, "programming %d word%s\n", words_to_program_,
+                  words_to_program_ == 1 ? "" : "s");
   } else {
-    output_printf(2, "%s %d words\n", phase, total);
+    output_printf(2, "%s\n", phase);
   }
 }
 
 void CliProgress::end() {
   if (!bar_open_) return;
   // Blanks over the bar, so that the summary starts on a clean line.
-  output_printf(2, "\r%*s\r", BarWidth + 40, "");
+  output_printf(2, "\r%*s\r", bar_width_ + BarFrame + (show_place_ ? 20 : 0), "");
   bar_open_ = false;
 }
 
 void CliProgress::step(int done) {
-  if (quiet_ || !terminal_ || total_ <= 0) return;
+  if (quiet_ || !terminal_ || total_ <= 0 || bar_width_ < 4) return;
   int percent = done * 100 / total_;
   if (percent == shown_percent_) return;
   shown_percent_ = percent;
-  int filled = done * BarWidth / total_;
+  int filled = done * bar_width_ / total_;
   std::string bar(static_cast<std::size_t>(filled), '#');
-  bar.append(static_cast<std::size_t>(BarWidth - filled), '.');
-  output_printf(2, "\r%-11s [%s] %3d%%  %d/%d words", phase_, bar.c_str(), percent, done, total_);
+  bar.append(static_cast<std::size_t>(bar_width_ - filled), '.');
+  if (show_place_)
+    output_printf(2, "\r%-11s [%s] %3d%%  %d/%d words", phase_, bar.c_str(), percent, done, total_);
+  else
+    output_printf(2, "\r%-11s [%s] %3d%%", phase_, bar.c_str(), percent);
   bar_open_ = true;
 }
 
 void CliProgress::no_box() {
   end();
-  output_printf(2, "pic8prog: no programmer box answers on LPT%d (%s)\n", lpt_,
-                cli_port_notice(lpt_).c_str());
+  say("error",
+      formatted("no programmer box answers on LPT%d (%s)", lpt_, cli_port_notice(lpt_).c_str()));
 }
 
 void CliProgress::supply_lost() {
   end();
-  output_printf(2, "pic8prog: the programmer box on LPT%d lost its supply\n", lpt_);
+  say("error", formatted("the programmer box on LPT%d lost its supply", lpt_));
 }
 
 void CliProgress::phase(DevicePhase phase, int total) {
@@ -71,32 +112,28 @@ void CliProgress::warn(DeviceWarning warning, const ChipJudgement& chip) {
   const unsigned cal = static_cast<unsigned>(chip.calibration_address);
   switch (warning) {
     case DeviceWarning::EmptySocket:
-      output_printf(2,
-                    "pic8prog: warning: nothing reads from the chip, not even the calibration word "
+      say("warning",
+          formatted("nothing reads from the chip, not even the calibration word "
                     "at 0x%03X: an empty socket on LPT%d, a bad contact, an erased windowed "
-                    "part%s\n",
-                    cal, lpt_, device_.words < 1024 ? ", or a PIC12C509 (-d 12c509)" : "");
+                    "part%s",
+                    cal, lpt_, device_.words < 1024 ? ", or a PIC12C509 (-d 12c509)" : ""));
       break;
     case DeviceWarning::Looks12C508:
-      output_printf(2,
-                    "pic8prog: warning: the chip looks like a PIC12C508 (a calibration MOVLW at "
-                    "0x1FF, none at 0x3FF)\n");
+      say("warning", formatted("the chip looks like a PIC12C508 (a calibration MOVLW at "
+                               "0x1FF, none at 0x3FF)"));
       break;
     case DeviceWarning::Looks12C509OrEmpty:
-      output_printf(2,
-                    "pic8prog: warning: 0x1FF reads erased: a PIC12C509 in the socket (-d 12c509) "
-                    "or an empty socket?\n");
+      say("warning", formatted("0x1FF reads erased: a PIC12C509 in the socket (-d 12c509) "
+                               "or an empty socket?"));
       break;
     case DeviceWarning::Mistuned:
-      output_printf(2,
-                    "pic8prog: warning: the calibration word at 0x%03X reads 0x%03X, not a MOVLW: "
-                    "the oscillator will run mistuned\n",
-                    cal, chip.calibration);
+      say("warning", formatted("the calibration word at 0x%03X reads 0x%03X, not a MOVLW: "
+                               "the oscillator will run mistuned",
+                               cal, chip.calibration));
       break;
     case DeviceWarning::CodeProtected:
-      output_printf(2,
-                    "pic8prog: warning: the chip is code protected: its words from 0x040 on read "
-                    "as 0x000, not as what it holds\n");
+      say("warning", formatted("the chip is code protected: its words from 0x040 on read "
+                               "as 0x000, not as what it holds"));
       break;
   }
 }
@@ -111,29 +148,26 @@ void CliProgress::refused(DeviceRefusal why, const ChipJudgement& chip) {
   end();
   switch (why) {
     case DeviceRefusal::CodeProtected:
-      output_printf(2, "pic8prog: Chip is code protected: it can't be programmed again\n");
+      say("refused", formatted("Chip is code protected: it can't be programmed again"));
       break;
     case DeviceRefusal::WrongDevice:
-      output_printf(2, "pic8prog: not programmed: use -d 12c508 for a PIC12C508\n");
+      say("refused", formatted("not programmed: use -d 12c508 for a PIC12C508"));
       break;
     case DeviceRefusal::Impossible:
-      output_printf(2,
-                    "pic8prog: the chip can't take this file: %zu location%s need%s a 0 made 1; "
-                    "nothing was programmed\n",
-                    chip.impossible.size(), chip.impossible.size() == 1 ? "" : "s",
-                    chip.impossible.size() == 1 ? "s" : "");
+      say("refused", formatted("the chip can't take this file: %zu location%s need%s a 0 made 1; "
+                               "nothing was programmed",
+                               chip.impossible.size(), chip.impossible.size() == 1 ? "" : "s",
+                               chip.impossible.size() == 1 ? "s" : ""));
       print_locations(chip.impossible);
       break;
     case DeviceRefusal::NotWanted:
       if (asked_ == DeviceQuestion::EmptySocket) {
-        output_printf(2,
-                      "pic8prog: not programmed: the chip reads erased throughout (--add "
-                      "programs it anyway)\n");
+        say("refused", formatted("not programmed: the chip reads erased throughout (--add "
+                                 "programs it anyway)"));
       } else {
-        output_printf(2,
-                      "pic8prog: the chip is not blank: %d location%s to add; not programmed "
-                      "(--add programs it anyway)\n",
-                      chip.to_add, chip.to_add == 1 ? "" : "s");
+        say("refused", formatted("the chip is not blank: %d location%s to add; not programmed "
+                                 "(--add programs it anyway)",
+                                 chip.to_add, chip.to_add == 1 ? "" : "s"));
       }
       break;
   }

@@ -7,14 +7,19 @@
 #include "programmer/device_progress.h"
 
 // The command line's face of a device operation, on standard error: a bar
-// redrawn in place while standard error is a terminal, one plain line per
-// phase otherwise (no escape sequences, nothing redrawn, for logs), nothing
-// at all when quiet. Questions are answered from the command line (--add);
-// refusals and warnings are said as they come, with the port named.
+// redrawn in place (fitted to the terminal's width), or one plain line per
+// phase (no escape sequences, nothing redrawn, for logs), or no progress at
+// all. Questions are answered from the command line (--add); refusals and
+// warnings are said as they come, with the port named, and are events of
+// --json too.
 class CliProgress : public DeviceProgress {
  public:
-  CliProgress(bool quiet, bool terminal, bool add, const DeviceFacts& device, int lpt)
-      : quiet_(quiet), terminal_(terminal), add_(add), device_(device), lpt_(lpt) {}
+  // shown: progress at all; bar: a bar rather than lines.
+  CliProgress(bool shown, bool bar, bool add, const DeviceFacts& device, int lpt)
+      : quiet_(!shown), terminal_(bar), add_(add), device_(device), lpt_(lpt) {}
+
+  // Program: the words of the image to be programmed, the one count said.
+  void set_words_to_program(int words) { words_to_program_ = words; }
 
   // Blanks over an open bar, so that what follows starts on a clean line.
   void end();
@@ -32,6 +37,7 @@ class CliProgress : public DeviceProgress {
  private:
   void begin_bar(const char* phase, int total);
   void step(int done);
+  void say(const char* kind, const std::string& text);
   bool quiet_;
   bool terminal_;
   bool add_;
@@ -42,4 +48,7 @@ class CliProgress : public DeviceProgress {
   int total_ = 0;
   int shown_percent_ = -1;
   bool bar_open_ = false;
+  int bar_width_ = 0;
+  bool show_place_ = false;
+  int words_to_program_ = 0;
 };

@@ -1,33 +1,53 @@
 #include "app/command_line.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/cli_commands.h"
 #include "app/cli_info.h"
+#include "app/cli_json.h"
 #include "app/cli_loop.h"
 #include "app/off_command.h"
 #include "app/port_doctor.h"
 #include "app/rehearsal.h"
 #include "files/load_file.h"
+#include "platform/dos/dos.h"
 #include "platform/exit/exit_guard.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/trace.h"
 #include "platform/terminal/console.h"
 #include "programmer/link.h"
 
-int run_command_line(int argc, char** argv) {
-  Options o;
-  bool done = false;
-  int status = parse_command_line(argc, argv, &o, &done);
-  if (status != ExitOk || done) return status;
-  if (o.command == "off") return run_off_command(argc, argv);
+namespace {
 
+// Standard output flushed: a listing that could not be written is a failure.
+int flushed(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "pic8prog: can't write to standard output\n");
+    return ExitBadInput;
+  }
+  return status;
+}
+
+// PIC8PROG_TRACE naming read's own output would have the trace and the image
+// write over each other: refused before either is opened.
+bool trace_is_output(const Options& o) {
+  const char* trace = std::getenv("PIC8PROG_TRACE");
+  if (o.command != "read" || trace == nullptr || *trace == '\0') return false;
+  if (!dos_same_file(trace, o.file.c_str())) return false;
+  std::fprintf(stderr, "pic8prog: %s: PIC8PROG_TRACE names the file read would write\n",
+               o.file.c_str());
+  return true;
+}
+
+int run_device_command(const Options& o) {
+  int status = ExitOk;
   if (o.command == "read" && image_format_of(o.file) == ImageFormat::None) {
     std::fprintf(stderr, "pic8prog: %s: File must be .HEX or .OBJ\n", o.file.c_str());
     return ExitBadInput;
   }
-  if (o.command == "info") return run_info(o.file, *o.device);
+  if (trace_is_output(o)) return ExitBadInput;
   CliImage image;
   image.device = o.device;
   if (o.command == "program" || o.command == "verify") {
@@ -40,11 +60,13 @@ int run_command_line(int argc, char** argv) {
   ports_open_from_environment();
   std::string trace = ports_trace_problem();
   if (!trace.empty()) std::fprintf(stderr, "pic8prog: %s\n", trace.c_str());
-  if (o.command == "ports") return o.port_test ? run_port_doctor(o.lpt) : list_ports(o);
+  if (o.command == "ports") return o.port_test ? run_port_doctor(o.lpt) : flushed(list_ports(o));
 
   LinkSlowdown = o.slow;
   if (o.rehearse && (status = start_rehearsal(o)) != ExitOk) return status;
-  CliProgress progress(o.quiet, stderr_is_terminal(), o.add, *o.device, o.lpt);
+  bool bar = o.progress == ProgressStyle::Bar ||
+             (o.progress == ProgressStyle::Auto && stderr_is_terminal());
+  CliProgress progress(!o.quiet && o.progress != ProgressStyle::None, bar, o.add, *o.device, o.lpt);
   if (o.command == "blank") status = run_blank(o, progress);
   if (o.command == "program") status = run_program(o, image, progress);
   if (o.rehearse && status != ExitNoBox) {
@@ -62,4 +84,26 @@ int run_command_line(int argc, char** argv) {
   std::string unsaved = ports_save_problem();
   if (!unsaved.empty()) std::fprintf(stderr, "pic8prog: %s\n", unsaved.c_str());
   return unsaved.empty() || status != ExitOk ? status : ExitChipFailed;
+}
+
+}  // namespace
+
+int run_command_line(int argc, char** argv) {
+  Options o;
+  bool done = false;
+  int status = parse_command_line(argc, argv, &o, &done);
+  if (status != ExitOk || done) return status;
+  if (o.command == "off") return run_off_command(argc, argv);
+  if (o.command == "info") return run_info(o.file, *o.device, o.json);
+  if (o.json && o.command != "ports") {
+    cli_json_enable();
+    nlohmann::ordered_json& fields = cli_json_summary();
+    fields["command"] = o.command;
+    fields["device"] = o.device->name;
+    fields["port"] = "LPT" + std::to_string(o.lpt);
+    if (!o.file.empty()) fields["file"] = o.file;
+  }
+  status = run_device_command(o);
+  cli_json_finish(status);
+  return status;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "platform/ascii.h"
 #include "platform/exit/exit_guard.h"
 #include "platform/ports/ports.h"
 
@@ -29,9 +30,9 @@ int parse_port(int argc, char** argv, int* lpt) {
     std::string arg = optarg ? optarg : "";
     if (c == ':') return bad_usage("option '" + std::string(argv[optind - 1]) + "' needs a value");
     if (c != 'p') return bad_usage("off takes no option but -p, --port");
-    if (arg != "lpt1" && arg != "lpt2")
+    if (!ascii_same_text(arg, "lpt1") && !ascii_same_text(arg, "lpt2"))
       return bad_usage("unknown port '" + arg + "' (lpt1 or lpt2)");
-    *lpt = arg == "lpt1" ? 1 : 2;
+    *lpt = ascii_same_text(arg, "lpt1") ? 1 : 2;
   }
   if (optind != argc - 1) return bad_usage("off takes no argument");
   return ExitOk;

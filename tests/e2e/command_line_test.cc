@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -98,14 +99,23 @@ TEST_F(CommandLine, BlankProgramVerifyAndReadBackOnOneChip) {
   write_obj("prog.obj", words);
   r = run({"--id", "5A3C", "--osc", "xt", "program", "prog.obj"});
   EXPECT_EQ(r.status, 0) << r.stderr_text;
-  EXPECT_NE(r.stderr_text.find("programmed and verified 512 words, config 0x009, ID 5A3C, "
+  // One count of words in the run, the summary within 80 columns with the
+  // configuration word decoded.
+  EXPECT_NE(r.stderr_text.find("programmed and verified 16 words, PIC12C508 on LPT1, "),
+            std::string::npos)
+      << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("\n  config 0x009: XT, WDT off, CP off, MCLR internal; ID 5A3C; "
                                "checksum 0x"),
             std::string::npos)
       << r.stderr_text;
+  EXPECT_EQ(r.stderr_text.find("512"), std::string::npos) << r.stderr_text;
+  for (std::size_t start = 0, end; (end = r.stderr_text.find('\n', start)) != std::string::npos;
+       start = end + 1)
+    EXPECT_LE(end - start, 80u) << r.stderr_text.substr(start, end - start);
   // A log gets plain lines, never a bar redrawn with escapes or returns.
   EXPECT_EQ(r.stderr_text.find('\x1b'), std::string::npos);
   EXPECT_EQ(r.stderr_text.find('\r'), std::string::npos);
-  EXPECT_NE(r.stderr_text.find("programming 512 words\n"), std::string::npos) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("programming 16 words\n"), std::string::npos) << r.stderr_text;
 
   r = run({"blank"});
   EXPECT_EQ(r.status, 1);
@@ -171,7 +181,8 @@ TEST_F(CommandLine, A12C509ImageReachesItsSecondPage) {
   write_obj("big.obj", words);
   ExitResult r = run({"-d", "12c509", "program", "big.obj"}, "chip=12c509");
   EXPECT_EQ(r.status, 0) << r.stderr_text;
-  EXPECT_NE(r.stderr_text.find("1024 words"), std::string::npos) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("programmed and verified 2 words"), std::string::npos)
+      << r.stderr_text;
   ASSERT_EQ(run({"-d", "12c509", "-q", "read", "back.obj"}, "chip=12c509").status, 0);
   std::string back = read_text("back.obj");
   ASSERT_EQ(back.size(), 2048u);
@@ -331,6 +342,138 @@ TEST_F(CommandLine, InfoSumsUpAFileWithoutABox) {
   char sum[32];
   std::snprintf(sum, sizeof sum, "checksum 0x%04X", (0x025 + 0x123 + 509 * 0xFFF + 0x0A) & 0xFFFF);
   EXPECT_NE(out.find(sum), std::string::npos) << out;
+}
+
+// Each line of --json's standard output parsed back.
+std::vector<nlohmann::json> json_lines(const std::string& out) {
+  std::vector<nlohmann::json> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(nlohmann::json::parse(out.substr(start, end - start)));
+  EXPECT_EQ(start, out.size()) << "a line without its newline: " << out;
+  return lines;
+}
+
+TEST_F(CommandLine, JsonGivesEventsAndASummaryAScriptCanParse) {
+  std::vector<std::uint16_t> words = some_words(15);
+  words.resize(512, 0x0FFF);
+  words[511] = 0xC44;  // a calibration word the chip keeps its own over
+  write_obj("prog.obj", words);
+  std::string out;
+  ExitResult r = run({"program", "prog.obj", "--json", "--progress=none", "--config",
+                      "_IntRC_OSC & _WDT_OFF & _CP_OFF & _MCLRE_OFF", "--id", "00A5"},
+                     "chip=12c508", &out);
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  std::vector<nlohmann::json> lines = json_lines(out);
+  ASSERT_GE(lines.size(), 2u) << out;
+  std::vector<std::string> phases;
+  for (const auto& line : lines)
+    if (line["event"] == "phase") phases.push_back(line["phase"]);
+  EXPECT_EQ(phases, (std::vector<std::string>{"checking", "programming", "verifying"}));
+  const nlohmann::json& s = lines.back();
+  EXPECT_EQ(s["event"], "summary");
+  EXPECT_EQ(s["command"], "program");
+  EXPECT_EQ(s["result"], "ok");
+  EXPECT_EQ(s["status"], 0);
+  EXPECT_EQ(s["words"], 15);
+  EXPECT_EQ(s["config"], "0x00A");
+  EXPECT_EQ(s["config_decoded"], "IntRC, WDT off, CP off, MCLR internal");
+  EXPECT_EQ(s["id"], "00A5");
+  EXPECT_EQ(s["calibration"], "kept");
+  EXPECT_EQ(s["port"], "LPT1");
+  EXPECT_GE(s["largest_pulses"].get<int>(), 1);
+  // --progress=none leaves standard error to the summary: the calibration
+  // note is news, said in it.
+  EXPECT_EQ(r.stderr_text.find("programming"), std::string::npos) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("  kept the chip's own calibration word at 0x1FF, not the file's "
+                               "0xC44\n"),
+            std::string::npos)
+      << r.stderr_text;
+  // ... and -q still says it.
+  fs::remove(path("chip.txt"));
+  r = run({"-q", "program", "prog.obj"});
+  EXPECT_EQ(r.stderr_text,
+            "pic8prog: kept the chip's own calibration word at 0x1FF, not the file's 0xC44\n");
+
+  // A failure is a summary too, with the differences and the status.
+  words[3] = 0x000;
+  write_obj("other.obj", words);
+  r = run({"--json", "verify", "other.obj"}, "chip=12c508", &out);
+  EXPECT_EQ(r.status, 1);
+  lines = json_lines(out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["result"], "failed");
+  EXPECT_EQ(lines.back()["status"], 1);
+  ASSERT_EQ(lines.back()["differences"].size(), 1u);
+  EXPECT_EQ(lines.back()["differences"][0]["location"], "0x003");
+  EXPECT_EQ(lines.back()["differences"][0]["file"], "0x000");
+
+  // A file that does not load: status 2 before the chip is touched.
+  r = run({"--json", "program", "none.hex"}, "chip=12c508", &out);
+  EXPECT_EQ(r.status, 2);
+  lines = json_lines(out);
+  ASSERT_EQ(lines.size(), 1u) << out;
+  EXPECT_EQ(lines[0]["result"], "bad input");
+
+  r = run({"info", "--json", "prog.obj"}, "chip=12c508", &out);
+  EXPECT_EQ(r.status, 0);
+  lines = json_lines(out);
+  ASSERT_EQ(lines.size(), 1u) << out;
+  EXPECT_EQ(lines[0]["used_words"], 16);
+  EXPECT_EQ(lines[0]["config_decoded"], "IntRC, WDT off, CP off, MCLR internal");
+  EXPECT_EQ(lines[0]["warnings"].size(), 1u);  // the calibration word
+}
+
+// read looks at its destination before the chip: a file in other letter
+// case, a link to nothing, a trace on the same file.
+TEST_F(CommandLine, ReadRefusesItsDestinationBeforeReadingTheChip) {
+  std::ofstream(path("OUT.HEX")) << "old";
+  fs::create_symlink("missing.hex", path("dangling.hex"));
+  const struct {
+    std::vector<std::string> args;
+    std::string trace;
+    const char* message;
+  } cases[] = {
+      {{"read", "out.hex"},
+       "",
+       "pic8prog: out.hex: OUT.HEX exists (names differ only in case), not written over "
+       "(--force writes over it)\n"},
+      {{"read", "dangling.hex"},
+       "",
+       "pic8prog: dangling.hex: a link to a file that does not exist, not written through "
+       "(--force writes it)\n"},
+      {{"read", "--force", "OUT.HEX"},
+       "out.hex",
+       "pic8prog: OUT.HEX: PIC8PROG_TRACE names the file read would write\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    trace_ = c.trace.empty() ? "" : path("OUT.HEX");
+    ExitResult r = run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.stderr_text, c.message);  // nothing read: no progress line
+    EXPECT_EQ(read_text("OUT.HEX"), "old");
+    EXPECT_FALSE(fs::exists(path("missing.hex")));
+  }
+  trace_ = "";
+  ExitResult r = run({"read", "out.hex", "--force"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("read 512 words into OUT.HEX, "), std::string::npos)
+      << r.stderr_text;
+}
+
+TEST_F(CommandLine, StandardOutputThatCannotBeWrittenFails) {
+  for (const char* args : {"--help", "--version", "ports"}) {
+    SCOPED_TRACE(args);
+    SessionOptions o;
+    o.program = "/bin/sh";
+    o.args = {"-c", std::string("exec \"$PIC8PROG_BINARY\" ") + args + " >/dev/full"};
+    o.cwd = scratch_.dir();
+    ExitResult r = run_without_terminal(20000, o, nullptr);
+    EXPECT_EQ(r.status, 2) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("can't write to standard output"), std::string::npos)
+        << r.stderr_text;
+  }
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST(JobControl, CtrlZWhileTheBoxIsOnStopsOnlyOnceItIsOff) {
   for (int i = 0; i < 16; ++i) row += " 0AA";
   EXPECT_NE(ScratchDir::read_file(chip).find(row), std::string::npos);
   s.send("fg\r");
-  EXPECT_TRUE(s.wait_for_text("programmed and verified 512 words", -1, 20000));
+  EXPECT_TRUE(s.wait_for_text("programmed and verified 64 words", -1, 20000));
   s.send("echo EXIT=$?\r");
   EXPECT_TRUE(s.wait_for_text("EXIT=0"));
 }

@@ -89,7 +89,7 @@ TEST_F(Production, AFailedChipGivesItsSerialToTheNextGoodChip) {
   std::remove(path("chip1.txt").c_str());
   r = run(args, chip(1));
   EXPECT_EQ(r.status, 0) << r.stderr_text;
-  EXPECT_NE(r.stderr_text.find("ID 001A, serial 001A, checksum"), std::string::npos)
+  EXPECT_NE(r.stderr_text.find("ID 001A, serial 001A; checksum"), std::string::npos)
       << r.stderr_text;
   EXPECT_EQ(read("serial.txt"), "001C\n");
 

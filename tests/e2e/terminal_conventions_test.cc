@@ -72,7 +72,9 @@ TEST(TerminalConventions, TerminalWithoutCursorAddressingEndsWith255BeforeDrawin
     const char* says;
   };
   for (Case c :
-       {Case{"dumb", "move its cursor"}, Case{"no-such-terminal", "cannot use this terminal"}}) {
+       {Case{"dumb", "move its cursor"},
+        Case{"no-such-terminal",
+             "cannot use this terminal: terminfo has no entry for TERM=no-such-terminal"}}) {
     SCOPED_TRACE(c.term);
     SessionOptions options;
     options.env = {{"TERM", c.term}};

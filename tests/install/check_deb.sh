@@ -1,7 +1,9 @@
 #!/bin/sh
 # The Debian package that `make deb` built holds both programs, both man
-# pages and the README, takes its Depends from the libraries it links, and
-# runs nothing at install (no maintainer scripts: it changes no groups).
+# pages (compressed), the README with its pictures, the copyright file, the
+# changelog and the shell completions, takes its Depends from the libraries
+# it links, runs nothing at install (no maintainer scripts: it changes no
+# groups), and lintian finds nothing wrong with it.
 # Usage: check_deb.sh BUILD_DIR VERSION
 set -eu
 build=$1 version=$2
@@ -10,8 +12,12 @@ fail() { echo "package: $*" >&2; exit 1; }
 [ -n "$deb" ] || fail "no pic8prog_${version}_*.deb in $build"
 
 files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-for f in ./usr/bin/pic8prog ./usr/bin/pic8prog-trace ./usr/share/man/man1/pic8prog.1 \
-         ./usr/share/man/man1/pic8prog-trace.1 ./usr/share/doc/pic8prog/README.md; do
+for f in ./usr/bin/pic8prog ./usr/bin/pic8prog-trace ./usr/share/man/man1/pic8prog.1.gz \
+         ./usr/share/man/man1/pic8prog-trace.1.gz ./usr/share/doc/pic8prog/README.md \
+         ./usr/share/doc/pic8prog/docs/main-screen.svg ./usr/share/doc/pic8prog/docs/program-run.svg \
+         ./usr/share/doc/pic8prog/copyright ./usr/share/doc/pic8prog/changelog.gz \
+         ./usr/share/bash-completion/completions/pic8prog ./usr/share/zsh/vendor-completions/_pic8prog \
+         ./usr/share/fish/vendor_completions.d/pic8prog.fish; do
   echo "$files" | grep -qx "$f" || fail "$deb does not hold $f"
 done
 
@@ -26,6 +32,9 @@ summary=$(dpkg-deb -f "$deb" Description | head -n 1)
 for script in preinst postinst prerm postrm; do
   if dpkg-deb -I "$deb" "$script" >/dev/null 2>&1; then fail "the package has a $script"; fi
 done
+# lintian's errors and warnings (it says "running with root privileges" as
+# root: that line is not about the package).
+report=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $report"
 # What the package installs runs: unpacked into a scratch root, both programs
 # start against the system's libraries and say their version.
 root=$(mktemp -d)

@@ -77,6 +77,12 @@ std::string dos_match_case(const char* name);
 
 // True when something of that name exists (file or directory).
 bool dos_exists(const char* name);
+// True when name (as dos_match_case takes it) is a symbolic link whose
+// target does not exist.
+bool dos_dangling_link(const char* name);
+// True when the two names are one file: the same file on disk, or, for a
+// file not made yet, the same path once resolved.
+bool dos_same_file(const char* a, const char* b);
 
 // Files. At most DosMaxFiles are open at once; a handle is 0 or more.
 constexpr int DosMaxFiles = 8;

@@ -166,6 +166,22 @@ std::string dos_match_case(const char* name) {
   return text.substr(0, start) + matching_base(path);
 }
 
+bool dos_dangling_link(const char* name) {
+  std::string path = dos_resolve_file(name);
+  struct stat st;
+  if (path.empty() || lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  return stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+bool dos_same_file(const char* a, const char* b) {
+  std::string pa = dos_resolve_file(a), pb = dos_resolve_file(b);
+  if (pa.empty() || pb.empty()) return false;
+  struct stat sa, sb;
+  if (stat(pa.c_str(), &sa) == 0 && stat(pb.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return pa == pb;
+}
+
 // Follows a chain of links to the name at its end, which may not exist yet:
 // saving through a link to a missing file makes that file. 0 or an errno.
 static int follow_links(std::string* path) {

@@ -21,7 +21,14 @@ std::string cannot_use_terminal_text() {
 bool terminal_can_address(int fd, std::string* why) {
   int status = 0;
   if (setupterm(nullptr, fd, &status) != OK) {
-    *why = cannot_use_terminal_text();
+    // 0: the database has no such terminal; -1: there is no database.
+    if (term_name().empty())
+      *why = "pic8prog cannot use this terminal: TERM is not set";
+    else if (status == 0)
+      *why = "pic8prog cannot use this terminal: terminfo has no entry for TERM=" + term_name();
+    else
+      *why =
+          "pic8prog cannot use this terminal: no terminfo database found for TERM=" + term_name();
     return false;
   }
   const char* cup = tigetstr("cup");

@@ -1,0 +1,44 @@
+#include "app/cli_json.h"
+
+#include "platform/output/output.h"
+
+namespace {
+
+bool Enabled = false;
+
+nlohmann::ordered_json& summary() {
+  static nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+  return fields;
+}
+
+}  // namespace
+
+void cli_json_enable() { Enabled = true; }
+
+bool cli_json_enabled() { return Enabled; }
+
+void cli_json_event(const nlohmann::ordered_json& event) {
+  if (!Enabled) return;
+  // Invalid UTF-8 (a file name) is replaced, never thrown.
+  std::string line =
+      event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  output_write(1, line.data(), line.size());
+}
+
+void cli_json_message(const char* kind, const std::string& text) {
+  cli_json_event({{"event", kind}, {"message", text}});
+}
+
+nlohmann::ordered_json& cli_json_summary() { return summary(); }
+
+void cli_json_finish(int status) {
+  nlohmann::ordered_json event = {{"event", "summary"}};
+  event.update(summary());
+  if (!event.contains("result"))
+    event["result"] = status == 0   ? "ok"
+                      : status == 2 ? "bad input"
+                      : status == 3 ? "no box"
+                                    : "failed";
+  event["status"] = status;
+  cli_json_event(event);
+}

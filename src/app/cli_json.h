@@ -1,0 +1,21 @@
+#pragma once
+#include <nlohmann/json.hpp>
+#include <string>
+
+// --json: one JSON object a line on standard output, each with an "event":
+// "phase", "warning", "refused", "error", and at the end one "summary" with
+// the result and the exit status. Lines go through the writer that never
+// blocks while a box is on.
+
+void cli_json_enable();
+bool cli_json_enabled();
+// Writes event as one line (when --json is on).
+void cli_json_event(const nlohmann::ordered_json& event);
+// A message said on standard error, as an event of kind: "pic8prog: " is not
+// part of it.
+void cli_json_message(const char* kind, const std::string& text);
+// The summary's fields, gathered as the command goes.
+nlohmann::ordered_json& cli_json_summary();
+// Writes the summary with the exit status; its result when none was set:
+// "ok" for status 0, "bad input" for 2, "no box" for 3, else "failed".
+void cli_json_finish(int status);

@@ -1,0 +1,107 @@
+#include "app/cli_summary.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "app/cli_json.h"
+#include "app/cli_report.h"
+#include "model/devices.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// When the command began: its summary says how long it took.
+Clock::time_point Start = Clock::now();
+// What the user ID line adds: ", serial 001A".
+std::string SummaryNote;
+
+std::string id_text(const std::uint16_t* ids) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%X%X%X%X", ids[0] & 0xF, ids[1] & 0xF, ids[2] & 0xF,
+                ids[3] & 0xF);
+  return text;
+}
+
+std::string hex(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+  return text;
+}
+
+const char* result_name(DeviceOutcome outcome) {
+  switch (outcome) {
+    case DeviceOutcome::Ok: return "ok";
+    case DeviceOutcome::Declined: return "declined";
+    case DeviceOutcome::Stopped: return "stopped";
+    case DeviceOutcome::NoBox: return "no box";
+    case DeviceOutcome::SupplyLost: return "supply lost";
+    case DeviceOutcome::Refused: return "refused";
+    case DeviceOutcome::Mismatch: break;
+  }
+  return "failed";
+}
+
+nlohmann::ordered_json locations_json(const std::vector<ChipLocation>& locations) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const ChipLocation& where : locations)
+    list.push_back({{"location", location_name(where)},
+                    {"chip", hex(where.chip, 3)},
+                    {"file", hex(where.image, 3)}});
+  return list;
+}
+
+}  // namespace
+
+std::string config_text(std::uint16_t config) {
+  char decoded[64];
+  describe_config(config, decoded, sizeof decoded);
+  return hex(config, 3) + ": " + decoded;
+}
+
+void print_summary(const Options& o, const std::string& first, const CliImage* image,
+                   const std::string& note, bool news) {
+  double seconds = std::chrono::duration<double>(Clock::now() - Start).count();
+  nlohmann::ordered_json& fields = cli_json_summary();
+  fields["seconds"] = static_cast<double>(static_cast<long long>(seconds * 1000 + 0.5)) / 1000;
+  if (!note.empty()) fields["note"] = note;
+  if (o.quiet) {
+    if (news && !note.empty()) std::fprintf(stderr, "pic8prog: %s\n", note.c_str());
+    return;
+  }
+  if (first.substr(0, 3) == "is ")  // "PIC12C508 on LPT1 is blank"
+    std::fprintf(stderr, "%s on LPT%d %s, %.1f s\n", o.device->name, o.lpt, first.c_str(), seconds);
+  else
+    std::fprintf(stderr, "%s, %s on LPT%d, %.1f s\n", first.c_str(), o.device->name, o.lpt,
+                 seconds);
+  if (image != nullptr)
+    std::fprintf(stderr, "  config %s; ID %s%s; checksum 0x%04X\n",
+                 config_text(image->file.config).c_str(), id_text(image->file.user_code).c_str(),
+                 SummaryNote.c_str(), image->checksum());
+  if (!note.empty()) std::fprintf(stderr, "  %s\n", note.c_str());
+}
+
+void set_summary_note(const std::string& note) { SummaryNote = note; }
+
+void restart_command_clock() { Start = Clock::now(); }
+
+void json_image_fields(const CliImage& image) {
+  nlohmann::ordered_json& fields = cli_json_summary();
+  char decoded[64];
+  describe_config(image.file.config, decoded, sizeof decoded);
+  fields["config"] = hex(image.file.config, 3);
+  fields["config_decoded"] = decoded;
+  fields["id"] = id_text(image.file.user_code);
+  fields["checksum"] = hex(image.checksum(), 4);
+}
+
+void json_result_fields(const Options& o, const DeviceResult& result) {
+  nlohmann::ordered_json& fields = cli_json_summary();
+  fields["result"] = result_name(result.outcome);
+  if (!result.locations.empty()) fields["differences"] = locations_json(result.locations);
+  if (!result.unprogrammed.empty()) fields["unprogrammed"] = locations_json(result.unprogrammed);
+  if (o.command == "program" && result.outcome == DeviceOutcome::Ok) {
+    fields["calibration"] = result.calibration_kept ? "kept" : "written";
+    fields["largest_pulses"] = result.largest_pulses;
+    fields["pulse_counts"] = result.pulse_counts;
+  }
+}

@@ -1,0 +1,50 @@
+#!/bin/sh
+# The bash completion, sourced in bash, completes what the table of options
+# holds: option names, the choices of their values (after a space or an =),
+# the commands, and .hex/.obj files for the commands that take a FILE. The
+# zsh and fish completions parse in their shells.
+# Usage: completion_test.sh COMPLETIONS_DIR
+set -eu
+dir=$1
+fail() { echo "completion: $*" >&2; exit 1; }
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/p8complXXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/sub"
+touch "$scratch/blink.hex" "$scratch/BLINK2.OBJ" "$scratch/notes.txt"
+
+# Each case: the words typed (the last is being completed) | what bash offers.
+bash --norc --noprofile -c '
+  . "$1/pic8prog"
+  cd "$2"
+  status=0
+  while IFS="|" read -r line want; do
+    read -ra COMP_WORDS <<<"$line"
+    case $line in *" ") COMP_WORDS+=("") ;; esac
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _pic8prog pic8prog
+    got=$(printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " ")
+    got=${got% }
+    if [ "$got" != "$want" ]; then
+      echo "completion: \"$line\" gives \"$got\", not \"$want\"" >&2
+      status=1
+    fi
+  done <<"CASES"
+pic8prog --dev|--device
+pic8prog --p|--port --progress
+pic8prog -d 12c50|12c508 12c508a 12c509 12c509a
+pic8prog --port = l|lpt1 lpt1,lpt2 lpt2
+pic8prog --progress |bar lines none
+pic8prog --config |
+pic8prog pro|program
+pic8prog -q -p lpt2 |blank info off ports program read verify
+pic8prog -d 12c509 program |BLINK2.OBJ blink.hex sub
+pic8prog verify b|blink.hex
+pic8prog blank --fo|--force
+CASES
+  exit $status
+' sh "$dir" "$scratch" || fail "bash completes wrongly"
+
+zsh -n "$dir/_pic8prog" || fail "zsh does not parse _pic8prog"
+fish --no-execute "$dir/pic8prog.fish" || fail "fish does not parse pic8prog.fish"
+echo "completion: bash completes options, values, commands and files"
