@@ -26,10 +26,39 @@ std::string formatted(const char* format, ...) {
 
 }  // namespace
 
+namespace {
+
+// Text broken at blanks into lines of at most 79 columns, the lines after the
+// first indented by two.
+std::string wrapped(const std::string& text) {
+  constexpr std::size_t Width = 79;
+  std::string out;
+  std::string line;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t space = text.find(' ', pos);
+    if (space == std::string::npos) space = text.size();
+    std::string word = text.substr(pos, space - pos);
+    if (!line.empty() && line.size() + 1 + word.size() > Width) {
+      out += line + "\n";
+      line = "  " + word;
+    } else {
+      line += (line.empty() ? "" : " ") + word;
+    }
+    pos = space + 1;
+  }
+  return out + line;
+}
+
+}  // namespace
+
 void CliProgress::say(const char* kind, const std::string& text) {
   end();
   bool warning = std::string_view(kind) == "warning";
-  output_printf(2, "pic8prog: %s%s\n", warning ? "warning: " : "", text.c_str());
+  std::string line = std::string("pic8prog: ") + (warning ? "warning: " : "") + text;
+  // Warnings are prose for the user and fit the terminal; an error stays one
+  // line, so that a script can find what it names (a path, a port).
+  output_printf(2, "%s\n", warning ? wrapped(line).c_str() : line.c_str());
   cli_json_message(kind, text);
 }
 

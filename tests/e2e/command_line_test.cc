@@ -476,4 +476,19 @@ TEST_F(CommandLine, StandardOutputThatCannotBeWrittenFails) {
   }
 }
 
+// Warnings about the chip are prose, broken to fit 80 columns.
+TEST_F(CommandLine, WarningsFitEightyColumns) {
+  ExitResult r = run({"blank"}, "chip=12c508,nochip");
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("pic8prog: warning: nothing reads from the chip"), std::string::npos)
+      << r.stderr_text;
+  std::size_t start = 0;
+  while (start < r.stderr_text.size()) {
+    std::size_t end = r.stderr_text.find('\n', start);
+    if (end == std::string::npos) end = r.stderr_text.size();
+    EXPECT_LE(end - start, 80u) << r.stderr_text.substr(start, end - start);
+    start = end + 1;
+  }
+}
+
 }  // namespace
