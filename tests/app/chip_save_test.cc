@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/sim_disk_test_hooks.h"
+#include "support/in_process_command.h"
 #include "support/scratch_dir.h"
 #include "support/startup_support.h"
 
@@ -28,14 +29,8 @@ class ChipSaveTest : public ::testing::Test {
     ports_close();
   }
   int run(std::vector<std::string> args) {
-    std::vector<char*> argv = {const_cast<char*>("pic8prog"), const_cast<char*>("-q")};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    int status = run_command_line(static_cast<int>(argv.size()) - 1, argv.data());
-    stderr_ = ::testing::internal::GetCapturedStderr();
-    ports_close();
-    return status;
+    args.insert(args.begin(), "-q");
+    return run_command_line_here(std::move(args), &stderr_);
   }
 
   ScratchDir scratch_;

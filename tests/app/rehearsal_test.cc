@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
+#include "support/in_process_command.h"
 #include "support/port_recorder.h"
 #include "support/ppdev_double.h"
 #include "support/scratch_dir.h"
@@ -40,14 +41,7 @@ class RehearsalTest : public ::testing::Test {
     ppdev_double_clear();
   }
   int run(std::vector<std::string> args) {
-    std::vector<char*> argv = {const_cast<char*>("pic8prog")};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    int status = run_command_line(static_cast<int>(argv.size()) - 1, argv.data());
-    stderr_ = ::testing::internal::GetCapturedStderr();
-    ports_close();
-    return status;
+    return run_command_line_here(std::move(args), &stderr_);
   }
   int rehearse(const char* device) {
     return run({"-d", device, "--rehearse", "program", scratch_.path("prog.obj")});
