@@ -16,7 +16,10 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/ports/box_power.h"
 
 namespace {
 
@@ -142,6 +145,43 @@ TEST_F(TraceTest, AReaderThatStopsReadingStopsTheTrace) {
   EXPECT_EQ(trace_take_notice(), "Trace stopped: " + fifo + ": the reader does not keep up");
   close(reader);
   EXPECT_EQ(SignalsSeen, 0);
+}
+
+// While a box is on nothing may wait for a reader: a pulse would grow by the
+// wait. What the pipe does not take is kept and written, whole and in order,
+// once the box is off.
+TEST_F(TraceTest, WithTheBoxOnAStalledReaderIsNotWaitedFor) {
+  std::string fifo = path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETPIPE_SZ, 4096);
+  ASSERT_EQ(trace_open(fifo, nullptr, 20), 0);
+  box_power_before_write(0, 0xF7);  // VDD on
+  box_power_after_write(0, 0xF7);
+  constexpr int Lines = 10000;  // far more than the buffer and the pipe hold
+  trace_lines(Lines);
+  EXPECT_TRUE(trace_active()) << "waited for the reader with the box on";
+  fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+  std::string got;
+  std::thread drain([&] {
+    char chunk[4096];
+    for (ssize_t n; (n = read(reader, chunk, sizeof chunk)) > 0;) got.append(chunk, n);
+  });
+  box_power_before_write(0, 0xFF);
+  box_power_after_write(0, 0xFF);
+  trace_close();
+  drain.join();
+  close(reader);
+  box_power_forget(0);
+  int lines = 0;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = got.find('\n', start)) != std::string::npos; start = nl + 1) {
+    ASSERT_TRUE(std::regex_match(got.substr(start, nl - start), LineForm));
+    ++lines;
+  }
+  EXPECT_EQ(lines, Lines);
+  EXPECT_EQ(start, got.size());
 }
 
 // Opening a FIFO waits for its reader; the program must not wait at start

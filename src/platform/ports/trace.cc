@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <string>
 
+#include "platform/ports/box_power.h"
 #include "platform/ports/clock.h"
 
 namespace {
@@ -42,6 +44,12 @@ char Buffer[BufferSize];
 // Only whole lines are counted, so a signal handler that interrupts a line
 // being formatted writes out what came before it and nothing torn.
 volatile sig_atomic_t BufferedBytes = 0;
+// Lines a pipe or terminal could not take while a box was on: nothing done
+// with the box on may wait for a reader (a programming pulse would grow by
+// the wait). They go out first at the next flush with every box off.
+std::string Deferred;
+// More than this deferred stops the trace: its reader does not keep up.
+constexpr std::size_t DeferredLimit = 32u << 20;
 
 // Waits, bounded, until a pipe or terminal can take PIPE_BUF bytes without
 // blocking. Async-signal-safe.
@@ -134,12 +142,41 @@ int signal_of(int err) {
 
 void stop_trace(int err) {
   StopErrno = err;
+  Deferred.clear();
   close(TraceFd);
   TraceFd = -1;
 }
 
+// While a box is on: hands a pipe or terminal what it takes at once, and
+// keeps the rest in Deferred. A regular file takes its writes from the page
+// cache and is written as always.
+void flush_without_waiting() {
+  std::size_t n = static_cast<std::size_t>(BufferedBytes);
+  std::size_t done = 0;
+  if (Deferred.empty()) {
+    pollfd p = {TraceFd, POLLOUT, 0};
+    while (done < n && poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0) {
+      std::size_t chunk = n - done < PIPE_BUF ? n - done : PIPE_BUF;
+      // At most PIPE_BUF to a writable pipe: the write does not block.
+      ssize_t k = write(TraceFd, Buffer + done, chunk);
+      if (k <= 0) break;  // an error is met again, and said, by the next flush
+      done += static_cast<std::size_t>(k);
+    }
+    std::size_t whole = done;
+    while (whole > 0 && Buffer[whole - 1] != '\n') --whole;
+    WrittenBytes += static_cast<off_t>(whole);
+  }
+  Deferred.append(Buffer + done, n - done);
+  BufferedBytes = 0;
+}
+
 void flush_buffer() {
-  if (TraceFd < 0 || BufferedBytes == 0) return;
+  if (TraceFd < 0 || (BufferedBytes == 0 && Deferred.empty())) return;
+  if (!TraceIsFile && box_power_on()) {
+    flush_without_waiting();
+    if (Deferred.size() > DeferredLimit) stop_trace(StalledReader);
+    return;
+  }
   // Blocked signals keep the handler from writing these lines a second
   // time, and hold back the SIGPIPE or SIGXFSZ that a failed write raises:
   // caught by the exit guard, either would end the program.
@@ -147,7 +184,12 @@ void flush_buffer() {
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
   sigpending(&pending_before);
-  int err = write_lines(Buffer, static_cast<std::size_t>(BufferedBytes), StalledReaderMs);
+  int err = 0;
+  if (!Deferred.empty()) {
+    err = write_lines(Deferred.data(), Deferred.size(), StalledReaderMs);
+    Deferred.clear();
+  }
+  if (err == 0) err = write_lines(Buffer, static_cast<std::size_t>(BufferedBytes), StalledReaderMs);
   BufferedBytes = 0;
   int sig = signal_of(err);
   // Taken back only when this write raised it, not when one was already
@@ -189,6 +231,7 @@ int trace_open(const std::string& path, std::string* error, int stalled_reader_m
   NoticeGiven = false;
   TraceStartNs = clock_now_ns();
   BufferedBytes = 0;
+  Deferred.clear();
   return 0;
 }
 

@@ -8,6 +8,11 @@
 // switches a box's VDD off (the end of a visit), when the notice is taken and
 // at close.
 //
+// While a box is on, a pipe or terminal gets only what it takes at once: the
+// rest is kept (up to 32 MB; more stops the trace) and written, in order,
+// with every box off, so that no programming pulse waits for a slow reader.
+// The signal handler writes only the latest buffer, not what was kept.
+//
 // A write that fails (a pipe whose reader quit, the file size limit, a full
 // disk) stops the trace, never the program: no SIGPIPE or SIGXFSZ is let
 // through, the file is cut back to its last whole line, and the reason is
