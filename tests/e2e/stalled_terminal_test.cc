@@ -72,8 +72,10 @@ TEST(StalledTerminal, TheScreenProgramsOnWhileTheTerminalTakesNothing) {
     s.send(vt_keys::Down);
   }
   ASSERT_TRUE(s.wait_for_text(row, 10));
-  s.send(vt_keys::Esc);  // alone: told from a key sequence by the pause after it
-  s.settle(100);
+  // A lone Esc is told from a key sequence only by the pause after it: the
+  // next keys wait until the Edit pull-down's frame is whole again.
+  s.send(vt_keys::Esc);
+  ASSERT_TRUE(s.wait_for_text("└────────────────┘", 5));
   s.send(vt_keys::Right);
   s.send(vt_keys::Right);
   ASSERT_TRUE(s.wait_for_text(" Blank check ", 2));

@@ -120,10 +120,15 @@ TEST(TerminalConventions, NoColorPaintsNoColourAndShowsTheSelectionReverse) {
       << "the hot letter S of \" Save \" stands out in bold";
 
   s.send(vt_keys::Down);
-  s.settle(100);
-  Replay moved(s.output());
-  EXPECT_TRUE(moved.all_reverse(2, 1, 9, false));
-  EXPECT_TRUE(moved.all_reverse(3, 1, 9, true)) << "the highlight did not follow Down";
+  // The redraw is waited for, not a fixed pause: a loaded machine may take
+  // longer than any pause to draw it.
+  bool followed = false;
+  for (int i = 0; i < 200 && !followed; ++i) {
+    s.settle(25);
+    Replay moved(s.output());
+    followed = moved.all_reverse(3, 1, 9, true) && moved.all_reverse(2, 1, 9, false);
+  }
+  EXPECT_TRUE(followed) << "the highlight did not follow Down";
   exit_by_file_menu(s);
 }
 

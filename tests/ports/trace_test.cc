@@ -156,7 +156,8 @@ TEST_F(TraceTest, WithTheBoxOnAStalledReaderIsNotWaitedFor) {
   int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   fcntl(reader, F_SETPIPE_SZ, 4096);
-  ASSERT_EQ(trace_open(fifo, nullptr, 20), 0);
+  // A reader that takes its time once the box is off is waited for.
+  ASSERT_EQ(trace_open(fifo, nullptr, 5000), 0);
   box_power_before_write(0, 0xF7);  // VDD on
   box_power_after_write(0, 0xF7);
   constexpr int Lines = 10000;  // far more than the buffer and the pipe hold
