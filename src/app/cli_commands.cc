@@ -38,13 +38,6 @@ int words_to_program(const CliImage& image) {
   return n;
 }
 
-// The highest word the image uses, or -1.
-int highest_used_word(const FileImage& image) {
-  for (int a = CodeBufferSize - 1; a >= 0; --a)
-    if (image.words[a] != ErasedWord) return a;
-  return -1;
-}
-
 }  // namespace
 
 int load_file(const Options& o, CliImage* image) {
@@ -53,7 +46,7 @@ int load_file(const Options& o, CliImage* image) {
     print_file_problem(o.file, problem);
     return ExitBadInput;
   }
-  int highest = highest_used_word(image->file);
+  int highest = last_used_file_word(image->file, CodeBufferSize);
   if (highest < 0) {
     // Burning only the configuration word and the IDs wastes the chip.
     std::fprintf(stderr, "pic8prog: %s: no program words\n", o.file.c_str());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/cli_file_messages.h"
+#include "app/cli_report.h"
 #include "app/command_line.h"
 #include "files/load_file.h"
 #include "model/checksum.h"
@@ -66,19 +67,15 @@ int run_info(const std::string& file, const DeviceFacts& device, bool json) {
   describe_config(config, decoded, sizeof decoded);
   const bool hex = image_format_of(file) == ImageFormat::Hex;
   const std::uint16_t checksum = image_checksum(image.words, config, ids, device);
-  char id[8], config_hex[8], sum[8];
-  std::snprintf(id, sizeof id, "%X%X%X%X", ids[0] & 0xF, ids[1] & 0xF, ids[2] & 0xF, ids[3] & 0xF);
-  std::snprintf(config_hex, sizeof config_hex, "0x%03X", config);
-  std::snprintf(sum, sizeof sum, "0x%04X", checksum);
+  const std::string id = user_id_text(ids);
+  const std::string config_hex = hex_text(config, 3);
+  const std::string sum = hex_text(checksum, 4);
 
   const int n = device.words;
-  int highest = -1;
+  int highest = last_used_file_word(image, CodeBufferSize);
   bool over_12_bits = false;
-  for (int a = 0; a < CodeBufferSize; ++a) {
-    if (image.words[a] == ErasedWord) continue;
-    highest = a;
+  for (int a = 0; a <= highest; ++a)
     if (image.words[a] > 0xFFF) over_12_bits = true;
-  }
   std::vector<std::string> warnings;
   char text[160];
   if (used == 0) warnings.push_back("no program words: burning this file wastes a chip");
@@ -124,10 +121,11 @@ int run_info(const std::string& file, const DeviceFacts& device, bool json) {
   }
   std::printf("%s: %s, %d program word%s used: %s\n", file.c_str(),
               hex ? "Intel HEX" : "OBJ word image", used, used == 1 ? "" : "s", ranges.c_str());
-  std::printf("config %s: %s%s\n", config_hex, decoded,
+  std::printf("config %s: %s%s\n", config_hex.c_str(), decoded,
               image.has_config ? "" : " (not in the file: the default)");
-  std::printf("user ID %s%s\n", id, image.has_user_code ? "" : " (not in the file: the default)");
-  std::printf("checksum %s for the %s\n", sum, device.name);
+  std::printf("user ID %s%s\n", id.c_str(),
+              image.has_user_code ? "" : " (not in the file: the default)");
+  std::printf("checksum %s for the %s\n", sum.c_str(), device.name);
   for (const std::string& w : warnings) std::printf("warning: %s\n", w.c_str());
   return ExitOk;
 }

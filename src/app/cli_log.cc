@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "app/cli_report.h"
 #include "app/cli_serial.h"
 #include "model/checksum.h"
 #include "model/device_image.h"
@@ -15,19 +16,6 @@ using json = nlohmann::ordered_json;
 namespace {
 
 constexpr std::size_t DifferencesKept = 20;
-
-std::string hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-  return text;
-}
-
-std::string id_digits(const std::uint16_t* ids) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%X%X%X%X", ids[0] & 0xF, ids[1] & 0xF, ids[2] & 0xF,
-                ids[3] & 0xF);
-  return text;
-}
 
 const char* result_word(const ChipRecord& r) {
   switch (r.result.outcome) {
@@ -42,11 +30,11 @@ const char* result_word(const ChipRecord& r) {
 json location(const ChipLocation& where) {
   json at;
   switch (where.kind) {
-    case ChipLocation::Kind::Word: at = hex(static_cast<unsigned>(where.index), 3); break;
+    case ChipLocation::Kind::Word: at = hex_text(static_cast<unsigned>(where.index), 3); break;
     case ChipLocation::Kind::UserId: at = "ID " + std::to_string(where.index); break;
     case ChipLocation::Kind::Config: at = "config"; break;
   }
-  return {{"at", at}, {"chip", hex(where.chip, 3)}, {"file", hex(where.image, 3)}};
+  return {{"at", at}, {"chip", hex_text(where.chip, 3)}, {"file", hex_text(where.image, 3)}};
 }
 
 }  // namespace
@@ -104,23 +92,23 @@ std::string chip_record_line(const ChipRecord& r) {
   }
   json checksum = json::object();
   if (r.has_image)
-    checksum["file"] = hex(image_checksum(r.words, r.config, r.user_code, device), 4);
-  if (r.has_chip_checksum) checksum["chip"] = hex(r.chip_checksum, 4);
+    checksum["file"] = hex_text(image_checksum(r.words, r.config, r.user_code, device), 4);
+  if (r.has_chip_checksum) checksum["chip"] = hex_text(r.chip_checksum, 4);
   if (!checksum.empty()) j["checksum"] = checksum;
   const ChipJudgement& chip = r.result.judgement;
   if (r.command == "program" && r.result.outcome != DeviceOutcome::NoBox) {
     // The chip's own word stays unless it read erased and the file has one.
     std::uint16_t file_word = r.words ? r.words[device.calibration_address] : ErasedWord;
     bool kept = r.result.calibration_kept || file_word == ErasedWord;
-    j["calibration"] = {{"address", hex(static_cast<unsigned>(device.calibration_address), 3)},
-                        {"word", hex(kept ? chip.calibration : file_word, 3)},
+    j["calibration"] = {{"address", hex_text(static_cast<unsigned>(device.calibration_address), 3)},
+                        {"word", hex_text(kept ? chip.calibration : file_word, 3)},
                         {"kept", kept}};
   }
   if (r.has_image) {
     char decoded[64];
     describe_config(r.config, decoded, sizeof decoded);
-    j["config"] = {{"word", hex(r.config, 3)}, {"decoded", decoded}};
-    j["user_id"] = id_digits(r.user_code);
+    j["config"] = {{"word", hex_text(r.config, 3)}, {"decoded", decoded}};
+    j["user_id"] = user_id_text(r.user_code);
   }
   j["serial"] = r.has_serial ? json(serial_text(r.serial)) : json();
   if (r.command == "program") {

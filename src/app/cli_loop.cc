@@ -14,7 +14,6 @@
 #include "platform/output/output.h"
 #include "platform/ports/ports.h"
 #include "platform/station/station_sockets.h"
-#include "platform/terminal/console.h"
 #include "programmer/link.h"
 
 namespace {
@@ -48,10 +47,7 @@ ChipEnd run_chip(const Options& o, const CliImage& base, SerialNumbers* serials,
   }
   restart_command_clock();
   Clock::time_point start = Clock::now();
-  bool bar = o.progress == ProgressStyle::Bar ||
-             (o.progress == ProgressStyle::Auto && stderr_is_terminal());
-  ChipRecorder progress(!o.quiet && o.progress != ProgressStyle::None, bar, o.add, *o.device,
-                        o.lpt);
+  ChipRecorder progress(o);
   if (o.command == "blank") end.status = run_blank(o, progress);
   if (o.command == "program") end.status = run_program(o, image, progress);
   if (o.command == "verify") end.status = run_verify(o, image, progress);

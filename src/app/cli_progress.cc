@@ -52,6 +52,12 @@ std::string wrapped(const std::string& text) {
 
 }  // namespace
 
+CliProgress::CliProgress(const Options& o)
+    : CliProgress(!o.quiet && o.progress != ProgressStyle::None,
+                  o.progress == ProgressStyle::Bar ||
+                      (o.progress == ProgressStyle::Auto && stderr_is_terminal()),
+                  o.add, *o.device, o.lpt) {}
+
 void CliProgress::say(const char* kind, const std::string& text) {
   end();
   bool warning = std::string_view(kind) == "warning";

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli_options.h"
 #include "model/devices.h"
 #include "programmer/device_progress.h"
 
@@ -17,6 +18,8 @@ class CliProgress : public DeviceProgress {
   // shown: progress at all; bar: a bar rather than lines.
   CliProgress(bool shown, bool bar, bool add, const DeviceFacts& device, int lpt)
       : quiet_(!shown), terminal_(bar), add_(add), device_(device), lpt_(lpt) {}
+  // As the options ask: -q and --progress, a bar on a terminal by default.
+  explicit CliProgress(const Options& o);
 
   // Program: the words of the image to be programmed, the one count said.
   void set_words_to_program(int words) { words_to_program_ = words; }

@@ -4,12 +4,22 @@
 
 #include "platform/ports/ports.h"
 
-std::string location_name(const ChipLocation& where) {
+std::string hex_text(unsigned value, int digits) {
   char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+  return text;
+}
+
+std::string user_id_text(const std::uint16_t* ids) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%X%X%X%X", ids[0] & 0xFu, ids[1] & 0xFu, ids[2] & 0xFu,
+                ids[3] & 0xFu);
+  return text;
+}
+
+std::string location_name(const ChipLocation& where) {
   switch (where.kind) {
-    case ChipLocation::Kind::Word:
-      std::snprintf(text, sizeof text, "0x%03X", static_cast<unsigned>(where.index));
-      return text;
+    case ChipLocation::Kind::Word: return hex_text(static_cast<unsigned>(where.index), 3);
     case ChipLocation::Kind::UserId: return "ID " + std::to_string(where.index);
     case ChipLocation::Kind::Config: break;
   }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,10 @@
 
 // The command line's words for what a device operation found.
 
+// value in hex with 0x and at least digits digits: "0x03A".
+std::string hex_text(unsigned value, int digits);
+// The four user ID nibbles as the command line shows them: "5A3C".
+std::string user_id_text(const std::uint16_t* ids);
 // "0x03A", "ID 2" or "config".
 std::string location_name(const ChipLocation& where);
 // Lists locations on standard error, one a line with the chip's and the

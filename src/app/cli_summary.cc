@@ -15,19 +15,6 @@ Clock::time_point Start = Clock::now();
 // What the user ID line adds: ", serial 001A".
 std::string SummaryNote;
 
-std::string id_text(const std::uint16_t* ids) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%X%X%X%X", ids[0] & 0xF, ids[1] & 0xF, ids[2] & 0xF,
-                ids[3] & 0xF);
-  return text;
-}
-
-std::string hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-  return text;
-}
-
 const char* result_name(DeviceOutcome outcome) {
   switch (outcome) {
     case DeviceOutcome::Ok: return "ok";
@@ -45,8 +32,8 @@ nlohmann::ordered_json locations_json(const std::vector<ChipLocation>& locations
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const ChipLocation& where : locations)
     list.push_back({{"location", location_name(where)},
-                    {"chip", hex(where.chip, 3)},
-                    {"file", hex(where.image, 3)}});
+                    {"chip", hex_text(where.chip, 3)},
+                    {"file", hex_text(where.image, 3)}});
   return list;
 }
 
@@ -55,7 +42,7 @@ nlohmann::ordered_json locations_json(const std::vector<ChipLocation>& locations
 std::string config_text(std::uint16_t config) {
   char decoded[64];
   describe_config(config, decoded, sizeof decoded);
-  return hex(config, 3) + ": " + decoded;
+  return hex_text(config, 3) + ": " + decoded;
 }
 
 void print_summary(const Options& o, const std::string& first, const CliImage* image,
@@ -74,9 +61,9 @@ void print_summary(const Options& o, const std::string& first, const CliImage* i
     std::fprintf(stderr, "%s, %s on LPT%d, %.1f s\n", first.c_str(), o.device->name, o.lpt,
                  seconds);
   if (image != nullptr)
-    std::fprintf(stderr, "  config %s; ID %s%s; checksum 0x%04X\n",
-                 config_text(image->file.config).c_str(), id_text(image->file.user_code).c_str(),
-                 SummaryNote.c_str(), image->checksum());
+    std::fprintf(
+        stderr, "  config %s; ID %s%s; checksum 0x%04X\n", config_text(image->file.config).c_str(),
+        user_id_text(image->file.user_code).c_str(), SummaryNote.c_str(), image->checksum());
   if (!note.empty()) std::fprintf(stderr, "  %s\n", note.c_str());
 }
 
@@ -88,10 +75,10 @@ void json_image_fields(const CliImage& image) {
   nlohmann::ordered_json& fields = cli_json_summary();
   char decoded[64];
   describe_config(image.file.config, decoded, sizeof decoded);
-  fields["config"] = hex(image.file.config, 3);
+  fields["config"] = hex_text(image.file.config, 3);
   fields["config_decoded"] = decoded;
-  fields["id"] = id_text(image.file.user_code);
-  fields["checksum"] = hex(image.checksum(), 4);
+  fields["id"] = user_id_text(image.file.user_code);
+  fields["checksum"] = hex_text(image.checksum(), 4);
 }
 
 void json_result_fields(const Options& o, const DeviceResult& result) {

@@ -16,7 +16,6 @@
 #include "platform/exit/exit_guard.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/trace.h"
-#include "platform/terminal/console.h"
 #include "programmer/link.h"
 
 namespace {
@@ -64,9 +63,7 @@ int run_device_command(const Options& o) {
 
   LinkSlowdown = o.slow;
   if (o.rehearse && (status = start_rehearsal(o)) != ExitOk) return status;
-  bool bar = o.progress == ProgressStyle::Bar ||
-             (o.progress == ProgressStyle::Auto && stderr_is_terminal());
-  CliProgress progress(!o.quiet && o.progress != ProgressStyle::None, bar, o.add, *o.device, o.lpt);
+  CliProgress progress(o);
   if (o.command == "blank") status = run_blank(o, progress);
   if (o.command == "program") status = run_program(o, image, progress);
   if (o.rehearse && status != ExitNoBox) {

@@ -25,3 +25,9 @@ void take_live_image(FileImage* image) {
   image->has_user_code = true;
   image->made_for_12c509 = false;
 }
+
+int last_used_file_word(const FileImage& image, int words) {
+  int last = words - 1;
+  while (last >= 0 && image.words[last] == ErasedWord) --last;
+  return last;
+}

@@ -26,6 +26,10 @@ struct FileImage {
 // byte, no user IDs.
 void clear_file_image(FileImage* image);
 
+// The highest of the image's first `words` words that is not erased, or -1
+// when all are: the last word a save writes, or how far a file reaches.
+int last_used_file_word(const FileImage& image, int words);
+
 // Replaces CodeBuffer with the file's words, and ConfigWord and UserCode when
 // the file had them. Redrawing the status line is the caller's.
 void use_file_image(const FileImage& image);

@@ -63,16 +63,10 @@ static int refuse_save(FileProblem* problem) {
   return refuse(problem, save_error(dos_save_problem()), dos_last_error());
 }
 
-static int last_used_word_of(const FileImage& image, int words) {
-  int last = words - 1;
-  while (last >= 0 && image.words[last] == ErasedWord) --last;
-  return last;
-}
-
 int save_image_file(const std::string& name, const FileImage& image, int device_type,
                     OverwriteAnswer may_overwrite, FileProblem* problem, bool erased_whole) {
   const int words = device_facts(device_type).words;
-  int last = last_used_word_of(image, words);
+  int last = last_used_file_word(image, words);
   if (last < 0 && erased_whole) last = words - 1;
   if (last < 0) return refuse(problem, FileError::NothingToSave);
   // Refused before anything is made, asked or emptied.
