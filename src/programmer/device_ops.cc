@@ -150,11 +150,9 @@ int program_config(std::uint16_t config, DeviceProgress& progress) {
   return VisitOk;
 }
 
-int compare_device(const DeviceFacts& device, const ImageView& image, DeviceProgress& progress,
-                   int* bad) {
+int compare_device(const DeviceFacts& device, const ImageView& image, DeviceProgress& progress) {
   const int n = device.words;
   int limit = n - 1;
-  *bad = 0;
   if (open_visit() != VisitOk) return VisitSupplyLost;
   std::uint16_t c = read_data() & 0x1F;
   // The device's own code protection bit decides what can be compared: a
@@ -168,7 +166,6 @@ int compare_device(const DeviceFacts& device, const ImageView& image, DeviceProg
     DeviceProgress::Word result = a >= limit            ? DeviceProgress::Word::Protected
                                   : w == image.words[a] ? DeviceProgress::Word::Same
                                                         : DeviceProgress::Word::Different;
-    if (result == DeviceProgress::Word::Different) ++*bad;
     if (!progress.word_compared(a, result, w, image.words[a])) {
       // Stopping ends the whole comparison: the device stands on a program
       // word, and reading on would judge program words as user ID locations.
@@ -180,7 +177,6 @@ int compare_device(const DeviceFacts& device, const ImageView& image, DeviceProg
   increment_address();
   for (int k = 0; k < 4; ++k) {
     std::uint16_t w = read_data() & 0xF;
-    if (w != image.user_code[k]) ++*bad;
     if (!progress.id_compared(k, w, image.user_code[k])) break;
     increment_address();
   }

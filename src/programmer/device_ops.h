@@ -35,7 +35,6 @@ int program_memory(const DeviceFacts& device, const ImageView& image, DeviceProg
 int program_config(std::uint16_t config, DeviceProgress& progress);
 // Verify: compares the chip with image as the screen's Verify does (the
 // configuration word on five bits, words 0 to N-2, only 0x000-0x03F of a
-// protected chip, the user IDs on four bits); *bad counts the program words
-// and user IDs that differ.
-int compare_device(const DeviceFacts& device, const ImageView& image, DeviceProgress& progress,
-                   int* bad);
+// protected chip, the user IDs on four bits), each location reported
+// through progress, which keeps the count.
+int compare_device(const DeviceFacts& device, const ImageView& image, DeviceProgress& progress);

@@ -158,8 +158,7 @@ DeviceOutcome run_read(const DeviceJob& job, DeviceProgress& progress, DeviceRes
 
 DeviceOutcome verify(const DeviceJob& job, DeviceProgress& progress) {
   progress.phase(DevicePhase::Verifying, job.device->words - 1);
-  int bad = 0;
-  int end = compare_device(*job.device, view_of(job), progress, &bad);
+  int end = compare_device(*job.device, view_of(job), progress);
   return visit_outcome(end, progress);
 }
 
