@@ -20,8 +20,7 @@ void judge(ChipJudgement* j, ChipLocation::Kind kind, int index, std::uint16_t c
 
 }  // namespace
 
-ChipJudgement judge_chip(const ChipContents& chip, const ImageView& image,
-                         const DeviceFacts& device) {
+ChipJudgement survey_chip(const ChipContents& chip, const DeviceFacts& device) {
   ChipJudgement j;
   const int n = device.words;
   j.calibration_address = device.calibration_address;
@@ -37,7 +36,13 @@ ChipJudgement judge_chip(const ChipContents& chip, const ImageView& image,
     j.looks_12c509_or_empty = chip.words[0x1FF] == ErasedWord;
   }
   j.mistuned = j.calibration != ErasedWord && !is_movlw(j.calibration);
+  return j;
+}
 
+ChipJudgement judge_chip(const ChipContents& chip, const ImageView& image,
+                         const DeviceFacts& device) {
+  ChipJudgement j = survey_chip(chip, device);
+  const int n = device.words;
   for (int a = 0; a < n - 1; ++a)
     judge(&j, ChipLocation::Kind::Word, a, chip.words[a], image.words[a]);
   for (int k = 0; k < 4; ++k)

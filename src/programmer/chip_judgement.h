@@ -53,6 +53,10 @@ struct ImageView {
 
 ChipJudgement judge_chip(const ChipContents& chip, const ImageView& image,
                          const DeviceFacts& device);
+// What the chip alone says (blank, empty, protected, the device, the
+// calibration word), without an image to judge it against: Blank check and
+// Read.
+ChipJudgement survey_chip(const ChipContents& chip, const DeviceFacts& device);
 
 // The first location that is not erased in a chip read whole: program words
 // 0 to N-2 (the calibration word is the factory's), the user IDs, the

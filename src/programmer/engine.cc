@@ -118,8 +118,7 @@ DeviceOutcome run_blank(const DeviceJob& job, DeviceProgress& progress, DeviceRe
   ChipContents chip;
   DeviceOutcome read = read_whole_chip(job, DevicePhase::Checking, progress, &chip);
   if (read != DeviceOutcome::Ok) return read;
-  std::uint16_t ids[4] = {0xF, 0xF, 0xF, 0xF};
-  result->judgement = judge_chip(chip, {chip.words, chip.config, ids}, device);
+  result->judgement = survey_chip(chip, device);
   // What the chip says about the socket and the device, as Program says it.
   warn_about(result->judgement, progress);
   ChipLocation where;
@@ -148,8 +147,7 @@ DeviceOutcome run_read(const DeviceJob& job, DeviceProgress& progress, DeviceRes
   *job.config = chip.config & 0x1F;
   for (int a = 0; a < device.words; ++a) job.words[a] = chip.words[a];
   for (int k = 0; k < 4; ++k) job.user_code[k] = chip.ids[k] & 0xF;
-  std::uint16_t ids[4] = {0xF, 0xF, 0xF, 0xF};
-  result->judgement = judge_chip(chip, {chip.words, chip.config, ids}, device);
+  result->judgement = survey_chip(chip, device);
   warn_about(result->judgement, progress);
   if (result->judgement.code_protected)
     progress.warn(DeviceWarning::CodeProtected, result->judgement);
