@@ -7,6 +7,7 @@
 #include "app/cli_json.h"
 #include "app/cli_report.h"
 #include "platform/output/output.h"
+#include "platform/ports/ports.h"
 #include "platform/terminal/console.h"
 
 namespace {
@@ -122,7 +123,7 @@ void CliProgress::step(int done) {
 void CliProgress::no_box() {
   end();
   say("error",
-      formatted("no programmer box answers on LPT%d (%s)", lpt_, cli_port_notice(lpt_).c_str()));
+      formatted("no programmer box answers on LPT%d (%s)", lpt_, ports_lpt_notice(lpt_).c_str()));
 }
 
 void CliProgress::supply_lost() {

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/ports/ports.h"
-
 std::string hex_text(unsigned value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%0*X", digits, value);
@@ -41,5 +39,3 @@ void print_unprogrammed(const std::vector<ChipLocation>& locations) {
                  locations[i].image);
   if (locations.size() > Shown) std::fprintf(stderr, "  and %zu more\n", locations.size() - Shown);
 }
-
-std::string cli_port_notice(int lpt) { return ports_lpt_notice(lpt); }

@@ -19,5 +19,3 @@ void print_locations(const std::vector<ChipLocation>& locations);
 // Lists locations that did not program, with the word each was to take:
 // the first 20, then how many more.
 void print_unprogrammed(const std::vector<ChipLocation>& locations);
-// What is attached to LPT n, for messages.
-std::string cli_port_notice(int lpt);
