@@ -194,22 +194,19 @@ int run_verify(const Options& o, CliImage& image, CliProgress& progress) {
   return ExitOk;
 }
 
-// Whether read may write o.file, looked at before the chip is read: a file
-// there (in any letter case) or a link to nothing is written over only with
-// --force. ExitOk, or ExitBadInput said.
-static int check_read_target(const Options& o, std::string* written) {
+int check_read_destination(const Options& o) {
   SaveTarget target = save_target(o.file);
-  *written = target.name;
   std::string problem;
-  if (o.force) return ExitOk;
-  if (target.exists) {
+  if (!o.force && target.exists) {
     problem = target.name == o.file ? std::string("File exists")
                                     : target.name + " exists (names differ only in case)";
     problem += ", not written over (--force writes over it)";
-  } else if (dos_dangling_link(o.file.c_str())) {
+  } else if (!o.force && dos_dangling_link(o.file.c_str())) {
     problem = "a link to a file that does not exist, not written through (--force writes it)";
   } else {
-    return ExitOk;
+    FileProblem file_problem;
+    if (check_save_destination(o.file, &file_problem) == 0) return ExitOk;
+    problem = cli_file_message(file_problem);
   }
   std::fprintf(stderr, "pic8prog: %s: %s\n", o.file.c_str(), problem.c_str());
   cli_json_message("error", o.file + ": " + problem);
@@ -217,8 +214,7 @@ static int check_read_target(const Options& o, std::string* written) {
 }
 
 int run_read(const Options& o, CliProgress& progress) {
-  std::string written;
-  if (int status = check_read_target(o, &written); status != ExitOk) return status;
+  const std::string written = save_target(o.file).name;
   CliImage image;
   image.device = o.device;
   clear_file_image(&image.file);
@@ -233,7 +229,8 @@ int run_read(const Options& o, CliProgress& progress) {
   OverwriteAnswer answer = [](const std::string&) { return false; };
   if (o.force) answer = [](const std::string&) { return true; };
   FileProblem problem;
-  if (save_image_file(o.file, image.file, o.device->type, answer, &problem, true) != 0) {
+  if (save_image_file(o.file, image.file, o.device->type, answer, &problem, SaveFor::CommandLine) !=
+      0) {
     print_file_problem(o.file, problem);
     cli_json_summary()["result"] = "not saved";
     return ExitBadInput;

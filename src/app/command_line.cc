@@ -47,6 +47,7 @@ int run_device_command(const Options& o) {
     return ExitBadInput;
   }
   if (trace_is_output(o)) return ExitBadInput;
+  if (o.command == "read" && (status = check_read_destination(o)) != ExitOk) return status;
   CliImage image;
   image.device = o.device;
   if (o.command == "program" || o.command == "verify") {

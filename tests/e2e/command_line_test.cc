@@ -462,6 +462,46 @@ TEST_F(CommandLine, ReadRefusesItsDestinationBeforeReadingTheChip) {
       << r.stderr_text;
 }
 
+// A destination that cannot be written is refused before the port is
+// opened (no trace, no simulated chip made), with --force too; the only disk
+// test is a temporary file beside the destination, so the current directory
+// plays no part.
+TEST_F(CommandLine, ReadChecksItsDestinationBeforeThePort) {
+  fs::create_directory(path("sub"));
+  std::ofstream(path("locked.hex")) << "old";
+  fs::permissions(path("locked.hex"), fs::perms::owner_read | fs::perms::group_read);
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"read", "nodir/back.hex"}, "pic8prog: nodir/back.hex: No such directory\n"},
+      {{"read", "--force", "sub"}, "pic8prog: sub: File must be .HEX or .OBJ\n"},
+      {{"read", "--force", "locked.hex"}, "pic8prog: locked.hex: File is read only\n"},
+  };
+  fs::create_directory(path("dir.hex"));
+  trace_ = path("trace.txt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ExitResult r = run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.stderr_text, c.message);
+    EXPECT_FALSE(fs::exists(path("trace.txt")));
+    EXPECT_FALSE(fs::exists(path("chip.txt")));
+  }
+  ExitResult r = run({"read", "--force", "dir.hex"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.stderr_text, "pic8prog: dir.hex: Not a regular file\n");
+  EXPECT_FALSE(fs::exists(path("trace.txt")));
+  EXPECT_EQ(read_text("locked.hex"), "old");
+  trace_ = "";
+  // Something named like the screen's scratch directory in the current
+  // directory is no concern of the command line's read.
+  std::ofstream(path("tqwzvo3")) << "";
+  r = run({"-q", "read", "sub/back.hex"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_TRUE(fs::exists(path("sub/back.hex")));
+}
+
 TEST_F(CommandLine, StandardOutputThatCannotBeWrittenFails) {
   for (const char* args : {"--help", "--version", "ports"}) {
     SCOPED_TRACE(args);
