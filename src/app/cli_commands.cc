@@ -235,6 +235,11 @@ int run_read(const Options& o, CliProgress& progress) {
     cli_json_summary()["result"] = "not saved";
     return ExitBadInput;
   }
+  // The summary still says what the chip holds; the file does not keep it.
+  if (image_format_of(o.file) == ImageFormat::Obj)
+    progress.warning(written +
+                     " holds program words only: the configuration word and the user ID "
+                     "read from the chip are not in it (a .hex file keeps them)");
   json_image_fields(image);
   cli_json_summary()["words"] = o.device->words;
   cli_json_summary()["written"] = written;

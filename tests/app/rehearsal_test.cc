@@ -159,7 +159,7 @@ TEST_F(RehearsalTest, EveryOptionEitherRehearsesOrIsRefusedBeforeThePort) {
       {"log", {"--log", log}, true},
       {"lot", {"--log", log, "--lot", "L1"}, true},
       {"loop", {"--loop"}, true},
-      {"force", {"--force"}, false},
+      {"force", {"--force"}, true},
       {"test", {"--test"}, true},
       {"help", {"--help"}, false},
       {"version", {"--version"}, false},
@@ -192,7 +192,8 @@ TEST_F(RehearsalTest, EveryOptionEitherRehearsesOrIsRefusedBeforeThePort) {
     if (c.refused) {
       EXPECT_EQ(status, 2) << stderr_;
       EXPECT_TRUE(node_->events.empty() && second.events.empty()) << stderr_;
-      EXPECT_TRUE(said("a rehearsal programs no chip") || said("goes with")) << stderr_;
+      EXPECT_TRUE(said("a rehearsal programs no chip") || said("goes with") || said("is for"))
+          << stderr_;
     } else {
       EXPECT_EQ(status, 0) << stderr_;
     }

@@ -500,6 +500,13 @@ TEST_F(CommandLine, ReadChecksItsDestinationBeforeThePort) {
   r = run({"-q", "read", "sub/back.hex"});
   EXPECT_EQ(r.status, 0) << r.stderr_text;
   EXPECT_TRUE(fs::exists(path("sub/back.hex")));
+  // An OBJ file cannot keep what the summary shows of the configuration and
+  // the user ID: said.
+  r = run({"read", "sub/back.obj"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("pic8prog: warning: sub/back.obj holds program words only"),
+            std::string::npos)
+      << r.stderr_text;
 }
 
 TEST_F(CommandLine, StandardOutputThatCannotBeWrittenFails) {
