@@ -14,6 +14,7 @@
 #include "platform/output/output.h"
 #include "platform/ports/ports.h"
 #include "platform/station/station_sockets.h"
+#include "platform/terminal/line_terminal.h"
 #include "programmer/link.h"
 
 namespace {
@@ -108,6 +109,28 @@ ChipEnd run_chip(const Options& o, const CliImage& base, SerialNumbers* serials,
 }  // namespace
 
 bool read_next_chip() {
+  // At a terminal one key answers: q (or Esc, Ctrl-C, Ctrl-D) stops, Enter
+  // goes on, anything else is not an answer. The box is off meanwhile, so
+  // the wait may be as long as the user's.
+  std::string why;
+  if (line_terminal_open(&why) == 0) {
+    bool next = false;
+    for (;;) {
+      KeyCode key = line_terminal_key(1000);
+      if (key == 0) continue;
+      const int ascii = key & 0xFF;
+      if (key == KeyEnter) {
+        next = true;
+        break;
+      }
+      if (key == LineTerminalLost || key == KeyEsc || key == KeyCtrlC || ascii == 'q' ||
+          ascii == 'Q' || ascii == 0x04)
+        break;
+    }
+    line_terminal_close();
+    return next;
+  }
+  // Lines from a file or a pipe: q stops, an empty line or any other goes on.
   char line[256];
   if (std::fgets(line, sizeof line, stdin) == nullptr) return false;
   return line[0] != 'q' && line[0] != 'Q';
@@ -123,7 +146,15 @@ int run_socket(const Options& o, const CliImage& image, int log_fd) {
   SerialNumbers serials(p.serial_start, p.serial_step, p.serial_file);
   int worst = ExitOk;
   int passed = 0, failed = 0;
-  for (;;) {
+  for (int chip = 1;; ++chip) {
+    if (chip > 1) {
+      std::string problem = ports_next_chip(chip);
+      if (!problem.empty()) {
+        output_printf(2, "pic8prog: %s; the run ends here\n", problem.c_str());
+        worst = std::max(worst, ExitBadInput);
+        break;
+      }
+    }
     ChipEnd end = run_chip(o, image, &serials, log_fd);
     worst = std::max(worst, end.status);
     (end.status == ExitOk ? passed : failed) += 1;

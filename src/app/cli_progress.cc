@@ -1,6 +1,7 @@
 #include "app/cli_progress.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 
@@ -143,24 +144,52 @@ void CliProgress::phase(DevicePhase phase, int total) {
   }
 }
 
+// What is true of the device in the socket when it is not the one chosen:
+// on the simulated box its part is known, and sim:chip= changes it; on a
+// real box only the user can look. other is the part the chip seems to be
+// ("12c509"); empty when the simulated socket holds the chosen one.
+static std::string simulated_socket_note(int lpt, const DeviceFacts& device) {
+  std::string held = ports_simulated_chip(lpt);
+  const char* chosen = device.words < 1024 ? "12c508" : "12c509";
+  if (held.empty() || held == chosen) return "";
+  std::string upper = "PIC" + held;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return "the simulated socket holds a " + upper + "; sim:chip=" + chosen + " changes it";
+}
+
 void CliProgress::warn(DeviceWarning warning, const ChipJudgement& chip) {
   end();
   const unsigned cal = static_cast<unsigned>(chip.calibration_address);
+  const std::string sim_note = simulated_socket_note(lpt_, device_);
+  const bool simulated = !ports_simulated_chip(lpt_).empty();
   switch (warning) {
     case DeviceWarning::EmptySocket:
+      if (!sim_note.empty()) {
+        say("warning", formatted("nothing reads from the chip, not even the calibration word "
+                                 "at 0x%03X: %s",
+                                 cal, sim_note.c_str()));
+        break;
+      }
       say("warning",
           formatted("nothing reads from the chip, not even the calibration word "
-                    "at 0x%03X: an empty socket on LPT%d, a bad contact, an erased windowed "
-                    "part%s",
-                    cal, lpt_, device_.words < 1024 ? ", or a PIC12C509 (-d 12c509)" : ""));
+                    "at 0x%03X: an empty socket on LPT%d, a bad contact, an erased "
+                    "windowed part%s",
+                    cal, lpt_,
+                    device_.words < 1024 && !simulated ? ", or a PIC12C509 (-d 12c509)" : ""));
       break;
     case DeviceWarning::Looks12C508:
       say("warning", formatted("the chip looks like a PIC12C508 (a calibration MOVLW at "
                                "0x1FF, none at 0x3FF)"));
       break;
     case DeviceWarning::Looks12C509OrEmpty:
-      say("warning", formatted("0x1FF reads erased: a PIC12C509 in the socket (-d 12c509) "
-                               "or an empty socket?"));
+      if (!sim_note.empty())
+        say("warning", formatted("0x1FF reads erased: %s", sim_note.c_str()));
+      else if (simulated)
+        say("warning", formatted("0x1FF reads erased: the simulated PIC12C508's calibration "
+                                 "word is erased"));
+      else
+        say("warning", formatted("0x1FF reads erased: a PIC12C509 in the socket (-d 12c509) "
+                                 "or an empty socket?"));
       break;
     case DeviceWarning::Mistuned:
       say("warning", formatted("the calibration word at 0x%03X reads 0x%03X, not a MOVLW: "
@@ -186,9 +215,16 @@ void CliProgress::refused(DeviceRefusal why, const ChipJudgement& chip) {
     case DeviceRefusal::CodeProtected:
       say("refused", formatted("Chip is code protected: it can't be programmed again"));
       break;
-    case DeviceRefusal::WrongDevice:
-      say("refused", formatted("not programmed: use -d 12c508 for a PIC12C508"));
+    case DeviceRefusal::WrongDevice: {
+      // The chosen part is the larger one; the chip looks like the smaller.
+      const std::string sim_note = simulated_socket_note(lpt_, device_);
+      if (!sim_note.empty())
+        say("refused", formatted("not programmed: %s", sim_note.c_str()));
+      else
+        say("refused", formatted("not programmed: put a PIC12C509 in the socket, or use -d "
+                                 "12c508"));
       break;
+    }
     case DeviceRefusal::Impossible:
       say("refused", formatted("the chip can't take this file: %zu location%s need%s a 0 made 1; "
                                "nothing was programmed",

@@ -509,6 +509,31 @@ TEST_F(CommandLine, ReadChecksItsDestinationBeforeThePort) {
       << r.stderr_text;
 }
 
+// On the simulated box the part in the socket is known: the hint names it
+// and the option that changes it, instead of guessing at another -d.
+TEST_F(CommandLine, AWrongDeviceOnTheSimulatedBoxIsNamed) {
+  write_obj("prog.obj", some_words(8));
+  const struct {
+    std::vector<std::string> args;
+    const char* chip;
+    const char* said;
+  } cases[] = {
+      {{"-d", "12c509", "program", "prog.obj"},
+       "chip=12c508",
+       "not programmed: the simulated socket holds a PIC12C508; sim:chip=12c509 changes it"},
+      {{"-d", "12c508", "blank"},
+       "chip=12c509",
+       "the simulated socket holds a PIC12C509; sim:chip=12c508 changes it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::remove(path("chip.txt").c_str());
+    ExitResult r = run(c.args, c.chip);
+    EXPECT_NE(r.stderr_text.find(c.said), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(r.stderr_text.find("-d 12c5"), std::string::npos) << r.stderr_text;
+  }
+}
+
 TEST_F(CommandLine, StandardOutputThatCannotBeWrittenFails) {
   for (const char* args : {"--help", "--version", "ports"}) {
     SCOPED_TRACE(args);

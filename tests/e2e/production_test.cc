@@ -155,6 +155,61 @@ TEST_F(Production, TheLoopTakesChipAfterChipFromStandardInput) {
   EXPECT_NE(r.stderr_text.find("1 chip: 1 passed, 0 failed\n"), std::string::npos) << r.stderr_text;
 }
 
+// The simulated socket takes a new chip at each Enter: a blank one in
+// memory, or each chip in its own file when file= holds "%d". Three chips
+// with their own serial numbers all pass.
+TEST_F(Production, ThreeChipsOfALoopOnTheSimulatedBoxAllPass) {
+  const std::vector<std::string> args = {"--loop",        "--serial",   "1",
+                                         "--serial-file", "serial.txt", "--log",
+                                         "log.jsonl",     "program",    "prog.obj"};
+  for (const std::string& lpt1 :
+       {"sim:chip=12c508,log=" + path("rules1"),
+        "sim:chip=12c508,file=" + path("chip-%d.txt") + ",log=" + path("rules1")}) {
+    SCOPED_TRACE(lpt1);
+    std::remove(path("serial.txt").c_str());
+    std::remove(path("log.jsonl").c_str());
+    ExitResult r = run(args, lpt1, "none", "\n\nq\n");
+    EXPECT_EQ(r.status, 0) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("3 chips: 3 passed, 0 failed\n"), std::string::npos)
+        << r.stderr_text;
+    std::vector<json> log = records();
+    ASSERT_EQ(log.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(log[i]["result"], "ok") << log[i].dump();
+      EXPECT_EQ(log[i]["serial"], "000" + std::to_string(i + 1));
+    }
+    EXPECT_EQ(read("serial.txt"), "0004\n");
+  }
+  // Each chip kept in its own file, holding its own number in the user ID.
+  for (int i = 1; i <= 3; ++i) {
+    std::string text = read("chip-" + std::to_string(i) + ".txt");
+    EXPECT_FALSE(text.empty()) << i;
+  }
+  EXPECT_NE(read("chip-1.txt"), read("chip-2.txt"));
+  EXPECT_FALSE(std::ifstream(path("chip-4.txt")).good());
+}
+
+// At a terminal one key answers "Next chip": Enter alone goes on, q alone
+// stops, and the terminal is given back in its line mode.
+TEST_F(Production, AtATerminalOneKeyAnswersTheNextChip) {
+  SessionOptions o;
+  o.args = {"--loop", "program", "prog.obj"};
+  o.cwd = scratch_.dir();
+  o.stderr_to_terminal = true;
+  o.env = {{"PIC8PROG_LPT1", "sim:chip=12c508,log=" + path("rules1")}};
+  VtermSession s(o);
+  ASSERT_EQ(s.start_error(), "");
+  ASSERT_TRUE(s.wait_for_text("(1 passed, 0 failed)")) << s.screen_dump();
+  s.send("\r");
+  ASSERT_TRUE(s.wait_for_text("(2 passed, 0 failed)")) << s.screen_dump();
+  s.send("q");
+  ExitResult r = s.wait_exit(20000);
+  EXPECT_EQ(r.status, 0) << s.screen_dump();
+  EXPECT_TRUE(s.wait_for_text("2 chips: 2 passed, 0 failed")) << s.screen_dump();
+  EXPECT_TRUE(s.line_mode());
+  EXPECT_EQ(read("rules1"), "");
+}
+
 TEST_F(Production, TwoSocketsAtOnceShareTheSerialNumbers) {
   const std::vector<std::string> args = {
       "-p",         "lpt1,lpt2", "--serial",  "100",     "--serial-file",
