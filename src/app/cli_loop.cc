@@ -14,7 +14,6 @@
 #include "platform/output/output.h"
 #include "platform/ports/ports.h"
 #include "platform/station/station_sockets.h"
-#include "programmer/link.h"
 
 namespace {
 
@@ -118,7 +117,6 @@ int run_socket(const Options& o, const CliImage& image, int log_fd) {
   ports_open_from_environment();
   std::string trace = ports_trace_problem();
   if (!trace.empty()) output_printf(2, "pic8prog: %s\n", trace.c_str());
-  LinkSlowdown = o.slow;
   const ProductionOptions& p = o.production;
   SerialNumbers serials(p.serial_start, p.serial_step, p.serial_file);
   int worst = ExitOk;
@@ -136,7 +134,6 @@ int run_socket(const Options& o, const CliImage& image, int log_fd) {
     }
     if (!more || !read_next_chip()) break;
   }
-  timer_restore();
   std::string stopped = take_job_trace_notice();
   if (!stopped.empty()) output_printf(2, "pic8prog: %s\n", stopped.c_str());
   if (station_in_socket()) {
