@@ -23,6 +23,8 @@ constexpr std::uint8_t BoxDataIn = 0x80;  // the level of the device's data pin
 // The levels a data register byte puts on the lines.
 constexpr bool box_vdd_on(std::uint8_t data) { return (data & BoxVddOff) == 0; }
 constexpr bool box_vpp_on(std::uint8_t data) { return (data & BoxVppOff) == 0; }
+// Either supply: VPP alone on the chip's MCLR pin counts as a box switched on.
+constexpr bool box_supply_on(std::uint8_t data) { return box_vdd_on(data) || box_vpp_on(data); }
 constexpr bool box_clock_high(std::uint8_t data) { return (data & BoxClock) == 0; }
 constexpr bool box_drives_data(std::uint8_t data) { return (data & BoxDataRelease) == 0; }
 // The level the box drives the data pin to, while it drives it.
