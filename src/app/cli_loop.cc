@@ -154,6 +154,12 @@ int run_socket(const Options& o, const CliImage& image, int log_fd) {
 int run_production(const Options& o, const CliImage& image) {
   const ProductionOptions& p = o.production;
   std::string error;
+  // The line's chips are programmed for real: a rehearsal never comes this
+  // way (the command line refuses the pair; this keeps any other caller out).
+  if (o.rehearse && check_rehearsal_options(p, &error) != 0) {
+    std::fprintf(stderr, "pic8prog: %s\n", error.c_str());
+    return ExitBadInput;
+  }
   if (p.serial_at >= 0 && check_serial_words(image.file, p.serial_at, *o.device, &error) != 0) {
     std::fprintf(stderr, "pic8prog: %s\n", error.c_str());
     return ExitBadInput;

@@ -275,6 +275,7 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
   if (optind < argc) return bad_usage("unexpected argument '" + std::string(argv[optind]) + "'");
   if (o->rehearse && o->command != "program") return bad_usage("--rehearse goes with program only");
   std::string why;
+  if (o->rehearse && check_rehearsal_options(o->production, &why) != 0) return bad_usage(why);
   if (check_production_options(o->production, o->command, o->has_id, &why) != 0)
     return bad_usage(why);
   return ExitOk;
