@@ -4,6 +4,7 @@
 
 #include "model/device_image.h"
 #include "model/devices.h"
+#include "platform/ports/ports.h"
 #include "platform/window/window.h"
 #include "programmer/engine.h"
 #include "ui/attributes.h"
@@ -251,6 +252,15 @@ int find_programmer() {
   return 1;
 }
 
+// The simulated box stands in when nobody named one: its image must not be
+// saved as a chip's (a windowed part's calibration word, for one). Said once.
+static void warn_simulated_read() {
+  static bool warned = false;
+  if (warned || !ports_lpt_simulated_by_default(LptBase == Lpt2Base ? 2 : 1)) return;
+  warned = true;
+  notice_box(JudgeRow, JudgeCol, "Simulated box: this image came from no chip");
+}
+
 void run_program_item(int item) {
   if (item < 1 || item > 4) return;
   static const DeviceOp Ops[4] = {DeviceOp::Blank, DeviceOp::Read, DeviceOp::Program,
@@ -273,6 +283,7 @@ void run_program_item(int item) {
       break;
     case DeviceOp::Read:
       if (result.outcome != DeviceOutcome::Ok) break;
+      warn_simulated_read();
       show_memory_view(DeviceType == Pic12C509 ? "READ 12c509" : "READ 12c508", 0);
       show_status();
       break;
