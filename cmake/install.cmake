@@ -24,10 +24,18 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyri
 # The README's pictures, where its links look for them.
 install(FILES ${CMAKE_SOURCE_DIR}/docs/main-screen.svg ${CMAKE_SOURCE_DIR}/docs/program-run.svg
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# The example box definitions.
+file(GLOB P8_BOXES ${CMAKE_SOURCE_DIR}/boxes/*.box)
+install(FILES ${P8_BOXES} DESTINATION ${CMAKE_INSTALL_DATADIR}/pic8prog/boxes)
 install(FILES ${P8_COMPLETIONS}/pic8prog DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${P8_COMPLETIONS}/_pic8prog DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 install(FILES ${P8_COMPLETIONS}/pic8prog.fish
   DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+
+# Everything the rules above install, so that `make build` builds what
+# `make install` installs.
+add_custom_target(installed)
+add_dependencies(installed pic8prog pic8prog-trace completions compressed_docs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pic8prog)
