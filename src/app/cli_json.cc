@@ -12,6 +12,13 @@ nlohmann::ordered_json& summary() {
   return fields;
 }
 
+// The run's own fields (command, device, port, file, box), to which each
+// chip of a loop starts again.
+nlohmann::ordered_json& run_fields() {
+  static nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+  return fields;
+}
+
 }  // namespace
 
 void cli_json_enable() { Enabled = true; }
@@ -38,6 +45,17 @@ void cli_json_message(const char* kind, const std::string& text) {
 }
 
 nlohmann::ordered_json& cli_json_summary() { return summary(); }
+
+void cli_json_start_run() { run_fields() = summary(); }
+
+void cli_json_end_chip(int status) {
+  nlohmann::ordered_json event = {{"event", "chip"}};
+  event.update(summary());
+  if (!event.contains("result")) event["result"] = status == 0 ? "ok" : "failed";
+  event["status"] = status;
+  cli_json_event(event);
+  summary() = run_fields();
+}
 
 void cli_json_finish(int status) {
   nlohmann::ordered_json event = {{"event", "summary"}};

@@ -164,6 +164,7 @@ int run_socket(const Options& o, const CliImage& image, int log_fd) {
   SerialNumbers serials(p.serial_start, p.serial_step, p.serial_file);
   int worst = ExitOk;
   int passed = 0, failed = 0;
+  if (p.loop) cli_json_start_run();
   for (int chip = 1;; ++chip) {
     if (chip > 1) {
       std::string problem = ports_next_chip(chip);
@@ -176,6 +177,7 @@ int run_socket(const Options& o, const CliImage& image, int log_fd) {
     ChipEnd end = run_chip(o, image, &serials, log_fd);
     worst = std::max(worst, end.status);
     (end.status == ExitOk ? passed : failed) += 1;
+    if (p.loop) cli_json_end_chip(end.status);
     bool more = p.loop && !end.ends_run;
     if (more && end.status != ExitOk) output_printf(2, "\a");
     if (station_in_socket()) {
@@ -192,6 +194,12 @@ int run_socket(const Options& o, const CliImage& image, int log_fd) {
   } else if (p.loop) {
     output_printf(2, "%d chip%s: %d passed, %d failed\n", passed + failed,
                   passed + failed == 1 ? "" : "s", passed, failed);
+  }
+  if (p.loop) {
+    // The run's summary counts its chips; each chip's own is its event.
+    cli_json_summary()["chips"] = passed + failed;
+    cli_json_summary()["passed"] = passed;
+    cli_json_summary()["failed"] = failed;
   }
   return worst;
 }

@@ -52,6 +52,10 @@ int read_chip(const DeviceFacts& device, ChipContents* chip, DeviceProgress& pro
 // pulses again to make the cells hold. A word that never reads back right
 // gets no over-programming: more pulses cannot help a cell that did not take
 // 24 of them, and its count then shows the pulses it had; Verify reports it.
+static std::uint16_t LastReadBack = ErasedWord;
+
+std::uint16_t last_read_back() { return LastReadBack; }
+
 static int pulse_word(std::uint16_t word, std::uint16_t read_mask, bool* matched) {
   int count = 0;
   int attempts = 0;
@@ -62,7 +66,8 @@ static int pulse_word(std::uint16_t word, std::uint16_t read_mask, bool* matched
     program_pulse();
     ++count;
     delay_ticks(100);
-    if ((read_data() & read_mask) == (word & read_mask)) {
+    LastReadBack = read_data();
+    if ((LastReadBack & read_mask) == (word & read_mask)) {
       took = true;
       break;
     }

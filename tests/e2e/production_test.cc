@@ -33,14 +33,15 @@ class Production : public ::testing::Test {
   }
 
   ExitResult run(std::vector<std::string> args, const std::string& lpt1,
-                 const std::string& lpt2 = "none", const std::string& input = "") {
+                 const std::string& lpt2 = "none", const std::string& input = "",
+                 std::string* stdout_text = nullptr) {
     SessionOptions o;
     o.args = std::move(args);
     o.cwd = scratch_.dir();
     o.env = {{"PIC8PROG_LPT1", lpt1}, {"PIC8PROG_LPT2", lpt2}};
     o.input = input;
     std::string out;
-    ExitResult r = run_without_terminal(30000, o, &out);
+    ExitResult r = run_without_terminal(30000, o, stdout_text ? stdout_text : &out);
     for (const char* rules : {"rules1", "rules2"})
       EXPECT_EQ(read(rules), "") << rules << " after " << r.stderr_text;
     return r;
@@ -100,6 +101,12 @@ TEST_F(Production, AFailedChipGivesItsSerialToTheNextGoodChip) {
   EXPECT_EQ(failed["status"], 1);
   EXPECT_EQ(failed["serial"], "001A");
   EXPECT_EQ(failed["differences"][0]["at"], "0x001");
+  // Listed once, with what the chip read back (a stuck cell reads erased),
+  // and said why.
+  EXPECT_EQ(failed["difference_count"], 1);
+  EXPECT_EQ(failed["differences"].size(), 1u);
+  EXPECT_EQ(failed["differences"][0]["chip"], "0xFFF");
+  EXPECT_EQ(failed["reason"], "1 location did not program");
   const json& good = log[1];
   EXPECT_EQ(good["result"], "ok");
   EXPECT_EQ(good["status"], 0);
@@ -187,6 +194,39 @@ TEST_F(Production, ThreeChipsOfALoopOnTheSimulatedBoxAllPass) {
   }
   EXPECT_NE(read("chip-1.txt"), read("chip-2.txt"));
   EXPECT_FALSE(std::ifstream(path("chip-4.txt")).good());
+}
+
+// With --json each chip of a loop has its own record, built fresh: a chip
+// that failed after a good one carries nothing of the good one's; the
+// summary, last, counts the chips.
+TEST_F(Production, EachChipOfALoopHasItsOwnJsonRecord) {
+  std::string out;
+  ExitResult r = run(
+      {"--json", "--loop", "--serial", "1", "--serial-file", "serial.txt", "program", "prog.obj"},
+      chip(1), "none", "\nq\n", &out);
+  EXPECT_EQ(r.status, 1) << r.stderr_text;
+  std::vector<json> chips;
+  json last;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    last = json::parse(line);
+    if (last["event"] == "chip") chips.push_back(last);
+  }
+  ASSERT_EQ(chips.size(), 2u) << out;
+  EXPECT_EQ(chips[0]["result"], "ok");
+  EXPECT_EQ(chips[0]["status"], 0);
+  EXPECT_TRUE(chips[0].contains("pulse_counts"));
+  EXPECT_TRUE(chips[0].contains("calibration"));
+  EXPECT_EQ(chips[1]["status"], 1);
+  EXPECT_NE(chips[1]["result"], "ok");
+  EXPECT_FALSE(chips[1].contains("pulse_counts")) << chips[1].dump();
+  EXPECT_FALSE(chips[1].contains("calibration")) << chips[1].dump();
+  EXPECT_EQ(last["event"], "summary");
+  EXPECT_EQ(last["status"], 1);
+  EXPECT_EQ(last["chips"], 2);
+  EXPECT_EQ(last["passed"], 1);
+  EXPECT_EQ(last["failed"], 1);
+  EXPECT_FALSE(last.contains("pulse_counts")) << last.dump();
 }
 
 // At a terminal one key answers "Next chip": Enter alone goes on, q alone
