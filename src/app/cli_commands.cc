@@ -51,12 +51,16 @@ int load_file(const Options& o, CliImage* image) {
   if (highest < 0) {
     // Burning only the configuration word and the IDs wastes the chip.
     std::fprintf(stderr, "pic8prog: %s: no program words\n", o.file.c_str());
+    cli_json_message("error", o.file + ": no program words");
     return ExitBadInput;
   }
   if (highest >= o.device->words) {
-    std::fprintf(stderr, "pic8prog: %s: the file holds words up to 0x%03X%s\n", o.file.c_str(),
-                 static_cast<unsigned>(highest),
-                 highest < 1024 && o.device->words < 1024 ? ": use -d 12c509" : "");
+    char text[96];
+    std::snprintf(text, sizeof text, "the file holds words up to 0x%03X%s",
+                  static_cast<unsigned>(highest),
+                  highest < 1024 && o.device->words < 1024 ? ": use -d 12c509" : "");
+    std::fprintf(stderr, "pic8prog: %s: %s\n", o.file.c_str(), text);
+    cli_json_message("error", o.file + ": " + text);
     return ExitBadInput;
   }
   FileImage& f = image->file;
@@ -71,14 +75,35 @@ int load_file(const Options& o, CliImage* image) {
   return ExitOk;
 }
 
-// What is attached to each port, and whether a box answers there.
+// What is attached to each port, and whether a box answers there; with
+// --json one summary object that says the same.
 int list_ports(const Options& o) {
   int status = ExitNoBox;
+  nlohmann::ordered_json ports = nlohmann::ordered_json::array();
   for (int lpt = 1; lpt <= 2; ++lpt) {
     bool answers = box_answers({lpt == 1 ? Lpt1Base : Lpt2Base, o.slow});
-    std::printf("%s: %s\n", ports_lpt_notice(lpt).c_str(),
-                answers ? "a programmer box answers" : "no programmer box answers");
+    const std::string notice = ports_lpt_notice(lpt);
+    if (o.json) {
+      std::size_t colon = notice.find(": ");
+      ports.push_back({{"port", "LPT" + std::to_string(lpt)},
+                       {"attached", colon == std::string::npos ? notice : notice.substr(colon + 2)},
+                       {"box_answers", answers}});
+    } else {
+      std::printf("%s: %s\n", notice.c_str(),
+                  answers ? "a programmer box answers" : "no programmer box answers");
+    }
     if (answers && lpt == o.lpt) status = ExitOk;
+  }
+  if (o.json) {
+    nlohmann::ordered_json summary = {{"event", "summary"},
+                                      {"command", "ports"},
+                                      {"port", "LPT" + std::to_string(o.lpt)},
+                                      {"ports", ports},
+                                      {"result", status == ExitOk ? "ok" : "no box"},
+                                      {"status", status}};
+    std::printf(
+        "%s\n",
+        summary.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
   }
   return status;
 }

@@ -5,7 +5,8 @@
 namespace {
 
 bool Enabled = false;
-std::string EventPort;  // empty: the events carry no port
+bool WriteFailed = false;  // a line standard output did not take
+std::string EventPort;     // empty: the events carry no port
 
 nlohmann::ordered_json& summary() {
   static nlohmann::ordered_json fields = nlohmann::ordered_json::object();
@@ -37,8 +38,10 @@ void cli_json_event(const nlohmann::ordered_json& given) {
   // Invalid UTF-8 (a file name) is replaced, never thrown.
   std::string line =
       event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-  output_write(1, line.data(), line.size());
+  if (!output_write(1, line.data(), line.size())) WriteFailed = true;
 }
+
+bool cli_json_write_failed() { return WriteFailed; }
 
 void cli_json_message(const char* kind, const std::string& text) {
   cli_json_event({{"event", kind}, {"message", text}});

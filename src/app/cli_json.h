@@ -11,6 +11,8 @@ void cli_json_enable();
 bool cli_json_enabled();
 // Writes event as one line (when --json is on).
 void cli_json_event(const nlohmann::ordered_json& event);
+// Whether standard output failed to take a line.
+bool cli_json_write_failed();
 // A message said on standard error, as an event of kind: "pic8prog: " is not
 // part of it.
 void cli_json_message(const char* kind, const std::string& text);

@@ -18,7 +18,10 @@
 
 namespace {
 
+std::string UsageProblem;
+
 int bad_usage(const std::string& why) {
+  UsageProblem = why;
   std::fprintf(stderr, "pic8prog: %s\nTry 'pic8prog --help' for more information.\n", why.c_str());
   return ExitBadInput;
 }
@@ -35,6 +38,18 @@ bool parse_hex(std::string_view text, unsigned limit, unsigned* out) {
 }
 
 }  // namespace
+
+const std::string& cli_usage_problem() { return UsageProblem; }
+
+bool cli_json_asked(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--") break;
+    // getopt takes any unambiguous beginning of the name: --js, --json.
+    if (arg.size() >= 3 && std::string_view("--json").substr(0, arg.size()) == arg) return true;
+  }
+  return false;
+}
 
 int parse_slowdown(std::string_view text, int* out) {
   int value = 0;

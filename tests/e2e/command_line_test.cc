@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -493,8 +494,9 @@ TEST_F(CommandLine, JsonGivesEventsAndASummaryAScriptCanParse) {
   r = run({"--json", "program", "none.hex"}, "chip=12c508", &out);
   EXPECT_EQ(r.status, 2);
   lines = json_lines(out);
-  ASSERT_EQ(lines.size(), 1u) << out;
-  EXPECT_EQ(lines[0]["result"], "bad input");
+  ASSERT_EQ(lines.size(), 2u) << out;
+  EXPECT_EQ(lines[0]["event"], "error");
+  EXPECT_EQ(lines[1]["result"], "bad input");
 
   r = run({"info", "--json", "prog.obj"}, "chip=12c508", &out);
   EXPECT_EQ(r.status, 0);
@@ -616,7 +618,9 @@ TEST_F(CommandLine, AWrongDeviceOnTheSimulatedBoxIsNamed) {
 }
 
 TEST_F(CommandLine, StandardOutputThatCannotBeWrittenFails) {
-  for (const char* args : {"--help", "--version", "ports"}) {
+  write_obj("prog.obj", some_words(4));
+  for (const char* args :
+       {"--help", "--version", "ports", "info prog.obj", "off", "--json blank", "--json ports"}) {
     SCOPED_TRACE(args);
     SessionOptions o;
     o.program = "/bin/sh";
@@ -627,6 +631,53 @@ TEST_F(CommandLine, StandardOutputThatCannotBeWrittenFails) {
     EXPECT_NE(r.stderr_text.find("can't write to standard output"), std::string::npos)
         << r.stderr_text;
   }
+}
+
+// With --json every ending says itself on standard output: an error event
+// with the message standard error gives, then the summary, last, with the
+// status; a refused command line and a bad file too.
+TEST_F(CommandLine, JsonSaysEveryFailure) {
+  write_obj("prog.obj", some_words(4));
+  std::ofstream(path("bad.hex")) << ":00000001FE\n:bad\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* message;  // the error event's message begins so
+  } cases[] = {
+      {{"--json", "--wdt", "maybe", "blank"}, 2, "--wdt takes on or off, not 'maybe'"},
+      {{"--json", "frob"}, 2, "unknown command 'frob'"},
+      {{"frob", "--js"}, 2, "unknown command 'frob'"},
+      {{"--json", "program", "missing.hex"}, 2, "missing.hex: Can't open file"},
+      {{"--json", "verify", "bad.hex"}, 2, "bad.hex: "},
+      {{"--json", "read", "x.txt"}, 2, "x.txt: File must be .HEX or .OBJ"},
+      {{"--json", "--force", "verify", "prog.obj"}, 2, "--force is for read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::string out;
+    ExitResult r = run(c.args, "chip=12c508", &out);
+    EXPECT_EQ(r.status, c.status) << r.stderr_text;
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    ASSERT_GE(lines.size(), 2u) << out;
+    const nlohmann::json& error = lines[lines.size() - 2];
+    EXPECT_EQ(error["event"], "error") << out;
+    EXPECT_EQ(error["message"].get<std::string>().rfind(c.message, 0), 0u) << out;
+    EXPECT_NE(r.stderr_text.find(error["message"].get<std::string>()), std::string::npos)
+        << r.stderr_text;
+    EXPECT_EQ(lines.back()["event"], "summary");
+    EXPECT_EQ(lines.back()["status"], c.status);
+  }
+  // ports gives its listing as JSON too.
+  std::string out;
+  ExitResult r = run({"--json", "ports"}, "chip=12c508", &out);
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  nlohmann::json ports = nlohmann::json::parse(out);
+  EXPECT_EQ(ports["event"], "summary");
+  EXPECT_EQ(ports["ports"][0]["port"], "LPT1");
+  EXPECT_EQ(ports["ports"][0]["box_answers"], true);
+  EXPECT_EQ(ports["status"], 0);
 }
 
 // Warnings about the chip are prose, broken to fit 80 columns.
