@@ -35,7 +35,9 @@ ChipJudgement survey_chip(const ChipContents& chip, const DeviceFacts& device) {
   } else {
     j.looks_12c509_or_empty = chip.words[0x1FF] == ErasedWord;
   }
-  j.mistuned = j.calibration != ErasedWord && !is_movlw(j.calibration);
+  // Under code protection the calibration word reads 0 like every word from
+  // 0x040 on: that says nothing of its tuning.
+  j.mistuned = !j.code_protected && j.calibration != ErasedWord && !is_movlw(j.calibration);
   return j;
 }
 
