@@ -63,6 +63,17 @@ int load_file(const Options& o, CliImage* image) {
     cli_json_message("error", o.file + ": " + text);
     return ExitBadInput;
   }
+  // The file's fault, not the chip's: no 12-bit cell takes such a word.
+  for (int a = 0; a <= highest; ++a) {
+    if (image->file.words[a] <= 0xFFF) continue;
+    char text[48];
+    std::snprintf(text, sizeof text, " (0x%04X at 0x%03X)", image->file.words[a],
+                  static_cast<unsigned>(a));
+    const std::string why = o.file + ": " + WordsAbove12Bits + text;
+    std::fprintf(stderr, "pic8prog: %s\n", why.c_str());
+    cli_json_message("error", why);
+    return ExitBadInput;
+  }
   FileImage& f = image->file;
   if (!f.has_config) f.config = 0x000A;
   if (!f.has_user_code)

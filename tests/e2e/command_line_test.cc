@@ -639,6 +639,7 @@ TEST_F(CommandLine, StandardOutputThatCannotBeWrittenFails) {
 TEST_F(CommandLine, JsonSaysEveryFailure) {
   write_obj("prog.obj", some_words(4));
   std::ofstream(path("bad.hex")) << ":00000001FE\n:bad\n";
+  std::ofstream(path("wide.hex")) << ":020000003412B8\n:00000001FF\n";  // word 0x1234
   const struct {
     std::vector<std::string> args;
     int status;
@@ -651,6 +652,7 @@ TEST_F(CommandLine, JsonSaysEveryFailure) {
       {{"--json", "verify", "bad.hex"}, 2, "bad.hex: "},
       {{"--json", "read", "x.txt"}, 2, "x.txt: File must be .HEX or .OBJ"},
       {{"--json", "--force", "verify", "prog.obj"}, 2, "--force is for read"},
+      {{"--json", "program", "wide.hex"}, 2, "wide.hex: the file holds words above 0xFFF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
