@@ -69,6 +69,12 @@ class Production : public ::testing::Test {
   ScratchDir scratch_;
 };
 
+// Every line of text within 80 columns.
+void expect_within_80_columns(const std::string& text) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -179,6 +185,7 @@ TEST_F(Production, ThreeChipsOfALoopOnTheSimulatedBoxAllPass) {
     EXPECT_EQ(r.status, 0) << r.stderr_text;
     EXPECT_NE(r.stderr_text.find("3 chips: 3 passed, 0 failed\n"), std::string::npos)
         << r.stderr_text;
+    expect_within_80_columns(r.stderr_text);
     std::vector<json> log = records();
     ASSERT_EQ(log.size(), 3u);
     for (int i = 0; i < 3; ++i) {
@@ -256,6 +263,7 @@ TEST_F(Production, TwoSocketsAtOnceShareTheSerialNumbers) {
       "serial.txt", "--log",     "log.jsonl", "program", "prog.obj"};
   ExitResult r = run(args, chip(1), chip(2));
   EXPECT_EQ(r.status, 0) << r.stderr_text;
+  expect_within_80_columns(r.stderr_text);  // "LPT1: " and a serial number included
   // Every line names its port.
   std::istringstream lines(r.stderr_text);
   std::string line;
