@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/output/output.h"
-#include "platform/ports/box_power.h"
+#include "platform/box/box_power.h"
 #include "platform/terminal/real_terminal.h"
 
 namespace {
