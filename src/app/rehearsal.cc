@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "model/devices.h"
 #include "platform/ports/clock.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/rehearsal_backend.h"
@@ -103,7 +104,8 @@ std::string timing_line(const DelayRecord& r) {
 
 int start_rehearsal(const Options& o) {
   std::string error;
-  std::string chip = o.device->type == Pic12C509 ? "chip=12c509" : "chip=12c508";
+  // The simulated chip of the selected part's memory layout.
+  std::string chip = std::string("chip=") + device_facts(o.device->type).cli_name;
   if (ports_rehearse(o.lpt, chip, &error) != 0) {
     std::fprintf(stderr, "pic8prog: LPT%d: cannot rehearse: %s\n", o.lpt, error.c_str());
     return ExitNoBox;
