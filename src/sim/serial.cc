@@ -26,6 +26,7 @@ void increment_address(SimChip* chip) {
 void end_pulse(SimChip* chip, std::uint64_t t_ns, SimRuleLog* log) {
   chip->pulse_on = false;
   std::uint64_t length = t_ns - chip->pulse_start_ns;
+  if (length > chip->longest_pulse_ns) chip->longest_pulse_ns = length;
   if (length < SimMinPulseNs) {
     char text[120];
     std::snprintf(text, sizeof text, "programming pulse of %s at 0x%03X, shorter than 100 us",
