@@ -115,7 +115,10 @@ std::string chip_record_line(const ChipRecord& r) {
     json counts = json::object();
     for (std::size_t k = 1; k < r.result.pulse_counts.size(); ++k)
       if (r.result.pulse_counts[k] > 0) counts[std::to_string(k)] = r.result.pulse_counts[k];
-    j["pulses"] = {{"largest", r.result.largest_pulses}, {"words", counts}};
+    j["pulses"] = {{"algorithm", pulse_algorithm_name(r.result.rules.algorithm)},
+                   {"overprogram", r.result.rules.overprogram},
+                   {"largest", r.result.largest_pulses},
+                   {"words", counts}};
   }
   j["result"] = result_word(r);
   if (!r.reason.empty()) j["reason"] = r.reason;

@@ -216,7 +216,7 @@ DeviceOutcome run_program(const DeviceJob& job, DeviceProgress& progress, Device
   if (outcome != DeviceOutcome::Ok) return outcome;
 
   progress.phase(DevicePhase::Programming, device.words);
-  int end = program_memory(device, view_of(job), progress, &result->calibration_kept);
+  int end = program_memory(device, view_of(job), job.rules, progress, &result->calibration_kept);
   if (end != VisitOk) return visit_outcome(end, progress);
 
   if ((*job.config & ConfigCpOff) == 0) {
@@ -224,7 +224,7 @@ DeviceOutcome run_program(const DeviceJob& job, DeviceProgress& progress, Device
     if (outcome != DeviceOutcome::Ok) return outcome;
   }
   progress.phase(DevicePhase::Config, 1);
-  end = program_config(*job.config, progress);
+  end = program_config(*job.config, job.rules, progress);
   if (end != VisitOk) return visit_outcome(end, progress);
 
   outcome = verify(job, progress);
@@ -260,6 +260,7 @@ DeviceOutcome run_job(const DeviceJob& job, DeviceProgress& progress, DeviceResu
 
 DeviceResult run_device_job(const DeviceJob& job, DeviceProgress& progress) {
   DeviceResult result;
+  result.rules = job.rules;
   {
     PortScope port(job.port);
     RealtimeScope realtime;

@@ -492,3 +492,51 @@ TEST_F(CommandLine, WarningsFitEightyColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A location that takes its word only at the ninth pulse: the classic loop
+// gets it there, the maker's method gives up after eight and fails the chip.
+// The summary, --json and the log name the algorithm and its factor.
+TEST_F(CommandLine, TheAlgorithmDecidesAndEveryRecordNamesIt) {
+  write_obj("prog.obj", some_words(8));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* algorithm;
+    int factor;
+  } cases[] = {{{}, 0, "classic", 2},
+               {{"--algorithm", "maker"}, 1, "maker", 11},
+               {{"--algorithm=maker", "--overprogram=3"}, 1, "maker", 3},
+               {{"--overprogram", "5"}, 0, "classic", 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.algorithm + std::to_string(c.factor));
+    fs::remove(path("chip.txt"));
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"--json", "--progress=none", "--log", "log.json", "program", "prog.obj"})
+      args.push_back(a);
+    std::string out;
+    ExitResult r = run(args, "chip=12c508,pulses=3:9", &out);
+    EXPECT_EQ(r.status, c.status) << r.stderr_text;
+    const nlohmann::json s = json_lines(out).back();
+    EXPECT_EQ(s["algorithm"], c.algorithm);
+    EXPECT_EQ(s["overprogram"], c.factor);
+    if (c.status == 0) {
+      EXPECT_EQ(s["largest_pulses"], 9 * (1 + c.factor));
+      std::string line = "  algorithm " + std::string(c.algorithm) + ", overprogram " +
+                         std::to_string(c.factor) + " x N\n";
+      EXPECT_NE(r.stderr_text.find(line), std::string::npos) << r.stderr_text;
+    } else {
+      EXPECT_EQ(s["unprogrammed"][0]["location"], "0x003");
+      EXPECT_NE(r.stderr_text.find("1 location did not program after its last pulse"),
+                std::string::npos)
+          << r.stderr_text;
+    }
+    std::string log = read_text("log.json");
+    nlohmann::json record = nlohmann::json::parse(log.substr(log.rfind('\n', log.size() - 2) + 1));
+    EXPECT_EQ(record["pulses"]["algorithm"], c.algorithm);
+    EXPECT_EQ(record["pulses"]["overprogram"], c.factor);
+  }
+}
+
+}  // namespace

@@ -84,7 +84,7 @@ TEST_F(SimNotifyTest, TheFirstPulseAtTheLocationIsToldOnceWhileTheChipStandsInIt
   DeviceProgress progress;
   bool kept = false;
   ASSERT_EQ(program_memory(device_facts(DeviceType), ImageView{CodeBuffer, ConfigWord, UserCode},
-                           progress, &kept),
+                           PulseRules{}, progress, &kept),
             VisitOk);
   ports_test_observe(nullptr);
   EXPECT_EQ(told(), "005\n");
@@ -113,7 +113,7 @@ TEST_F(SimNotifyTest, NoPulseOrNoListenerTellsNothingAndProgrammingGoesOn) {
     DeviceProgress progress;
     bool kept = false;
     ASSERT_EQ(program_memory(device_facts(DeviceType), ImageView{CodeBuffer, ConfigWord, UserCode},
-                             progress, &kept),
+                             PulseRules{}, progress, &kept),
               VisitOk);
     EXPECT_EQ(device_chip().program[7], 0x107);
     EXPECT_EQ(told(), "");
