@@ -55,6 +55,9 @@ void ChipRecorder::refused(DeviceRefusal why, const ChipJudgement& chip) {
     case DeviceRefusal::WrongDevice: reason = "refused: the chip is a PIC12C508"; break;
     case DeviceRefusal::Impossible: reason = "refused: the chip can't take this file"; break;
     case DeviceRefusal::NotWanted: reason = "refused: the chip is not blank"; break;
+    case DeviceRefusal::NotMovlw:
+      reason = "refused: the file's calibration word is no MOVLW";
+      break;
   }
   CliProgress::refused(why, chip);
 }

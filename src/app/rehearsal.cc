@@ -103,7 +103,7 @@ std::string timing_line(const DelayRecord& r) {
 
 int start_rehearsal(const Options& o) {
   std::string error;
-  std::string chip = o.device->type == Pic12C509 ? "chip=12c509" : "chip=12c508";
+  std::string chip = std::string("chip=") + o.device->cli_name;
   if (ports_rehearse(o.lpt, chip, &error) != 0) {
     std::fprintf(stderr, "pic8prog: LPT%d: cannot rehearse: %s\n", o.lpt, error.c_str());
     return ExitNoBox;

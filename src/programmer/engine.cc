@@ -182,6 +182,12 @@ DeviceOutcome judge_before_burning(const DeviceJob& job, DeviceProgress& progres
     result->locations = j.impossible;
     return refuse(DeviceRefusal::Impossible, j, progress);
   }
+  // An erased calibration cell takes the file's word, and the oscillator
+  // trims itself with it as a MOVLW at start-up: anything else would burn a
+  // chip that can never run its internal oscillator right.
+  if (j.calibration == ErasedWord && j.calibration_wanted != ErasedWord &&
+      !is_movlw(j.calibration_wanted))
+    return refuse(DeviceRefusal::NotMovlw, j, progress);
   if (j.empty && !progress.ask(DeviceQuestion::EmptySocket, j))
     return refuse(DeviceRefusal::NotWanted, j, progress);
   if (!j.blank && !progress.ask(DeviceQuestion::NotBlank, j))

@@ -11,15 +11,24 @@
 // 0x000 .. last word, the user IDs 0x200-0x203 (12C508) or 0x400-0x403
 // (12C509), the configuration word 0xFFF.
 
-enum class SimDevice { Part12C508, Part12C509 };
+// The PIC12C5XX parts: the 12C508A and 12CE518 have the 12C508's memory,
+// the 12C509A and 12CE519 the 12C509's (the CE parts' EEPROM is not on this
+// interface).
+enum class SimDevice { Part12C508, Part12C509, Part12C508A, Part12C509A, Part12CE518, Part12CE519 };
 
 // The device's part number: as it is printed on the chip ("12C508") or as the
 // chip= option and the chip file spell it ("12c508").
 enum class SimNameCase { Lower, Upper };
 const char* sim_device_name(SimDevice device, SimNameCase name_case);
+// The device a name of either case gives; false when it is none.
+bool sim_device_named(std::string_view name, SimDevice* device);
 // The words of program memory: 512 (12C508) or 1024 (12C509), the last of
 // them the calibration word.
 int sim_program_words(SimDevice device);
+// Whether the calibration word still reads under code protection: on the
+// 12C508A, 12C509A, 12CE518 and 12CE519; the 12C508 and 12C509 read 0 from
+// 0x040 on, the calibration word included.
+bool sim_calibration_readable(SimDevice device);
 
 // One to three hex digits of either case, nothing else: the value, or -1.
 int sim_parse_hex_word(std::string_view digits);
@@ -53,7 +62,7 @@ constexpr int SimMaxPulses = 1000;
 constexpr std::uint64_t SimMaxAccesses = 999999999;
 
 // Parses the text after "sim:", comma-separated key=value items:
-//   chip=12c508|12c509   file=PATH   nochip   sense=vdd|high|low
+//   chip=12c508|12c509|12c508a|12c509a|12ce518|12ce519   file=PATH   nochip   sense=vdd|high|low
 //   pulses=ADDR:N (repeatable)   stuck=ADDR (repeatable)   cal=WORD
 //   latency=US   sense-drop=ACCESSES   log=PATH
 //   notify-fd=FD,notify-at=ADDR (both or neither)

@@ -116,6 +116,11 @@ class ScreenRun : public DeviceProgress {
       case DeviceRefusal::WrongDevice:
         std::snprintf(text, sizeof text, "Chip looks like a PIC12C508: not programmed");
         break;
+      case DeviceRefusal::NotMovlw:
+        std::snprintf(text, sizeof text,
+                      "Calibration word %03X for %03X is no MOVLW: not programmed",
+                      j.calibration_wanted, static_cast<unsigned>(j.calibration_address));
+        break;
       case DeviceRefusal::Impossible:
         std::snprintf(text, sizeof text,
                       "Chip can't take this file: %zu words need a 0 made 1 (first at %s)",

@@ -540,3 +540,49 @@ TEST_F(CommandLine, TheAlgorithmDecidesAndEveryRecordNamesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The family on the command line: a protected A part reads its calibration
+// word back and says so; a file's calibration word that is no MOVLW never
+// goes into an erased cell.
+TEST_F(CommandLine, TheFamilysCalibrationWord) {
+  write_obj("prog.obj", some_words(4));
+  for (const char* part : {"12c508", "12c508a"}) {
+    SCOPED_TRACE(part);
+    fs::remove(path("chip.txt"));
+    std::string chip = std::string("chip=") + part + ",cal=C40";
+    ASSERT_EQ(run({"-q", "-d", part, "--cp", "on", "program", "prog.obj"}, chip).status, 0);
+    fs::remove(path("back.obj"));
+    ExitResult r = run({"-d", part, "read", "back.obj"}, chip);
+    EXPECT_EQ(r.status, 0) << r.stderr_text;
+    std::string back = read_text("back.obj");
+    ASSERT_EQ(back.size(), 1024u);
+    bool a_part = part[6] == 'a';
+    EXPECT_EQ(back.substr(0x1FF * 2), a_part ? std::string("\x40\x0C", 2) : std::string(2, '\0'));
+    // The warning as one line, without the breaks that fit it to 80 columns.
+    std::string said = r.stderr_text;
+    for (std::size_t at; (at = said.find("\n  ")) != std::string::npos;) said.replace(at, 3, " ");
+    EXPECT_NE(said.find(a_part ? "from 0x040 to 0x1FE read as 0x000, not as what it holds; the "
+                                 "calibration word at 0x1FF still reads"
+                               : "its words from 0x040 on read as 0x000"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(r.stderr_text.find("mistuned"), std::string::npos) << r.stderr_text;
+  }
+
+  std::vector<std::uint16_t> words = some_words(4);
+  words.resize(512, 0x0FFF);
+  words[511] = 0x123;
+  write_obj("badcal.obj", words);
+  fs::remove(path("chip.txt"));
+  ExitResult r = run({"--add", "program", "badcal.obj"}, "chip=12c508,cal=FFF");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.stderr_text.find("not programmed: the file's calibration word 0x123 for the erased "
+                               "cell at 0x1FF is not a MOVLW (0xCkk)"),
+            std::string::npos)
+      << r.stderr_text;
+  EXPECT_EQ(read_text("chip.txt").find("025"), std::string::npos) << "no word was burned";
+}
+
+}  // namespace
