@@ -5,6 +5,8 @@
 SimChip::SimChip(const SimOptions& options)
     : device(options.device),
       program(sim_program_words(options.device), SimErased),
+      algorithm(options.algorithm),
+      overprogram(options.overprogram),
       calibration_(options.calibration & 0xFFF),
       slow_(options.slow),
       stuck_(options.stuck) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/maker_rules.h"
 #include "sim/options.h"
 #include "sim/rule_log.h"
 
@@ -66,6 +67,11 @@ class SimChip {
   bool pulse_on = false;
   std::uint64_t pulse_start_ns = 0;
   int good_pulses = 0;  // pulses of 100 us or more at this address
+  // The method the host is judged by besides timing, and what it did at
+  // this address (maker_rules.h).
+  SimAlgorithm algorithm = SimAlgorithm::Classic;
+  int overprogram = SimMakerOverprogram;
+  SimMakerWatch maker;
 
   int program_words() const { return static_cast<int>(program.size()); }
   std::uint16_t id_base() const { return static_cast<std::uint16_t>(program.size()); }

@@ -188,10 +188,12 @@ int parse_log(std::string_view value, SimOptions* out) {
 }
 
 // Every option but nochip takes a value.
-constexpr const char* ValueKeys[] = {"chip", "file",    "sense",      "pulses", "stuck",
-                                     "cal",  "latency", "sense-drop", "log"};
+constexpr const char* ValueKeys[] = {"chip",  "file",      "sense",      "pulses",
+                                     "stuck", "cal",       "latency",    "sense-drop",
+                                     "log",   "algorithm", "overprogram"};
 constexpr char UnknownOption[] =
-    "unknown option (chip, file, nochip, sense, pulses, stuck, cal, latency, sense-drop, log)";
+    "unknown option (chip, file, nochip, sense, pulses, stuck, cal, latency, sense-drop, log, "
+    "algorithm, overprogram)";
 
 int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>* given,
                std::string* error) {
@@ -228,6 +230,21 @@ int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>*
     return parse_sense_drop(value, out) == 0 ? 0 : bad("expected an access count, 1 to 999999999");
   if (key == "latency")
     return parse_latency(value, out) == 0 ? 0 : bad("expected microseconds, 1 to 1000");
+  if (key == "algorithm") {
+    if (value == "classic")
+      out->algorithm = SimAlgorithm::Classic;
+    else if (value == "maker")
+      out->algorithm = SimAlgorithm::Maker;
+    else
+      return bad("expected classic or maker");
+    return 0;
+  }
+  if (key == "overprogram") {
+    int k = parse_count(value);
+    if (k < 1 || k > SimMaxOverprogram) return bad("expected a factor, 1 to 30");
+    out->overprogram = k;
+    return 0;
+  }
   if (key == "chip") {
     if (sim_device_named(value, &out->device)) return 0;
     return bad("expected 12c508, 12c509, 12c508a, 12c509a, 12ce518 or 12ce519");

@@ -35,6 +35,16 @@ int sim_parse_hex_word(std::string_view digits);
 
 enum class SimSense { FollowsVdd, StuckHigh, StuckLow };
 
+// The rules the chip checks a host against besides its timing: the classic
+// loop's host is judged on timing alone; algorithm=maker adds the maker's
+// method: at most 8 attempts at a location, then K x N further pulses (K 11,
+// or overprogram=K), a Load Data before every Begin Programming, 10 ms of
+// pulses on the configuration word, VPP within 9 ms of VDD.
+enum class SimAlgorithm { Classic, Maker };
+constexpr int SimMakerAttempts = 8;
+constexpr int SimMakerOverprogram = 11;
+constexpr int SimMaxOverprogram = 30;
+
 // A location that takes its word only after this many good pulses.
 struct SimSlowLocation {
   std::uint16_t address = 0;
@@ -56,6 +66,8 @@ struct SimOptions {
   int latency_us = 0;            // latency=US: the least time of each port access
   std::uint64_t sense_drop = 0;  // sense-drop=N: the supply goes after access N; 0 never
   std::string log;               // log=PATH: the rule log written out for the user
+  SimAlgorithm algorithm = SimAlgorithm::Classic;  // algorithm=classic|maker
+  int overprogram = SimMakerOverprogram;           // overprogram=K, with algorithm=maker
 };
 
 constexpr int SimMaxPulses = 1000;
@@ -64,7 +76,8 @@ constexpr std::uint64_t SimMaxAccesses = 999999999;
 // Parses the text after "sim:", comma-separated key=value items:
 //   chip=12c508|12c509|12c508a|12c509a|12ce518|12ce519   file=PATH   nochip   sense=vdd|high|low
 //   pulses=ADDR:N (repeatable)   stuck=ADDR (repeatable)   cal=WORD
-//   latency=US   sense-drop=ACCESSES   log=PATH
+//   latency=US   sense-drop=ACCESSES   log=PATH   algorithm=classic|maker
+//   overprogram=K (1-30)
 //   notify-fd=FD,notify-at=ADDR (both or neither)
 // ADDR and WORD are hex, with or without 0x; N is decimal, 1 .. SimMaxPulses,
 // and so is US, microseconds; ACCESSES is decimal, 1 .. SimMaxAccesses; FD

@@ -94,6 +94,16 @@ TEST_F(ProgramTraceTest, ProgramListsTheLoadedWordsInOrderAndThePulseCountsTheSc
     // Replayed from the trace, the chip sees every rule kept, as it did live.
     std::vector<TraceFinding> findings = trace_check(accesses, c.decoded);
     EXPECT_TRUE(findings.empty()) << findings[0].rule;
+    // The maker's method is not what the classic loop does: over-programming
+    // without a Load Data, 2 x N instead of 11 x N (so many lines that the
+    // log stops before the configuration word).
+    std::string broken;
+    for (const TraceFinding& f : trace_check(accesses, c.decoded, SimAlgorithm::Maker))
+      broken += f.rule + "\n";
+    EXPECT_NE(broken.find("Begin Programming at 0x000 without a Load Data"), std::string::npos);
+    EXPECT_NE(broken.find("2 over-programming pulses at 0x000 after 1 attempt, fewer than 11 x 1"),
+              std::string::npos);
+    EXPECT_NE(broken.find("more rules broken, log stopped"), std::string::npos);
     std::vector<Visit> visits = visits_of(trace_decode_all(accesses, c.decoded));
     // The read that judges the chip; program memory and the user IDs; the
     // configuration word; Verify.
@@ -201,6 +211,9 @@ TEST_F(ProgramTraceTest, TheMakersMethodLoadsBeforeEveryPulseAndGivesTheConfigWo
   EXPECT_TRUE(device_rule_log().empty()) << device_rule_log_text();
   EXPECT_EQ(device_chip().config, 0x01D);
   std::vector<TraceAccess> accesses = end_trace();
+  std::vector<TraceFinding> findings =
+      trace_check(accesses, TraceDevice::Part12C508, SimAlgorithm::Maker);
+  EXPECT_TRUE(findings.empty()) << findings[0].rule;
   std::vector<Visit> visits = visits_of(trace_decode_all(accesses, TraceDevice::Part12C508));
   ASSERT_EQ(visits.size(), 4u);
   const Visit& words = visits[1];
