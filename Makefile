@@ -18,7 +18,7 @@ all: build
 build:
 	@scripts/deps.sh build
 	@cmake -S . -B build -DPIC8PROG_TESTS=OFF $(QUIET) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build -j $(JOBS) --target pic8prog pic8prog-trace completions
+	@cmake --build build -j $(JOBS) --target installed
 
 # Builds pic8prog and starts it (on the simulated box when there is no parallel port).
 run: build
@@ -39,10 +39,11 @@ test: test-build
 	@cd build && ctest --output-on-failure -j $(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# Installs bin/pic8prog, bin/pic8prog-trace, their man pages, the README and the
-# shell completions under PREFIX: make build && sudo make install (PREFIX=/usr/local).
+# Installs bin/pic8prog, bin/pic8prog-trace (stripped), their man pages, the
+# README and the shell completions under PREFIX: make build && sudo make install
+# (PREFIX=/usr/local).
 install: build
-	@cmake --install build --prefix $(PREFIX)
+	@cmake --install build --prefix $(PREFIX) --strip
 
 # The Debian package, build/pic8prog_VERSION_ARCH.deb; its Depends come from
 # the libraries the programs link (dpkg-shlibdeps).

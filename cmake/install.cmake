@@ -29,6 +29,11 @@ install(FILES ${P8_COMPLETIONS}/_pic8prog DESTINATION ${CMAKE_INSTALL_DATADIR}/z
 install(FILES ${P8_COMPLETIONS}/pic8prog.fish
   DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
+# Everything the rules above install, so that `make build` builds what
+# `make install` installs.
+add_custom_target(installed)
+add_dependencies(installed pic8prog pic8prog-trace completions compressed_docs)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pic8prog)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

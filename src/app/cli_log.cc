@@ -86,6 +86,7 @@ std::string chip_record_line(const ChipRecord& r) {
   j["time"] = station_time();
   j["host"] = station_host();
   j["port"] = "LPT" + std::to_string(r.lpt);
+  if (r.simulated) j["box"] = "simulated";
   j["device"] = device.name;
   j["command"] = r.command;
   if (!r.file.empty()) {

@@ -32,6 +32,7 @@ class ChipRecorder : public CliProgress {
 struct ChipRecord {
   std::string command;
   int lpt = 1;
+  bool simulated = false;  // the simulated box: no chip's record
   const DeviceFacts* device = nullptr;
   std::string file;        // the path as given; empty for blank and read
   bool has_image = false;  // program and verify: the image and its checksum

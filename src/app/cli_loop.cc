@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/cli_json.h"
 #include "app/cli_log.h"
 #include "app/cli_serial.h"
 #include "app/cli_sockets.h"
@@ -14,7 +15,6 @@
 #include "platform/output/output.h"
 #include "platform/ports/ports.h"
 #include "platform/station/station_sockets.h"
-#include "programmer/link.h"
 
 namespace {
 
@@ -75,6 +75,7 @@ ChipEnd run_chip(const Options& o, const CliImage& base, SerialNumbers* serials,
     ChipRecord r;
     r.command = o.command;
     r.lpt = o.lpt;
+    r.simulated = ports_lpt_simulated(o.lpt);
     r.device = o.device;
     if (o.command != "blank") r.file = o.file;
     r.has_image = o.command == "program" || o.command == "verify";
@@ -115,10 +116,10 @@ bool read_next_chip() {
 
 int run_socket(const Options& o, const CliImage& image, int log_fd) {
   exit_guard_install();
-  ports_open_from_environment();
+  ports_open_from_environment(PortDefaults::RealOnly);
   std::string trace = ports_trace_problem();
   if (!trace.empty()) output_printf(2, "pic8prog: %s\n", trace.c_str());
-  LinkSlowdown = o.slow;
+  if (ports_lpt_simulated(o.lpt)) cli_json_summary()["box"] = "simulated";
   const ProductionOptions& p = o.production;
   SerialNumbers serials(p.serial_start, p.serial_step, p.serial_file);
   int worst = ExitOk;
@@ -136,7 +137,6 @@ int run_socket(const Options& o, const CliImage& image, int log_fd) {
     }
     if (!more || !read_next_chip()) break;
   }
-  timer_restore();
   std::string stopped = take_job_trace_notice();
   if (!stopped.empty()) output_printf(2, "pic8prog: %s\n", stopped.c_str());
   if (station_in_socket()) {
@@ -151,6 +151,12 @@ int run_socket(const Options& o, const CliImage& image, int log_fd) {
 int run_production(const Options& o, const CliImage& image) {
   const ProductionOptions& p = o.production;
   std::string error;
+  // The line's chips are programmed for real: a rehearsal never comes this
+  // way (the command line refuses the pair; this keeps any other caller out).
+  if (o.rehearse && check_rehearsal_options(p, &error) != 0) {
+    std::fprintf(stderr, "pic8prog: %s\n", error.c_str());
+    return ExitBadInput;
+  }
   if (p.serial_at >= 0 && check_serial_words(image.file, p.serial_at, *o.device, &error) != 0) {
     std::fprintf(stderr, "pic8prog: %s\n", error.c_str());
     return ExitBadInput;

@@ -111,7 +111,7 @@ int screen_options(int argc, char** argv) {
     if (which < 0 || ok != 0 || seen[which]) return -1;
     seen[which] = true;
   }
-  LinkSlowdown = slow;
+  ScreenSlowdown = slow;
   ScreenPulseRules = default_pulse_rules(algorithm);
   if (overprogram != 0) ScreenPulseRules.overprogram = overprogram;
   return 0;
@@ -348,6 +348,7 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
   if (optind < argc) return bad_usage("unexpected argument '" + std::string(argv[optind]) + "'");
   if (o->rehearse && o->command != "program") return bad_usage("--rehearse goes with program only");
   std::string why;
+  if (o->rehearse && check_rehearsal_options(o->production, &why) != 0) return bad_usage(why);
   if (check_production_options(o->production, o->command, o->has_id, &why) != 0)
     return bad_usage(why);
   return ExitOk;

@@ -92,3 +92,18 @@ int check_production_options(const ProductionOptions& p, const std::string& comm
   }
   return -1;
 }
+
+int check_rehearsal_options(const ProductionOptions& p, std::string* why) {
+  const char* other = p.serial                 ? "--serial"
+                      : !p.serial_file.empty() ? "--serial-file"
+                      : p.serial_at >= 0       ? "--serial-at"
+                      : !p.log.empty()         ? "--log"
+                      : p.has_lot              ? "--lot"
+                      : p.loop                 ? "--loop"
+                      : p.two_sockets          ? "-p lpt1,lpt2"
+                                               : nullptr;
+  if (other == nullptr) return 0;
+  *why = std::string("--rehearse does not go with ") + other +
+         ": a rehearsal programs no chip (rehearse first, then run the line)";
+  return -1;
+}

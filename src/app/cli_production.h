@@ -35,3 +35,7 @@ int parse_production_option(int code, std::string_view arg, ProductionOptions* p
 // for program").
 int check_production_options(const ProductionOptions& p, const std::string& command, bool has_id,
                              std::string* why);
+// --rehearse with these options: a rehearsal burns no chip, so it takes no
+// serial number, writes no chip's record, has no next chip and drives one
+// port. 0 when none is given, or -1 with *why naming the first.
+int check_rehearsal_options(const ProductionOptions& p, std::string* why);

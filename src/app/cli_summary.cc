@@ -6,6 +6,7 @@
 #include "app/cli_json.h"
 #include "app/cli_report.h"
 #include "model/devices.h"
+#include "platform/ports/ports.h"
 
 namespace {
 
@@ -55,11 +56,24 @@ void print_summary(const Options& o, const std::string& first, const CliImage* i
     if (news && !note.empty()) std::fprintf(stderr, "pic8prog: %s\n", note.c_str());
     return;
   }
+  // A simulated box is said in every summary: its success is no chip's.
+  const bool simulated = ports_lpt_simulated(o.lpt);
+  char where[48];
+  std::snprintf(where, sizeof where, "%s on %sLPT%d", o.device->name,
+                simulated ? "the simulated box on " : "", o.lpt);
+  char line[256];
   if (first.substr(0, 3) == "is ")  // "PIC12C508 on LPT1 is blank"
-    std::fprintf(stderr, "%s on LPT%d %s, %.1f s\n", o.device->name, o.lpt, first.c_str(), seconds);
+    std::snprintf(line, sizeof line, "%s %s, %.1f s", where, first.c_str(), seconds);
   else
-    std::fprintf(stderr, "%s, %s on LPT%d, %.1f s\n", first.c_str(), o.device->name, o.lpt,
-                 seconds);
+    std::snprintf(line, sizeof line, "%s, %s, %.1f s", first.c_str(), where, seconds);
+  std::string text = line;
+  // Within 80 columns: a long first line is broken before the place.
+  std::size_t at = text.find(where);
+  if (text.size() > 80 && at != std::string::npos && at > 0) {
+    std::size_t cut = text[at - 1] == ' ' ? at - 1 : at;
+    text = text.substr(0, cut) + "\n  " + text.substr(at);
+  }
+  std::fprintf(stderr, "%s\n", text.c_str());
   if (image != nullptr)
     std::fprintf(
         stderr, "  config %s; ID %s%s; checksum 0x%04X\n", config_text(image->file.config).c_str(),

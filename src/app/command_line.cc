@@ -16,7 +16,6 @@
 #include "platform/exit/exit_guard.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/trace.h"
-#include "programmer/link.h"
 
 namespace {
 
@@ -40,6 +39,22 @@ bool trace_is_output(const Options& o) {
   return true;
 }
 
+// The simulated box is never taken for a real one: a port that has no box
+// because nobody named one and its node is missing is said, with what to do,
+// before anything is opened. ExitOk, or ExitNoBox said.
+int check_unnamed_ports(const Options& o) {
+  for (int lpt = 1; lpt <= 2; ++lpt) {
+    if (lpt != o.lpt && !o.production.two_sockets) continue;
+    std::string problem = ports_unnamed_default_problem(lpt);
+    if (problem.empty()) continue;
+    std::string text = "LPT" + std::to_string(lpt) + ": " + problem;
+    std::fprintf(stderr, "pic8prog: %s\n", text.c_str());
+    cli_json_message("error", text);
+    return ExitNoBox;
+  }
+  return ExitOk;
+}
+
 int run_device_command(const Options& o) {
   int status = ExitOk;
   if (o.command == "read" && image_format_of(o.file) == ImageFormat::None) {
@@ -52,16 +67,17 @@ int run_device_command(const Options& o) {
   if (o.command == "program" || o.command == "verify") {
     if ((status = load_file(o, &image)) != ExitOk) return status;
   }
+  if (o.command != "ports" && (status = check_unnamed_ports(o)) != ExitOk) return status;
   // Serial numbers, a log, chip after chip, two sockets.
   if (o.production.wanted()) return run_production(o, image);
 
   exit_guard_install();
-  ports_open_from_environment();
+  ports_open_from_environment(PortDefaults::RealOnly);
   std::string trace = ports_trace_problem();
   if (!trace.empty()) std::fprintf(stderr, "pic8prog: %s\n", trace.c_str());
   if (o.command == "ports") return o.port_test ? run_port_doctor(o.lpt) : flushed(list_ports(o));
+  if (ports_lpt_simulated(o.lpt)) cli_json_summary()["box"] = "simulated";
 
-  LinkSlowdown = o.slow;
   if (o.rehearse && (status = start_rehearsal(o)) != ExitOk) return status;
   CliProgress progress(o);
   if (o.command == "blank") status = run_blank(o, progress);
@@ -73,7 +89,6 @@ int run_device_command(const Options& o) {
   }
   if (o.command == "verify") status = run_verify(o, image, progress);
   if (o.command == "read") status = run_read(o, progress);
-  timer_restore();
   std::string stopped = take_job_trace_notice();
   if (stopped.empty()) stopped = trace_take_notice();
   if (!stopped.empty()) std::fprintf(stderr, "pic8prog: %s\n", stopped.c_str());

@@ -11,7 +11,7 @@ constexpr int ExitNoBox = 3;       // no programmer box, or a port that cannot b
 // --slow N, --algorithm classic|maker and --overprogram K (each "--name
 // VALUE" or "--name=VALUE", at most once) alone: the full-screen program with
 // a slowed link or another pulse loop. 0 when argv holds only such options
-// (LinkSlowdown and ScreenPulseRules are then set), -1 when it is a command
+// (ScreenSlowdown and ScreenPulseRules are then set), -1 when it is a command
 // line.
 int screen_options(int argc, char** argv);
 // N of --slow: 0, or -1 when text is not a whole number from 1 to 100.

@@ -45,7 +45,7 @@ int run_off_command(int argc, char** argv) {
   int status = parse_port(argc, argv, &chosen);
   if (status != ExitOk) return status;
   exit_guard_install();
-  ports_open_from_environment();
+  ports_open_from_environment(PortDefaults::RealOnly);
   std::string trace = ports_trace_problem();
   if (!trace.empty()) std::fprintf(stderr, "pic8prog: %s\n", trace.c_str());
   for (int lpt = 1; lpt <= 2; ++lpt) {

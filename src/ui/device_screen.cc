@@ -4,6 +4,7 @@
 
 #include "model/device_image.h"
 #include "model/devices.h"
+#include "platform/ports/ports.h"
 #include "platform/window/window.h"
 #include "programmer/engine.h"
 #include "ui/attributes.h"
@@ -229,6 +230,7 @@ DeviceJob screen_job(DeviceOp op) {
   job.op = op;
   job.device = &device_facts(DeviceType);
   job.port = LptBase;
+  job.slowdown = ScreenSlowdown;
   job.words = CodeBuffer;
   job.config = &ConfigWord;
   job.user_code = UserCode;
@@ -259,10 +261,21 @@ void show_missing_programmer() {
   wn_close(w);
 }
 
+LinkSettings screen_link() { return {LptBase, ScreenSlowdown, nullptr}; }
+
 int find_programmer() {
-  if (box_present(LptBase)) return 0;
+  if (box_present(screen_link())) return 0;
   show_missing_programmer();
   return 1;
+}
+
+// The simulated box stands in when nobody named one: its image must not be
+// saved as a chip's (a windowed part's calibration word, for one). Said once.
+static void warn_simulated_read() {
+  static bool warned = false;
+  if (warned || !ports_lpt_simulated_by_default(LptBase == Lpt2Base ? 2 : 1)) return;
+  warned = true;
+  notice_box(JudgeRow, JudgeCol, "Simulated box: this image came from no chip");
 }
 
 void run_program_item(int item) {
@@ -287,6 +300,7 @@ void run_program_item(int item) {
       break;
     case DeviceOp::Read:
       if (result.outcome != DeviceOutcome::Ok) break;
+      warn_simulated_read();
       show_memory_view(DeviceType == Pic12C509 ? "READ 12c509" : "READ 12c508", 0);
       show_status();
       break;

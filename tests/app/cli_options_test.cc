@@ -11,7 +11,7 @@
 #include "app/cli_option_table.h"
 #include "app/command_line.h"
 #include "model/config_names.h"
-#include "programmer/link.h"
+#include "model/device_image.h"
 #include "programmer/pulse_rules.h"
 
 namespace {
@@ -140,15 +140,15 @@ TEST(CliOptions, TheScreensOptionsAloneSetItsLinkAndPulseLoop) {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     ScreenPulseRules = PulseRules{};
-    LinkSlowdown = 1;
+    ScreenSlowdown = 1;
     SCOPED_TRACE(args[1]);
     EXPECT_EQ(screen_options(static_cast<int>(args.size()), argv.data()), c.status);
     EXPECT_EQ(ScreenPulseRules.algorithm, c.algorithm);
     EXPECT_EQ(ScreenPulseRules.overprogram, c.factor);
-    EXPECT_EQ(LinkSlowdown, c.slow);
+    EXPECT_EQ(ScreenSlowdown, c.slow);
   }
   ScreenPulseRules = PulseRules{};
-  LinkSlowdown = 1;
+  ScreenSlowdown = 1;
 }
 
 TEST(CliOptions, ConfigTakesTheIncludeFilesNames) {

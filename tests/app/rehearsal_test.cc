@@ -1,12 +1,16 @@
 // pic8prog --rehearse program FILE on a ppdev port (a double of the kernel's
 // driver with a box behind it), on the virtual clock: the whole run goes out
 // on the wires with VPP held off, and its timing is judged.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/cli_option_table.h"
 #include "app/command_line.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
@@ -47,10 +51,11 @@ class RehearsalTest : public ::testing::Test {
     return run({"-d", device, "--rehearse", "program", scratch_.path("prog.obj")});
   }
   // The bytes that reached the port's data lines, in order.
-  std::vector<std::uint8_t> wire_writes() const {
+  std::vector<std::uint8_t> wire_writes() const { return wire_writes(*node_); }
+  static std::vector<std::uint8_t> wire_writes(const PpdevNode& node) {
     std::vector<std::uint8_t> bytes;
     unsigned value = 0;
-    for (const std::string& event : node_->events)
+    for (const std::string& event : node.events)
       if (std::sscanf(event.c_str(), "PPWDATA %X", &value) == 1)
         bytes.push_back(static_cast<std::uint8_t>(value));
     return bytes;
@@ -128,6 +133,93 @@ TEST_F(RehearsalTest, APortThatCannotBeHadEndsBeforeTheRun) {
   EXPECT_EQ(rehearse("12c508"), 3);
   EXPECT_TRUE(said("held by another driver")) << stderr_;
   EXPECT_TRUE(ports_test_data_writes(0x378).size() <= 1) << stderr_;
+}
+
+// Every option of the command line beside --rehearse, on two ppdev ports:
+// the run either rehearses, VPP off on both sets of wires, or is refused
+// before either port is opened. The options of a production line (serial
+// numbers, a record per chip, the next chip, two sockets) would program
+// real chips, and are refused.
+TEST_F(RehearsalTest, EveryOptionEitherRehearsesOrIsRefusedBeforeThePort) {
+  fresh_program("/dev/parport0", "/dev/parport1", nullptr);
+  ppdev_double_install();
+  PpdevNode& second = ppdev_double_add("/dev/parport1");
+  ports_test_record(RecordLpt);
+  const std::string serials = scratch_.path("serial.txt");
+  const std::string log = scratch_.path("chips.jsonl");
+  struct Case {
+    const char* option;  // its long name in the option table
+    std::vector<std::string> args;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"device", {"-d", "12c509"}, false},
+      {"port", {"-p", "lpt2"}, false},
+      {"port", {"-p", "lpt1,lpt2"}, true},
+      {"port", {"-p", "lpt2,lpt1"}, true},
+      {"config", {"--config", "0x00E"}, false},
+      {"osc", {"--osc", "xt"}, false},
+      {"wdt", {"--wdt", "on"}, false},
+      {"cp", {"--cp", "on"}, false},
+      {"mclr", {"--mclr", "pin"}, false},
+      {"id", {"--id", "1234"}, false},
+      {"quiet", {"-q"}, false},
+      {"add", {"--add"}, false},
+      {"slow", {"--slow", "2"}, false},
+      {"algorithm", {"--algorithm", "maker"}, false},
+      {"overprogram", {"--overprogram", "5"}, false},
+      {"rehearse", {"--rehearse"}, false},
+      {"json", {"--json"}, false},
+      {"progress", {"--progress", "lines"}, false},
+      {"serial", {"--serial", "1000"}, true},
+      {"serial", {"--serial", "1000", "--serial-file", serials}, true},
+      {"serial-file", {"--serial-file", serials}, true},
+      {"serial-at", {"--serial", "1000", "--serial-at", "0x010"}, true},
+      {"log", {"--log", log}, true},
+      {"lot", {"--log", log, "--lot", "L1"}, true},
+      {"loop", {"--loop"}, true},
+      {"force", {"--force"}, false},
+      {"test", {"--test"}, true},
+      {"help", {"--help"}, false},
+      {"version", {"--version"}, false},
+  };
+  std::set<std::string> walked;
+  for (const Case& c : cases) walked.insert(c.option);
+  for (int i = 0; i < CliOptionCount; ++i)
+    EXPECT_TRUE(walked.count(CliOptions[i].long_name)) << "--" << CliOptions[i].long_name;
+
+  // A loop that slipped through would wait for an Enter: the end of input
+  // answers it.
+  int saved_stdin = dup(0);
+  int null = open("/dev/null", O_RDONLY);
+  ASSERT_GE(null, 0);
+  dup2(null, 0);
+  close(null);
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    node_->events.clear();
+    second.events.clear();
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--rehearse", "program", scratch_.path("prog.obj")});
+    ::testing::internal::CaptureStdout();
+    int status = run(args);
+    ::testing::internal::GetCapturedStdout();
+    for (const PpdevNode* node : {node_, &second})
+      for (std::uint8_t byte : wire_writes(*node)) ASSERT_TRUE(byte & VppOffBit) << node->path;
+    if (c.refused) {
+      EXPECT_EQ(status, 2) << stderr_;
+      EXPECT_TRUE(node_->events.empty() && second.events.empty()) << stderr_;
+      EXPECT_TRUE(said("a rehearsal programs no chip") || said("goes with")) << stderr_;
+    } else {
+      EXPECT_EQ(status, 0) << stderr_;
+    }
+    EXPECT_FALSE(said("programmed and verified")) << stderr_;
+    EXPECT_FALSE(access(log.c_str(), F_OK) == 0 || access(serials.c_str(), F_OK) == 0);
+  }
+  dup2(saved_stdin, 0);
+  close(saved_stdin);
 }
 
 }  // namespace

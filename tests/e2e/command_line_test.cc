@@ -56,6 +56,16 @@ std::vector<std::uint16_t> some_words(int n) {
   return words;
 }
 
+// Each line of --json's standard output parsed back.
+std::vector<nlohmann::json> json_lines(const std::string& out) {
+  std::vector<nlohmann::json> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(nlohmann::json::parse(out.substr(start, end - start)));
+  EXPECT_EQ(start, out.size()) << "a line without its newline: " << out;
+  return lines;
+}
+
 TEST_F(CommandLine, HelpAndVersionGoToStandardOutput) {
   std::string out;
   ExitResult r = run({"--help"}, "", &out);
@@ -93,7 +103,9 @@ TEST_F(CommandLine, BadCommandLinesEndWithStatus2AndAHint) {
 TEST_F(CommandLine, BlankProgramVerifyAndReadBackOnOneChip) {
   ExitResult r = run({"blank"});
   EXPECT_EQ(r.status, 0) << r.stderr_text;
-  EXPECT_NE(r.stderr_text.find("PIC12C508 on LPT1 is blank"), std::string::npos) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("PIC12C508 on the simulated box on LPT1 is blank"),
+            std::string::npos)
+      << r.stderr_text;
 
   std::vector<std::uint16_t> words = some_words(16);
   write_obj("prog.obj", words);
@@ -101,7 +113,8 @@ TEST_F(CommandLine, BlankProgramVerifyAndReadBackOnOneChip) {
   EXPECT_EQ(r.status, 0) << r.stderr_text;
   // One count of words in the run, the summary within 80 columns with the
   // configuration word decoded.
-  EXPECT_NE(r.stderr_text.find("programmed and verified 16 words, PIC12C508 on LPT1, "),
+  EXPECT_NE(r.stderr_text.find(
+                "programmed and verified 16 words, PIC12C508 on the simulated box on LPT1, "),
             std::string::npos)
       << r.stderr_text;
   EXPECT_NE(r.stderr_text.find("\n  config 0x009: XT, WDT off, CP off, MCLR internal; ID 5A3C; "
@@ -247,6 +260,83 @@ TEST_F(CommandLine, NoBoxEndsWithStatus3) {
       << out;
 }
 
+// With PIC8PROG_LPT1 not set and no /dev/parport0 (ppdev not loaded), the
+// device commands never take the simulated box for the chip: status 3, what
+// to do said, nothing written, nothing logged as a chip.
+TEST_F(CommandLine, ASimulatedBoxThatNobodyNamedIsNeverUsed) {
+  if (access("/dev/parport0", F_OK) == 0) GTEST_SKIP() << "this machine has /dev/parport0";
+  lpt1_ = "";
+  write_obj("prog.obj", some_words(4));
+  const std::string said =
+      "pic8prog: LPT1: no /dev/parport0: load ppdev (sudo modprobe ppdev; add ppdev to "
+      "/etc/modules to keep it), or set PIC8PROG_LPT1=sim to use the simulated box\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {"blank"},
+      {"program", "prog.obj"},
+      {"verify", "prog.obj"},
+      {"read", "backup.hex"},
+      {"--log", "chips.jsonl", "program", "prog.obj"},
+      {"--json", "read", "backup.hex"}};
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1 % args.size()]);
+    SessionOptions o;
+    o.args = args;
+    o.cwd = scratch_.dir();
+    o.env = {{"PIC8PROG_LPT1", ""}};
+    std::string out;
+    ExitResult r = run_without_terminal(20000, o, &out);
+    EXPECT_EQ(r.status, 3) << r.stderr_text;
+    EXPECT_EQ(r.stderr_text, said);
+    EXPECT_FALSE(fs::exists(path("backup.hex")));
+    EXPECT_FALSE(fs::exists(path("chips.jsonl")));
+    if (args[0] == "--json") {
+      std::vector<nlohmann::json> lines = json_lines(out);
+      ASSERT_EQ(lines.size(), 2u) << out;
+      EXPECT_EQ(lines[0]["event"], "error");
+      EXPECT_EQ(lines[1]["result"], "no box");
+      EXPECT_FALSE(lines[1].contains("box"));
+    }
+  }
+  // ports says the same of LPT1, and off has nothing it could switch off.
+  SessionOptions o;
+  o.cwd = scratch_.dir();
+  o.env = {{"PIC8PROG_LPT1", ""}};
+  std::string out;
+  o.args = {"ports"};
+  EXPECT_EQ(run_without_terminal(20000, o, &out).status, 3);
+  EXPECT_EQ(out.rfind("LPT1: no /dev/parport0: load ppdev", 0), 0u) << out;
+  o.args = {"off", "-p", "lpt1"};
+  ExitResult r = run_without_terminal(20000, o, &out);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.stderr_text.find("LPT1: no /dev/parport0"), std::string::npos) << r.stderr_text;
+}
+
+// A simulated box that was named is said in every summary and record.
+TEST_F(CommandLine, ANamedSimulatedBoxIsSaidEverywhere) {
+  write_obj("prog.obj", some_words(4));
+  ExitResult r = run({"--log", "chips.jsonl", "program", "prog.obj"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("programmed and verified 4 words, PIC12C508 on the simulated box "
+                               "on LPT1, "),
+            std::string::npos)
+      << r.stderr_text;
+  nlohmann::json record = nlohmann::json::parse(read_text("chips.jsonl"));
+  EXPECT_EQ(record["box"], "simulated");
+  r = run({"read", "back.hex"});
+  EXPECT_NE(r.stderr_text.find("read 512 words into back.hex, PIC12C508 on the simulated box on "
+                               "LPT1, "),
+            std::string::npos)
+      << r.stderr_text;
+  // A long first line is broken before the place, within 80 columns.
+  fs::remove(path("chip.txt"));
+  r = run({"-d", "12c509", "read", "a-long-name-for-the-backup-of-this-chip.hex"}, "chip=12c509");
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("a-long-name-for-the-backup-of-this-chip.hex,\n  PIC12C509 on the "
+                               "simulated box on LPT1, "),
+            std::string::npos)
+      << r.stderr_text;
+}
+
 // Program judges the chip before its first pulse: a chip prepared by
 // programming it first is refused, asked about through --add, or taken.
 TEST_F(CommandLine, ProgramJudgesTheChipBeforeItsFirstPulse) {
@@ -344,16 +434,6 @@ TEST_F(CommandLine, InfoSumsUpAFileWithoutABox) {
   EXPECT_NE(out.find(sum), std::string::npos) << out;
 }
 
-// Each line of --json's standard output parsed back.
-std::vector<nlohmann::json> json_lines(const std::string& out) {
-  std::vector<nlohmann::json> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(nlohmann::json::parse(out.substr(start, end - start)));
-  EXPECT_EQ(start, out.size()) << "a line without its newline: " << out;
-  return lines;
-}
-
 TEST_F(CommandLine, JsonGivesEventsAndASummaryAScriptCanParse) {
   std::vector<std::uint16_t> words = some_words(15);
   words.resize(512, 0x0FFF);
@@ -381,6 +461,7 @@ TEST_F(CommandLine, JsonGivesEventsAndASummaryAScriptCanParse) {
   EXPECT_EQ(s["id"], "00A5");
   EXPECT_EQ(s["calibration"], "kept");
   EXPECT_EQ(s["port"], "LPT1");
+  EXPECT_EQ(s["box"], "simulated");
   EXPECT_GE(s["largest_pulses"].get<int>(), 1);
   // --progress=none leaves standard error to the summary: the calibration
   // note is news, said in it.

@@ -138,3 +138,32 @@ TEST(DeviceFlow, ATypedUserCodeIsProgrammedAndReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The full-screen program falls back on the simulated box when nobody named
+// one and there is no /dev/parport0; a Read then warns, once, that the image
+// came from no chip, so that it is not saved as one.
+TEST(DeviceFlow, AReadFromTheSimulatedBoxNobodyNamedWarnsOnce) {
+  if (access("/dev/parport0", F_OK) == 0) GTEST_SKIP() << "this machine has /dev/parport0";
+  SessionOptions o;
+  o.env = {{"PIC8PROG_LPT1", ""}};
+  VtermSession s(o);
+  ASSERT_TRUE(s.wait_for_text("LPT1: simulated programmer box", -1));
+  ASSERT_TRUE(s.wait_for_text(StatusText, 49));
+  s.send("pr");  // Program -> Read device
+  ASSERT_TRUE(s.wait_for_text("Simulated box: this image came from no chip", -1));
+  s.send(vt_keys::Enter);
+  ASSERT_TRUE(s.wait_for_text("2c508", 5));
+  send_esc(s);  // the pull-down stays over the new view until it closes
+  ASSERT_TRUE(s.wait_for_text("READ 12c508", 5));
+  s.send("pr");  // again: no second warning
+  ASSERT_TRUE(s.wait_for_text(" Read device ", 3));
+  s.settle(500);
+  EXPECT_EQ(s.screen_dump().find("came from no chip"), std::string::npos) << s.screen_dump();
+  send_esc(s);
+  ASSERT_TRUE(s.wait_for_text("READ 12c508", 5));
+  exit_by_file_exit(s);
+}
+
+}  // namespace

@@ -1,6 +1,6 @@
 // A stop (Ctrl-Z, SIGTSTP from kill, a background job's SIGTTIN or SIGTTOU)
-// never comes while the box is on: it waits for the write that switches VDD
-// off and comes right after it. A child in a process group of its own (so
+// never comes while the box is on (VDD or VPP): it waits for the write that
+// switches the last supply off and comes right after it. A child in a process group of its own (so
 // that the kernel does not throw the stop away as it does for an orphaned
 // group) is watched through a pipe of the steps it got through.
 #include <fcntl.h>
@@ -37,6 +37,10 @@ TEST(JobControlTest, AStopWaitsUntilTheBoxIsOff) {
   const Case cases[] = {
       {SIGTSTP, 0xF3, "ab"},  // VDD and VPP on: on to the write that switches VDD off
       {SIGTTOU, 0xF7, "ab"},
+      // VPP alone on, VDD off, as the port doctor's VPP step leaves the box:
+      // the box is on while either supply is.
+      {SIGTSTP, 0xFB, "ab"},
+      {SIGTTIN, 0xFB, "ab"},
       {SIGTSTP, 0xFF, "a"},  // the box off: at once
   };
   for (const Case& c : cases) {

@@ -12,8 +12,10 @@ namespace {
 
 std::string lpt_name(int index) { return "LPT" + std::to_string(index + 1); }
 
-// What lpt_attach_named last attached to each port.
+// What lpt_attach_named last attached to each port, and whether it is the
+// simulated box that nobody named (the full-screen program's fallback).
 std::string Choices[2];
+bool SimulatedByDefault[2];
 
 class NoneBackend : public LptBackend {
  public:
@@ -52,13 +54,14 @@ void lpt_attach(int index, std::unique_ptr<LptBackend> backend) {
   lpt.live = nullptr;
   box_power_forget(index);
   lpt.backend = std::move(backend);
-  lpt.last_data = 0xFF;
+  lpt.last_data = BoxOff;
   lpt.live = lpt.backend.get();
 }
 
 void lpt_detach(int index) {
   lpt_attach(index, lpt_none_backend());
   Choices[index].clear();
+  SimulatedByDefault[index] = false;
 }
 
 void lpt_attach_named(int index, const std::string& choice) {
@@ -86,7 +89,26 @@ static std::string TraceProblem;
 
 std::string ports_trace_problem() { return TraceProblem; }
 
-void ports_open_from_environment() {
+namespace {
+
+const char* const DefaultNodes[2] = {"/dev/parport0", "/dev/parport1"};
+
+// What PIC8PROG_LPTn says, or empty.
+std::string named_choice(int index) {
+  const char* value = std::getenv(index == 0 ? "PIC8PROG_LPT1" : "PIC8PROG_LPT2");
+  return value ? value : "";
+}
+
+}  // namespace
+
+std::string ports_unnamed_default_problem(int lpt) {
+  // LPT2 has nothing attached by default: no box is made up there.
+  if (lpt != 1 || !named_choice(0).empty() || ppdev_node_exists(DefaultNodes[0])) return "";
+  return "no /dev/parport0: load ppdev (sudo modprobe ppdev; add ppdev to /etc/modules to keep "
+         "it), or set PIC8PROG_LPT1=sim to use the simulated box";
+}
+
+void ports_open_from_environment(PortDefaults defaults) {
   TraceProblem.clear();
   const char* trace = std::getenv("PIC8PROG_TRACE");
   if (trace && *trace) {
@@ -95,19 +117,35 @@ void ports_open_from_environment() {
     // so (standard error is under the full-screen display by now).
     if (trace_open(trace, &error) != 0) TraceProblem = "PIC8PROG_TRACE: " + error;
   }
-  const char* lpt1 = std::getenv("PIC8PROG_LPT1");
-  const char* lpt2 = std::getenv("PIC8PROG_LPT2");
-  std::string choice1 = lpt1 && *lpt1                        ? lpt1
-                        : ppdev_node_exists("/dev/parport0") ? "/dev/parport0"
-                                                             : "sim";
-  std::string choice2 = lpt2 && *lpt2                        ? lpt2
-                        : ppdev_node_exists("/dev/parport1") ? "/dev/parport1"
-                                                             : "none";
-  lpt_attach_named(0, choice1);
-  lpt_attach_named(1, choice2);
+  for (int index = 0; index < 2; ++index) {
+    std::string choice = named_choice(index);
+    const bool named = !choice.empty();
+    std::string problem = ports_unnamed_default_problem(index + 1);
+    if (!named && !problem.empty() && defaults == PortDefaults::RealOnly) {
+      // Nobody asked for the simulated box: a success on it would be taken
+      // for a chip's.
+      lpt_detach(index);
+      lpt_attach(index, lpt_none_backend(problem));
+      continue;
+    }
+    if (!named)
+      choice = ppdev_node_exists(DefaultNodes[index]) ? DefaultNodes[index]
+               : index == 0                           ? "sim"
+                                                      : "none";
+    lpt_attach_named(index, choice);
+    SimulatedByDefault[index] = !named && choice == "sim";
+  }
 }
 
 std::string ports_lpt_choice(int lpt) { return lpt == 1 || lpt == 2 ? Choices[lpt - 1] : ""; }
+
+bool ports_lpt_simulated_by_default(int lpt) {
+  return (lpt == 1 || lpt == 2) && SimulatedByDefault[lpt - 1];
+}
+
+bool ports_lpt_simulated(int lpt) {
+  return (lpt == 1 || lpt == 2) && LptPorts[lpt - 1].backend->simulated();
+}
 
 bool ports_lpt_in_use(int lpt) {
   return (lpt == 1 || lpt == 2) && LptPorts[lpt - 1].backend->in_use();

@@ -20,6 +20,8 @@ class LptBackend {
   // True only for a port that nothing was asked to be attached to (none):
   // not for one whose backend was refused.
   virtual bool nothing_attached() const { return false; }
+  // True for the simulated box: what it answers came from no chip.
+  virtual bool simulated() const { return false; }
   // From a signal handler, with async-signal-safe calls only: value to the
   // data register of a port in use. True when the port counts as written by
   // it, so that the trace shows the write.

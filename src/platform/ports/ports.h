@@ -13,7 +13,22 @@ void outb(std::uint16_t port, std::uint8_t value);
 // node, io[:BASE], sim[:OPTIONS] or none, with the defaults /dev/parport0 or
 // sim, and /dev/parport1 or none) and opens PIC8PROG_TRACE if set. A ppdev
 // node is opened and claimed only when its port is first used.
-void ports_open_from_environment();
+//
+// Where PIC8PROG_LPT1 is not set and /dev/parport0 is missing, the
+// full-screen program falls back on the simulated box (how a newcomer
+// starts; the title window says so); the command line never uses a box that
+// nobody named, and attaches nothing there, its notice saying why.
+enum class PortDefaults { SimulatedFallback, RealOnly };
+void ports_open_from_environment(PortDefaults defaults = PortDefaults::SimulatedFallback);
+// Why LPT n has no real box by default: PIC8PROG_LPTn is not set and its
+// default node is missing ("no /dev/parport0: load ppdev (...), or set
+// PIC8PROG_LPT1=sim to use the simulated box"); empty otherwise. Reads the
+// environment and the node only, so it can be asked before any port opens.
+std::string ports_unnamed_default_problem(int lpt);
+// Whether LPT n's backend is the simulated box, and whether it is there only
+// as the full-screen program's fallback (nobody named it).
+bool ports_lpt_simulated(int lpt);
+bool ports_lpt_simulated_by_default(int lpt);
 // What is attached to LPT n (1 or 2), in words a user can act on, for example
 // "LPT1: simulated programmer box" or "LPT1: /dev/parport0: permission denied".
 std::string ports_lpt_notice(int lpt);

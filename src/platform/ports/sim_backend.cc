@@ -31,6 +31,7 @@ class SimBackend : public LptBackend {
     return status;
   }
   bool in_use() const override { return true; }
+  bool simulated() const override { return true; }
   // The simulated box dies with the process; its code is not safe to run in
   // a signal handler, and there is no real supply to switch off. The trace
   // still shows the writes, as it would for a real port.
