@@ -107,6 +107,23 @@ TEST_F(RehearsalTest, TheWholeRunReachesTheWiresWithVppOffAndPasses) {
   }
 }
 
+// With --algorithm maker the simulated chip judges the run by the maker's
+// method too, with the factor the run used.
+TEST_F(RehearsalTest, AMakerRunIsJudgedByTheMakersMethod) {
+  for (const char* factor : {"11", "4"}) {
+    SCOPED_TRACE(factor);
+    ASSERT_EQ(run({"-d", "12c508a", "--algorithm", "maker", "--overprogram", factor, "--rehearse",
+                   "program", scratch_.path("prog.obj")}),
+              0)
+        << stderr_;
+    EXPECT_TRUE(said("timing: every minimum met")) << stderr_;
+    EXPECT_TRUE(said(std::string("method: judged by the maker's (at most 8 attempts, ") + factor +
+                     " x N more"))
+        << stderr_;
+    EXPECT_FALSE(said("broken rule")) << stderr_;
+  }
+}
+
 TEST_F(RehearsalTest, DelaysCutShortFailTheRehearsal) {
   // A timer that runs twice too fast: every delay of the link lasts half
   // its minimum, programming pulses included.
@@ -161,6 +178,8 @@ TEST_F(RehearsalTest, EveryOptionEitherRehearsesOrIsRefusedBeforeThePort) {
       {"quiet", {"-q"}, false},
       {"add", {"--add"}, false},
       {"slow", {"--slow", "2"}, false},
+      {"algorithm", {"--algorithm", "maker"}, false},
+      {"overprogram", {"--overprogram", "5"}, false},
       {"rehearse", {"--rehearse"}, false},
       {"json", {"--json"}, false},
       {"progress", {"--progress", "lines"}, false},
