@@ -21,7 +21,7 @@ BEGIN {
   allow["programmer"]        = "programmer model platform/box platform platform/ports"
   allow["ui"]                = "ui files programmer model platform/box platform platform/window platform/dos platform/ports"
   allow["app"]               = "app ui files programmer model platform/box platform platform/terminal platform/window platform/ports platform/output platform/dos platform/exit platform/station"
-  allow["sim"]               = "sim platform"
+  allow["sim"]               = "sim platform/box platform"
   allow["platform"]          = "platform"
   allow["platform/box"]      = "platform/box"
   allow["platform/terminal"] = "platform/terminal platform/output platform/box platform"

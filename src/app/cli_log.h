@@ -35,8 +35,9 @@ struct ChipRecord {
   int lpt = 1;
   bool simulated = false;  // the simulated box: no chip's record
   const DeviceFacts* device = nullptr;
-  std::string file;        // the path as given; empty for blank and read
-  bool has_image = false;  // program and verify: the image and its checksum
+  std::string file;         // the path as given; empty for blank and read
+  std::string file_sha256;  // of the bytes loaded from it
+  bool has_image = false;   // program and verify: the image and its checksum
   const std::uint16_t* words = nullptr;
   std::uint16_t config = 0;
   const std::uint16_t* user_code = nullptr;
@@ -59,4 +60,9 @@ std::string chip_record_line(const ChipRecord& record);
 // cannot be opened ends the run before any chip is touched.
 int open_chip_log(const std::string& path, std::string* error);
 int append_chip_record(int fd, const ChipRecord& record, std::string* error);
+// While a chip is worked on: the record it gets when a signal ends the run
+// before its own record is written ("result": "stopped", the signal's
+// status), written by the exit guard once the box is off. Disarmed by
+// append_chip_record, or by -1.
+void arm_stopped_record(int fd, const ChipRecord& record);
 void close_chip_log(int fd);

@@ -18,6 +18,9 @@ struct DeviceFacts {
   int calibration_address;
   // Byte address of the user IDs in a HEX file, as assemblers place them.
   int hex_user_id_byte;
+  // Whether the calibration word still reads under code protection (the A
+  // and CE parts); on the 12C508 and 12C509 every word from 0x040 reads 0.
+  bool calibration_readable;
 };
 
 // Every part, one row each. The first row of a DeviceType is the part
@@ -25,13 +28,14 @@ struct DeviceFacts {
 // follows its row. A new member of the family is one more row.
 // clang-format off
 inline constexpr DeviceFacts Devices[] = {
-    //  name          cli name    layout     words user IDs calibration HEX IDs
-    {"PIC12C508",  "12c508",  Pic12C508,  512, 0x200, 0x1FF, 0x400},
-    {"PIC12C509",  "12c509",  Pic12C509, 1024, 0x400, 0x3FF, 0x800},
-    {"PIC12C508A", "12c508a", Pic12C508,  512, 0x200, 0x1FF, 0x400},
-    {"PIC12C509A", "12c509a", Pic12C509, 1024, 0x400, 0x3FF, 0x800},
-    {"PIC12CE518", "12ce518", Pic12C508,  512, 0x200, 0x1FF, 0x400},
-    {"PIC12CE519", "12ce519", Pic12C509, 1024, 0x400, 0x3FF, 0x800},
+    //  name          cli name    layout     words user IDs calibration HEX IDs  calibration
+    //                                                                           read protected
+    {"PIC12C508",  "12c508",  Pic12C508,  512, 0x200, 0x1FF, 0x400, false},
+    {"PIC12C509",  "12c509",  Pic12C509, 1024, 0x400, 0x3FF, 0x800, false},
+    {"PIC12C508A", "12c508a", Pic12C508,  512, 0x200, 0x1FF, 0x400, true},
+    {"PIC12C509A", "12c509a", Pic12C509, 1024, 0x400, 0x3FF, 0x800, true},
+    {"PIC12CE518", "12ce518", Pic12C508,  512, 0x200, 0x1FF, 0x400, true},
+    {"PIC12CE519", "12ce519", Pic12C509, 1024, 0x400, 0x3FF, 0x800, true},
 };
 // clang-format on
 
