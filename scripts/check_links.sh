@@ -33,7 +33,7 @@ awk '
 BEGIN {
   # library        the libraries it may call: its own and those below it
   allow["box"]        = "box"
-  allow["sim"]        = "sim"
+  allow["sim"]        = "sim box"
   allow["ports"]      = "ports sim box"
   allow["output"]     = "output box"
   allow["terminal"]   = "terminal output box"
@@ -46,7 +46,7 @@ BEGIN {
   allow["programmer"] = "programmer model ports sim box"
   allow["ui"]         = "ui files programmer model window dos terminal ports sim output box"
   allow["app"]        = "app ui files programmer model window terminal ports sim output dos exit station box"
-  allow["trace"]      = "trace sim"
+  allow["trace"]      = "trace sim box"
   bad = 0
 }
 FNR == NR {
