@@ -101,7 +101,9 @@ void json_result_fields(const Options& o, const DeviceResult& result) {
   if (!result.locations.empty()) fields["differences"] = locations_json(result.locations);
   if (!result.unprogrammed.empty()) fields["unprogrammed"] = locations_json(result.unprogrammed);
   if (o.command == "program" && result.outcome == DeviceOutcome::Ok) {
-    fields["calibration"] = result.calibration_kept ? "kept" : "written";
+    fields["calibration"] = result.unchanged          ? "untouched"
+                            : result.calibration_kept ? "kept"
+                                                      : "written";
     fields["largest_pulses"] = result.largest_pulses;
     fields["pulse_counts"] = result.pulse_counts;
   }

@@ -38,7 +38,9 @@ struct ChipJudgement {
   bool mistuned = false;               // calibration neither erased nor a MOVLW
   std::uint16_t calibration = ErasedWord;
   int calibration_address = 0;
-  // Locations that differ but can be burned, and those that can't.
+  // Locations that differ but can be burned (the calibration word among
+  // them when it reads erased and the image has one), and those that can't.
+  // A chip that is not blank with none of either already holds the image.
   int to_add = 0;
   std::vector<ChipLocation> impossible;
 };
