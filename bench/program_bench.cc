@@ -106,7 +106,6 @@ int main(int, char** argv) {
   CodeBuffer[1023] = 0x0C80;
   for (int k = 0; k < 4; ++k) UserCode[k] = static_cast<std::uint16_t>(k + 1);
   show_memory_view("bench", 0);
-  timer_init();
 
   std::uint16_t image[1024];
   std::copy(CodeBuffer, CodeBuffer + 1024, image);

@@ -24,6 +24,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyri
 # The README's pictures, where its links look for them.
 install(FILES ${CMAKE_SOURCE_DIR}/docs/main-screen.svg ${CMAKE_SOURCE_DIR}/docs/program-run.svg
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# The example box definitions.
+file(GLOB P8_BOXES ${CMAKE_SOURCE_DIR}/boxes/*.box)
+install(FILES ${P8_BOXES} DESTINATION ${CMAKE_INSTALL_DATADIR}/pic8prog/boxes)
 install(FILES ${P8_COMPLETIONS}/pic8prog DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${P8_COMPLETIONS}/_pic8prog DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 install(FILES ${P8_COMPLETIONS}/pic8prog.fish

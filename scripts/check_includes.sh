@@ -16,20 +16,21 @@ src=$(cd "$src" && pwd)
 find "$src" -type f \( -name '*.h' -o -name '*.cc' \) | sort | xargs -r awk -v src="$src" '
 BEGIN {
   # folder               the folders it may include
-  allow["model"]             = "model platform"
-  allow["files"]             = "files model platform platform/dos"
-  allow["programmer"]        = "programmer model platform platform/ports"
-  allow["ui"]                = "ui files programmer model platform platform/window platform/dos platform/ports"
-  allow["app"]               = "app ui files programmer model platform platform/terminal platform/window platform/ports platform/output platform/dos platform/exit platform/station"
-  allow["sim"]               = "sim platform"
+  allow["model"]             = "model platform/box platform"
+  allow["files"]             = "files model platform/box platform platform/dos"
+  allow["programmer"]        = "programmer model platform/box platform platform/ports"
+  allow["ui"]                = "ui files programmer model platform/box platform platform/window platform/dos platform/ports"
+  allow["app"]               = "app ui files programmer model platform/box platform platform/terminal platform/window platform/ports platform/output platform/dos platform/exit platform/station"
+  allow["sim"]               = "sim platform/box platform"
   allow["platform"]          = "platform"
-  allow["platform/terminal"] = "platform/terminal platform/output platform/ports platform"
-  allow["platform/window"]   = "platform/window platform/terminal platform"
-  allow["platform/ports"]    = "platform/ports sim platform"
-  allow["platform/output"]   = "platform/output platform/ports platform"
-  allow["platform/dos"]      = "platform/dos platform/terminal platform"
-  allow["platform/station"]  = "platform/station platform/output platform"
-  allow["platform/exit"]     = "platform/exit platform/ports platform/output platform/terminal platform/dos platform"
+  allow["platform/box"]      = "platform/box"
+  allow["platform/terminal"] = "platform/terminal platform/output platform/ports platform/box platform"
+  allow["platform/window"]   = "platform/window platform/terminal platform/box platform"
+  allow["platform/ports"]    = "platform/ports sim platform/box platform"
+  allow["platform/output"]   = "platform/output platform/ports platform/box platform"
+  allow["platform/dos"]      = "platform/dos platform/terminal platform/box platform"
+  allow["platform/station"]  = "platform/station platform/output platform/box platform"
+  allow["platform/exit"]     = "platform/exit platform/ports platform/output platform/terminal platform/dos platform/box platform"
   bad = 0
 }
 FNR == 1 {

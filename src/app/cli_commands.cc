@@ -8,6 +8,7 @@
 #include "app/cli_report.h"
 #include "app/cli_summary.h"
 #include "app/command_line.h"
+#include "app/rehearsal.h"
 #include "files/load_file.h"
 #include "files/save_file.h"
 #include "model/device_image.h"
@@ -74,7 +75,7 @@ int load_file(const Options& o, CliImage* image) {
 int list_ports(const Options& o) {
   int status = ExitNoBox;
   for (int lpt = 1; lpt <= 2; ++lpt) {
-    bool answers = box_answers(lpt == 1 ? Lpt1Base : Lpt2Base);
+    bool answers = box_answers({lpt == 1 ? Lpt1Base : Lpt2Base, o.slow});
     std::printf("%s: %s\n", ports_lpt_notice(lpt).c_str(),
                 answers ? "a programmer box answers" : "no programmer box answers");
     if (answers && lpt == o.lpt) status = ExitOk;
@@ -87,6 +88,8 @@ static DeviceJob job_for(const Options& o, DeviceOp op, CliImage* image) {
   job.op = op;
   job.device = o.device;
   job.port = o.lpt == 2 ? Lpt2Base : Lpt1Base;
+  job.slowdown = o.slow;
+  if (o.rehearse) job.watch = rehearsal_watch();
   job.words = image->file.words;
   job.config = &image->file.config;
   job.user_code = image->file.user_code;

@@ -15,7 +15,6 @@
 #include "platform/output/output.h"
 #include "platform/ports/ports.h"
 #include "platform/station/station_sockets.h"
-#include "programmer/link.h"
 
 namespace {
 
@@ -121,7 +120,6 @@ int run_socket(const Options& o, const CliImage& image, int log_fd) {
   std::string trace = ports_trace_problem();
   if (!trace.empty()) output_printf(2, "pic8prog: %s\n", trace.c_str());
   if (ports_lpt_simulated(o.lpt)) cli_json_summary()["box"] = "simulated";
-  LinkSlowdown = o.slow;
   const ProductionOptions& p = o.production;
   SerialNumbers serials(p.serial_start, p.serial_step, p.serial_file);
   int worst = ExitOk;
@@ -139,7 +137,6 @@ int run_socket(const Options& o, const CliImage& image, int log_fd) {
     }
     if (!more || !read_next_chip()) break;
   }
-  timer_restore();
   std::string stopped = take_job_trace_notice();
   if (!stopped.empty()) output_printf(2, "pic8prog: %s\n", stopped.c_str());
   if (station_in_socket()) {

@@ -54,7 +54,7 @@ int screen_options(int argc, char** argv) {
   } else {
     return -1;
   }
-  LinkSlowdown = slow;
+  ScreenSlowdown = slow;
   return 0;
 }
 

@@ -16,7 +16,6 @@
 #include "platform/exit/exit_guard.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/trace.h"
-#include "programmer/link.h"
 
 namespace {
 
@@ -79,7 +78,6 @@ int run_device_command(const Options& o) {
   if (o.command == "ports") return o.port_test ? run_port_doctor(o.lpt) : flushed(list_ports(o));
   if (ports_lpt_simulated(o.lpt)) cli_json_summary()["box"] = "simulated";
 
-  LinkSlowdown = o.slow;
   if (o.rehearse && (status = start_rehearsal(o)) != ExitOk) return status;
   CliProgress progress(o);
   if (o.command == "blank") status = run_blank(o, progress);
@@ -91,7 +89,6 @@ int run_device_command(const Options& o) {
   }
   if (o.command == "verify") status = run_verify(o, image, progress);
   if (o.command == "read") status = run_read(o, progress);
-  timer_restore();
   std::string stopped = take_job_trace_notice();
   if (stopped.empty()) stopped = trace_take_notice();
   if (!stopped.empty()) std::fprintf(stderr, "pic8prog: %s\n", stopped.c_str());

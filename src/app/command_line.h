@@ -9,7 +9,7 @@ constexpr int ExitBadInput = 2;    // a bad command line or file
 constexpr int ExitNoBox = 3;       // no programmer box, or a port that cannot be used
 
 // "--slow N" or "--slow=N" alone: the full-screen program with a slowed
-// link. 0 when argv holds only such options (LinkSlowdown is then set),
+// link. 0 when argv holds only such options (ScreenSlowdown is then set),
 // -1 when it is a command line.
 int screen_options(int argc, char** argv);
 // N of --slow: 0, or -1 when text is not a whole number from 1 to 100.

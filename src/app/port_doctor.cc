@@ -86,13 +86,13 @@ const char* level(bool high, bool low) { return high && low ? "changing" : high 
 
 // Every line off, VPP before VDD as power_off does it, the data pin released.
 void all_off() {
-  set_latch_bits(LatchDataRelease | LatchDataOutInv);
+  set_latch_bits(BoxDataRelease | BoxDataOutInv);
   power_off();
 }
 
 void switch_on(Walk& w, int step) {
   switch (step) {
-    case 0: clear_latch_bits(LatchVddOff); break;
+    case 0: clear_latch_bits(BoxVddOff); break;
     case 1:
       // VPP without VDD. The box switches VPP from data bit 2 alone (its
       // sense line follows VDD only), so it does let VPP on by itself. A
@@ -101,7 +101,7 @@ void switch_on(Walk& w, int step) {
       // socket is empty, as the user was asked, and pin 4 is what is
       // measured. Whether a real box's VPP supply needs VDD on to reach its
       // level, only a real box can tell.
-      clear_latch_bits(LatchVppOff);
+      clear_latch_bits(BoxVppOff);
       break;
     case 2:
       // The device's clock pin is the inverse of bit 1: lowered, the pin is
@@ -111,13 +111,13 @@ void switch_on(Walk& w, int step) {
     case 3:
       // The box drives the data pin low (bit 4 is 1, a 0 bit), then high:
       // data in must follow the pin it reads.
-      clear_latch_bits(LatchDataRelease);
+      clear_latch_bits(BoxDataRelease);
       delay_ticks(SettleTicks);
-      w.driven_low = (read_status() & StatusDataIn) ? 1 : 0;
+      w.driven_low = (read_status() & BoxDataIn) ? 1 : 0;
       set_data_out(true);
       write_latch();
       delay_ticks(SettleTicks);
-      w.driven_high = (read_status() & StatusDataIn) ? 1 : 0;
+      w.driven_high = (read_status() & BoxDataIn) ? 1 : 0;
       break;
   }
   delay_ticks(SettleTicks);
@@ -132,7 +132,7 @@ Answer wait_answer(const Walk& w, Reading* reading) {
   for (;;) {
     if (reading) {
       std::uint8_t status = read_status();
-      bool sense = status & StatusSense, data = status & StatusDataIn;
+      bool sense = status & BoxSense, data = status & BoxDataIn;
       (sense ? reading->sense_high : reading->sense_low) = true;
       (data ? reading->data_high : reading->data_low) = true;
       std::string live = std::string("  now: sense ") + (sense ? "high, " : "low,  ") + "data in " +
@@ -297,24 +297,25 @@ int port_doctor_walk(int lpt, const DoctorConsole& console, const std::string& r
                      const UserIds& user) {
   Walk w;
   w.console = &console;
-  // The link drives the port under test; the screen's LptBase is not touched.
-  LinkPort = lpt == 2 ? Lpt2Base : Lpt1Base;
+  const std::uint16_t port = lpt == 2 ? Lpt2Base : Lpt1Base;
   say(w, "pic8prog port test of LPT" + std::to_string(lpt) + "\n");
   // What the system knows, read before the port is first used: a claim of
   // ours would show among its holders.
   std::string choice = ports_lpt_choice(lpt);
-  if (choice == "io") choice = "io:" + hex(LinkPort);
+  if (choice == "io") choice = "io:" + hex(port);
   SystemFacts facts = port_info_read_system(root);
   NodeFacts node;
   if (choice.rfind("/dev/", 0) == 0) node = port_info_read_node(root, choice, user);
   say(w, "What the system knows:\n");
   for (const std::string& line : port_info_lines(facts, choice, &node)) say(w, wrapped(line));
 
-  timer_init();  // its first write, 0xFF, takes the port
+  // The link drives the port under test until the walk ends, however it
+  // ends; the screen's LptBase is not touched.
+  LinkScope link({port});
+  power_off();  // its first write, 0xFF, takes the port
   read_status();
   say(w, ports_lpt_notice(lpt) + "\n");
   if (!ports_lpt_in_use(lpt)) {
-    timer_restore();
     say(w, "The port cannot be used, so the box was not tested.\n");
     return ExitNoBox;
   }
@@ -335,7 +336,6 @@ int port_doctor_walk(int lpt, const DoctorConsole& console, const std::string& r
     }
   }
   all_off();
-  timer_restore();
   say_table(w);
   return say_hints(w) ? ExitOk : ExitNoBox;
 }

@@ -116,12 +116,12 @@ int start_rehearsal(const Options& o) {
     return ExitNoBox;
   }
   Record = DelayRecord{};
-  ActiveLinkDelayWatch = &Watch;
   return ExitOk;
 }
 
+const LinkDelayWatch* rehearsal_watch() { return &Watch; }
+
 int end_rehearsal(const Options& o) {
-  ActiveLinkDelayWatch = nullptr;
   RehearsalPortReport port = ports_rehearsal_report(o.lpt);
   const DelayRecord& r = Record;
   bool failed = r.short_delays > 0 || !port.broken_rules.empty();

@@ -11,7 +11,7 @@
 #include "platform/exit/exit_guard.h"
 #include "platform/ports/ports.h"
 #include "platform/terminal/terminal.h"
-#include "programmer/link.h"
+#include "programmer/engine.h"
 #include "ui/attributes.h"
 #include "ui/device_screen.h"
 #include "ui/memory_view.h"
@@ -71,7 +71,9 @@ int start_up() {
   wn_cls(7);
   wn_frame(1);
   ports_open_from_environment();
-  timer_init();
+  // The first write to the port, 0xFF, takes it (a ppdev node is claimed),
+  // so that the title window's notice tells the outcome.
+  switch_box_off(screen_link());
   for (auto& w : CodeBuffer) w = ErasedWord;
   BackgroundWindow = wn_make(WindowPlain, 0, 0, 80, 49, wn_colour(1, 7, 0, 8), 7);
   StatusLine = wn_make(WindowPlain, 49, 0, 80, 1, wn_colour(4, 7, 0, 0), wn_colour(4, 0, 0, 0));
@@ -91,7 +93,6 @@ void exit_sequence() {
   wn_close(StatusLine);
   if (MemoryView != NoWindow) wn_close(MemoryView);
   wn_finish();
-  timer_restore();
   dos_set_drive(StartDrive);
   video_default_mode();
 }

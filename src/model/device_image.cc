@@ -7,6 +7,7 @@ std::uint16_t ConfigWord = 0x000A;
 std::uint16_t UserCode[4] = {0xF, 0xF, 0xF, 0xF};
 std::int16_t DeviceType = Pic12C508;
 std::uint16_t LptBase = Lpt1Base;
+int ScreenSlowdown = 1;
 std::uint8_t PortLatch = 0xFF;
 std::uint16_t CriticalErrorCode = 0;
 std::uint16_t CriticalErrorPending = 0;
@@ -28,6 +29,7 @@ void reset_device_image() {
   for (auto& u : UserCode) u = 0xF;
   DeviceType = Pic12C508;
   LptBase = Lpt1Base;
+  ScreenSlowdown = 1;
   PortLatch = 0xFF;
   CriticalErrorCode = 0;
   CriticalErrorPending = 0;

@@ -36,8 +36,12 @@ extern std::int16_t DeviceType;
 // 0x378 (LPT1) or 0x278 (LPT2).
 extern std::uint16_t LptBase;
 
+// The screen's link: every delay this many times longer (1-100), set at
+// start-up from --slow.
+extern int ScreenSlowdown;
+
 // The last byte stored for the programmer's data register (bits in
-// programmer/link.h).
+// platform/box/box_bits.h).
 extern std::uint8_t PortLatch;
 
 // The last DOS critical error and whether it still waits to be reported.

@@ -9,9 +9,9 @@ constexpr int MaxAttempts = 24;
 static void increment_address() { send_command(CmdIncrementAddress); }
 
 // Every visit to programming mode starts from the supply off, so the device
-// always enters it pointing at its configuration word. timer_init first: the
-// bell of the line input and a failed port change leave channel 2 in a state
-// in which the delays would not be timed.
+// always enters it pointing at its configuration word. timer_init first: on
+// a PC the bell of the line input reprograms channel 2, and the delays would
+// not be timed.
 static int open_visit() {
   timer_init();
   power_off();

@@ -7,17 +7,6 @@
 
 namespace {
 
-// The link drives job.port for the length of the operation.
-struct PortScope {
-  explicit PortScope(std::uint16_t port) : saved_(LinkPort) { LinkPort = port; }
-  ~PortScope() { LinkPort = saved_; }
-  PortScope(const PortScope&) = delete;
-  PortScope& operator=(const PortScope&) = delete;
-
- private:
-  std::uint16_t saved_;
-};
-
 ImageView view_of(const DeviceJob& job) { return {job.words, *job.config, job.user_code}; }
 
 // Collects what a front end is told and the engine also needs: the
@@ -247,7 +236,8 @@ DeviceOutcome run_program(const DeviceJob& job, DeviceProgress& progress, Device
 }
 
 DeviceOutcome run_job(const DeviceJob& job, DeviceProgress& progress, DeviceResult* result) {
-  timer_init();
+  // The box off first, with the timer just set up.
+  power_off();
   if (detect_programmer() != 0) {
     progress.no_box();
     return DeviceOutcome::NoBox;
@@ -272,8 +262,8 @@ DeviceOutcome run_job(const DeviceJob& job, DeviceProgress& progress, DeviceResu
 DeviceResult run_device_job(const DeviceJob& job, DeviceProgress& progress) {
   DeviceResult result;
   {
-    PortScope port(job.port);
     RealtimeScope realtime;
+    LinkScope link({job.port, job.slowdown, job.watch});
     Recorder recorder(job, progress, &result);
     result.outcome = run_job(job, recorder, &result);
   }
@@ -283,25 +273,25 @@ DeviceResult run_device_job(const DeviceJob& job, DeviceProgress& progress) {
   return result;
 }
 
-bool box_answers(std::uint16_t port) {
-  PortScope scope(port);
-  timer_init();
-  bool answers = detect_programmer() == 0;
-  timer_restore();
-  return answers;
-}
-
-bool box_present(std::uint16_t port) {
-  PortScope scope(port);
+bool box_answers(const LinkSettings& link) {
+  LinkScope scope(link);
+  power_off();
   return detect_programmer() == 0;
 }
 
-bool change_port(std::uint16_t port) {
-  PortScope scope(port);
-  timer_restore();
+bool box_present(const LinkSettings& link) {
+  LinkScope scope(link);
+  return detect_programmer() == 0;
+}
+
+bool change_port(const LinkSettings& link) {
+  LinkScope scope(link);
   if (detect_programmer() != 0) return false;
-  timer_init();
+  power_off();
   return true;
 }
 
-void link_after_bell() { timer_init(); }
+void switch_box_off(const LinkSettings& link) {
+  LinkScope scope(link);
+  power_off();
+}

@@ -6,9 +6,11 @@
 #include "model/devices.h"
 #include "programmer/chip_judgement.h"
 #include "programmer/device_progress.h"
+#include "programmer/link.h"
 
 // The one entry of a device operation, for the screen and the command line
-// alike. It owns every step around the work: the timer's set-up, the test
+// alike. It owns every step around the work: the link's state (one
+// LinkScope: the port, the slowdown, the delay watch and the timer), the test
 // for the box, real-time scheduling, the visits in their order (for Program:
 // the read that judges the chip, the words and user IDs, the configuration
 // word, then Verify), the trace's notice, and the box switched off at the
@@ -20,6 +22,8 @@ struct DeviceJob {
   DeviceOp op = DeviceOp::Blank;
   const DeviceFacts* device = nullptr;
   std::uint16_t port = 0;  // the LPT base address of the box
+  int slowdown = 1;        // LinkSettings::slowdown
+  const LinkDelayWatch* watch = nullptr;
   // Program and Verify: the image to write or compare with; Read: filled.
   std::uint16_t* words = nullptr;  // device->words entries
   std::uint16_t* config = nullptr;
@@ -62,19 +66,24 @@ struct DeviceResult {
 
 DeviceResult run_device_job(const DeviceJob& job, DeviceProgress& progress);
 
-// Whether a box answers on port (its sense line follows VDD), with the timer
-// set up for the test; nothing is shown.
-bool box_answers(std::uint16_t port);
+// The box checks outside a device operation, each in a LinkScope of its
+// own on link's port and slowdown, touching nothing else.
 
-// The same on a link whose timer is already set up (start-up has just
-// done it), touching nothing else: the screen's test for the box.
-bool box_present(std::uint16_t port);
+// Whether a box answers (its sense line follows VDD), after the box is
+// switched off as the timer's set-up does; nothing is shown.
+bool box_answers(const LinkSettings& link);
 
-// The checks of the port dialog: the timer given back its saved state, the
-// box looked for on port, the timer set up again only when it answers.
-bool change_port(std::uint16_t port);
+// The same without switching the box off first: the screen's test for the
+// box before each item of the Program pull-down.
+bool box_present(const LinkSettings& link);
 
-// Sets the timer channel up again after the editor's bells: on a PC they
-// drive the speaker through the channel the link times its delays with (on
-// Linux a bell is a BEL to the terminal, and this only repeats timer_init).
-void link_after_bell();
+// The checks of the port dialog: the box looked for on the new port, and
+// switched off once more when it answers.
+bool change_port(const LinkSettings& link);
+
+// The timer set up and the box switched off (VPP, then VDD): start-up's
+// first write, which takes the port, and the editor's after its bells,
+// which on a PC drive the speaker through the channel the link times its
+// delays with (on Linux a bell is a BEL to the terminal, and this repeats
+// only the writes).
+void switch_box_off(const LinkSettings& link);

@@ -3,14 +3,10 @@
 #include "model/device_image.h"
 #include "platform/ports/ports.h"
 
-std::uint16_t LinkPort = 0;
-
-std::uint16_t link_port() { return LinkPort != 0 ? LinkPort : LptBase; }
-
 void write_latch() { outb(link_port(), PortLatch); }
 
 void write_latch_clock_low() {
-  outb(link_port(), static_cast<std::uint8_t>(PortLatch & ~LatchClock));
+  outb(link_port(), static_cast<std::uint8_t>(PortLatch & ~BoxClock));
 }
 
 void set_latch_bits(std::uint8_t mask) {
@@ -25,7 +21,7 @@ void clear_latch_bits(std::uint8_t mask) {
 
 void set_data_out(bool bit) {
   if (bit)
-    PortLatch = static_cast<std::uint8_t>(PortLatch & ~LatchDataOutInv);
+    PortLatch = static_cast<std::uint8_t>(PortLatch & ~BoxDataOutInv);
   else
-    PortLatch = static_cast<std::uint8_t>(PortLatch | LatchDataOutInv);
+    PortLatch = static_cast<std::uint8_t>(PortLatch | BoxDataOutInv);
 }

@@ -1,22 +1,16 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/box/box_bits.h"
+
 // PortLatch, the byte last stored for the box's data register, and the only
 // operations that change it. A bit is changed in PortLatch and then the
 // whole byte is written, so the register always mirrors PortLatch. The clock
 // bit is the one exception: it is lowered only in the value written, never in
-// PortLatch itself.
+// PortLatch itself. The bits are the box's (platform/box/box_bits.h).
 
-// PortLatch bits.
-constexpr std::uint8_t LatchDataRelease = 0x01;  // 1: data pin released to the device
-constexpr std::uint8_t LatchClock = 0x02;        // lowered only in the value written
-constexpr std::uint8_t LatchVppOff = 0x04;
-constexpr std::uint8_t LatchVddOff = 0x08;
-constexpr std::uint8_t LatchDataOutInv = 0x10;  // 0 sends a 1 bit
-
-// The LPT base address the link drives: LinkPort while a device operation
-// runs on a port of its own (engine.h), else the screen's LptBase.
-extern std::uint16_t LinkPort;
+// The LPT base address the link drives: the port of the LinkScope open
+// (link.h), 0 outside one, where a write reaches no box.
 std::uint16_t link_port();
 
 // Writes PortLatch to the data register.

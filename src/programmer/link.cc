@@ -3,10 +3,10 @@
 #include "model/device_image.h"
 #include "platform/ports/ports.h"
 
-std::uint8_t SavedPort61 = 0;
-const LinkDelayWatch* ActiveLinkDelayWatch = nullptr;
-
 namespace {
+
+// The settings of the innermost LinkScope open; the scope alone writes them.
+LinkSettings Link;
 
 constexpr std::uint16_t TimerCount = 0x42;
 constexpr std::uint16_t TimerControl = 0x43;
@@ -46,16 +46,35 @@ void wait_count_fall(std::uint16_t from, std::uint32_t ticks, unsigned polls) {
     fallen = static_cast<std::uint16_t>(from - latched_count());
 }
 
-}  // namespace
-
-void timer_init() {
-  SavedPort61 = inb(SystemControl);
-  outb(SystemControl, static_cast<std::uint8_t>((SavedPort61 | Gate2) & ~SpeakerData));
+// Opens channel 2's gate, disconnects the speaker and sets mode 0; returns
+// what port 0x61 held before.
+std::uint8_t set_up_channel2() {
+  std::uint8_t found = inb(SystemControl);
+  outb(SystemControl, static_cast<std::uint8_t>((found | Gate2) & ~SpeakerData));
   outb(TimerControl, TimerMode0);
-  power_off();
+  return found;
 }
 
-void timer_restore() { outb(SystemControl, SavedPort61); }
+}  // namespace
+
+std::uint16_t link_port() { return Link.port; }
+
+LinkScope::LinkScope(const LinkSettings& settings) : outer_(Link) {
+  Link = settings;
+  if (Link.slowdown < 1) Link.slowdown = 1;
+  if (Link.slowdown > MaxSlowdown) Link.slowdown = MaxSlowdown;
+  port61_ = set_up_channel2();
+}
+
+LinkScope::~LinkScope() {
+  outb(SystemControl, port61_);
+  Link = outer_;
+}
+
+void timer_init() {
+  set_up_channel2();
+  power_off();
+}
 
 std::uint64_t LinkMinimumTicks = 0;
 
@@ -67,13 +86,12 @@ std::uint64_t LinkMinimumTicks = 0;
 // spare on every delay of the link. pulse_timer_wait ends at or below
 // 0xFFFF - n, a fall of n: at least n ticks since pulse_timer_start, the
 // programming pulse carrying its own margin in ProgramPulseTicks.
-int LinkSlowdown = 1;
 
 void delay_ticks(std::uint16_t n) {
-  // A slowed link waits n x LinkSlowdown ticks, in stretches the 16-bit
+  // A slowed link waits n x its slowdown ticks, in stretches the 16-bit
   // counter can time; at 1 it is the one wait it always was.
-  std::uint32_t ticks = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(LinkSlowdown);
-  const LinkDelayWatch* watch = ActiveLinkDelayWatch;
+  std::uint32_t ticks = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(Link.slowdown);
+  const LinkDelayWatch* watch = Link.watch;
   if (watch) watch->begin(LinkDelayKind::Wait);
   const std::uint32_t minimum = ticks;
   do {
@@ -90,9 +108,9 @@ void delay_ticks(std::uint16_t n) {
 void frame_gap() {
   // The device needs 1 us between the end of a command and the next frame.
   // Real port writes take about that long each, a simulated box far less.
-  const std::uint32_t gap = FrameGapTicks * static_cast<std::uint32_t>(LinkSlowdown);
+  const std::uint32_t gap = FrameGapTicks * static_cast<std::uint32_t>(Link.slowdown);
   LinkMinimumTicks += gap;
-  const LinkDelayWatch* watch = ActiveLinkDelayWatch;
+  const LinkDelayWatch* watch = Link.watch;
   if (watch) watch->begin(LinkDelayKind::FrameGap);
   // The first count was read at an unknown point of its tick, so a fall of
   // n proves only n - 1 whole ticks: one more is waited for. That first read
@@ -103,7 +121,7 @@ void frame_gap() {
 }
 
 void pulse_timer_start() {
-  if (ActiveLinkDelayWatch) ActiveLinkDelayWatch->begin(LinkDelayKind::Pulse);
+  if (Link.watch) Link.watch->begin(LinkDelayKind::Pulse);
   outb(TimerControl, TimerMode0);
   restart_timer();
 }
@@ -111,53 +129,51 @@ void pulse_timer_start() {
 void pulse_timer_wait(std::uint16_t n) {
   LinkMinimumTicks += n;
   wait_count_fall(0xFFFF, n, MaxPolls);
-  if (ActiveLinkDelayWatch) ActiveLinkDelayWatch->end(LinkDelayKind::Pulse, n);
+  if (Link.watch) Link.watch->end(LinkDelayKind::Pulse, n);
 }
 
 int power_on() {
-  clear_latch_bits(LatchDataRelease);
-  clear_latch_bits(LatchVddOff);
+  clear_latch_bits(BoxDataRelease);
+  clear_latch_bits(BoxVddOff);
   delay_ticks(1000);
   if (read_sense() == 0) {
     // The box lost its supply: VDD goes off again before anything else, so
     // that no report and no wait for a key happens with it switched on.
     // Bit 0 stays low; the next power_on clears it first anyway.
-    set_latch_bits(LatchVddOff);
+    set_latch_bits(BoxVddOff);
     return -1;
   }
   // VPP rises with the data pin held low and the clock idle: the device
   // enters programming mode pointing at its configuration word.
-  clear_latch_bits(LatchVppOff);
+  clear_latch_bits(BoxVppOff);
   // The device takes the levels as VPP reaches its high level and wants
   // them held for 5 us after: no write may change the lines before then.
   // delay_ticks touches only the timer's ports.
   delay_ticks(VppHoldDelay);
-  set_latch_bits(LatchDataRelease);
+  set_latch_bits(BoxDataRelease);
   delay_ticks(1000);
   return 0;
 }
 
 void power_off() {
-  set_latch_bits(LatchVppOff);
+  set_latch_bits(BoxVppOff);
   delay_ticks(100);
-  set_latch_bits(LatchVddOff);
+  set_latch_bits(BoxVddOff);
   delay_ticks(10000);
 }
 
-int read_sense() {
-  return (inb(static_cast<std::uint16_t>(link_port() + 1)) & StatusSense) ? 1 : 0;
-}
+int read_sense() { return (inb(static_cast<std::uint16_t>(link_port() + 1)) & BoxSense) ? 1 : 0; }
 
 int detect_programmer() {
   // The box feeds the switched supply back on the sense line: it must
   // follow VDD both ways. An open input that reads 1 always is no box.
-  clear_latch_bits(LatchVddOff);
+  clear_latch_bits(BoxVddOff);
   delay_ticks(10000);
   if (read_sense() == 0) {
-    set_latch_bits(LatchVddOff);
+    set_latch_bits(BoxVddOff);
     return -1;
   }
-  set_latch_bits(LatchVddOff);
+  set_latch_bits(BoxVddOff);
   delay_ticks(10000);
   if (read_sense() == 1) return -1;
   return 0;

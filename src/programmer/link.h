@@ -4,26 +4,9 @@
 #include "programmer/latch.h"
 
 // The programmer box at register level: the timer channel 2 delays, the
-// supply sequences and the test for the box. The output latch and its bits
-// are in latch.h.
+// supply sequences and the test for the box. The output latch is in
+// latch.h, the box's bits in platform/box/box_bits.h.
 
-// Status register bits.
-constexpr std::uint8_t StatusSense = 0x20;   // follows the switched VDD
-constexpr std::uint8_t StatusDataIn = 0x80;  // data from the device
-
-// The value read from port 0x61 by the latest timer_init.
-extern std::uint8_t SavedPort61;
-
-// The sum of every delay asked for so far, in timer ticks: what a run would
-// take on a port and a processor that cost no time. The benchmark sets the
-// real time of a run against it.
-extern std::uint64_t LinkMinimumTicks;
-
-// Every delay of the link is made this many times longer (1-100, --slow):
-// for a box with slow edges, a long cable or a 3.3 V port. The programming
-// pulse keeps its own length: the chip's cells are rated for it, and its
-// edges are commands, not levels that must settle.
-extern int LinkSlowdown;
 constexpr int MaxSlowdown = 100;
 
 // A watch on the link's own delays, for a rehearsal that judges them on the
@@ -36,10 +19,45 @@ struct LinkDelayWatch {
   void (*begin)(LinkDelayKind kind);
   void (*end)(LinkDelayKind kind, std::uint32_t minimum_ticks);
 };
-extern const LinkDelayWatch* ActiveLinkDelayWatch;
 
+// What one operation drives the link with.
+struct LinkSettings {
+  std::uint16_t port = 0;  // the LPT base address of the box
+  // Every delay of the link this many times longer (1-MaxSlowdown, --slow):
+  // for a box with slow edges, a long cable or a 3.3 V port. The programming
+  // pulse keeps its own length: the chip's cells are rated for it, and its
+  // edges are commands, not levels that must settle.
+  int slowdown = 1;
+  const LinkDelayWatch* watch = nullptr;
+};
+
+// The link's state has this one owner. Opened, a scope makes its settings
+// the link's and sets timer channel 2 up for the delays: port 0x61's gate
+// open and speaker data off (its other bits kept), mode 0 through port 0x43.
+// Closed, on every path, it writes back the value port 0x61 had and gives
+// the link the settings it found. Scopes nest, each giving back the one
+// around it. Outside every scope the link drives port 0, where no box is.
+class LinkScope {
+ public:
+  explicit LinkScope(const LinkSettings& settings);
+  ~LinkScope();
+  LinkScope(const LinkScope&) = delete;
+  LinkScope& operator=(const LinkScope&) = delete;
+
+ private:
+  LinkSettings outer_;
+  std::uint8_t port61_;
+};
+
+// The sum of every delay asked for so far, in timer ticks: what a run would
+// take on a port and a processor that cost no time. The benchmark sets the
+// real time of a run against it.
+extern std::uint64_t LinkMinimumTicks;
+
+// Inside a scope: channel 2 set up again as the scope set it (a bell may
+// have reprogrammed it), then power_off. Port 0x61's first value stays the
+// scope's to give back.
 void timer_init();
-void timer_restore();
 void delay_ticks(std::uint16_t n);
 // Waits until at least 2 ticks of timer channel 2 have passed, reading its
 // running count without reloading it, so that a pulse being timed on the same

@@ -7,7 +7,7 @@
 namespace {
 
 // VDD or VPP off: nothing may be clocked into an unpowered device.
-bool supply_off() { return (PortLatch & (LatchVddOff | LatchVppOff)) != 0; }
+bool supply_off() { return (PortLatch & (BoxVddOff | BoxVppOff)) != 0; }
 
 // One clock period with bit on the data pin. Bit 4 changes only in the first
 // write, so it is stable across the rise of bit 1 in the middle of the
@@ -22,10 +22,10 @@ void send_bit(bool bit) {
 
 // The 26 writes of a command frame, with the data pin driven throughout.
 void send_frame(std::uint16_t code) {
-  clear_latch_bits(LatchDataRelease);
+  clear_latch_bits(BoxDataRelease);
   for (std::uint16_t mask = 0x01; mask <= 0x20; mask = static_cast<std::uint16_t>(mask << 1))
     send_bit((code & mask) != 0);
-  set_latch_bits(LatchDataRelease);
+  set_latch_bits(BoxDataRelease);
 }
 
 }  // namespace
@@ -40,11 +40,11 @@ void load_data(std::uint16_t word) {
   if (supply_off()) return;
   send_command(CmdLoadData);
   frame_gap();
-  clear_latch_bits(LatchDataRelease);
+  clear_latch_bits(BoxDataRelease);
   // Start bit, the word from bit 0, stop bits: the word shifted left by one.
   std::uint16_t frame = static_cast<std::uint16_t>(word << 1);
   for (std::uint32_t mask = 0x0001; mask <= 0x8000; mask <<= 1) send_bit((frame & mask) != 0);
-  set_latch_bits(LatchDataRelease);
+  set_latch_bits(BoxDataRelease);
   delay_ticks(1000);
 }
 
@@ -61,7 +61,7 @@ std::uint16_t read_data() {
     write_latch_clock_low();
     write_latch();
     write_latch();
-    if (inb(status) & StatusDataIn) frame = static_cast<std::uint16_t>(frame | mask);
+    if (inb(status) & BoxDataIn) frame = static_cast<std::uint16_t>(frame | mask);
   }
   return static_cast<std::uint16_t>((frame >> 1) & 0xFFF);
 }

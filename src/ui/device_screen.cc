@@ -214,6 +214,7 @@ DeviceJob screen_job(DeviceOp op) {
   job.op = op;
   job.device = &device_facts(DeviceType);
   job.port = LptBase;
+  job.slowdown = ScreenSlowdown;
   job.words = CodeBuffer;
   job.config = &ConfigWord;
   job.user_code = UserCode;
@@ -243,8 +244,10 @@ void show_missing_programmer() {
   wn_close(w);
 }
 
+LinkSettings screen_link() { return {LptBase, ScreenSlowdown, nullptr}; }
+
 int find_programmer() {
-  if (box_present(LptBase)) return 0;
+  if (box_present(screen_link())) return 0;
   show_missing_programmer();
   return 1;
 }

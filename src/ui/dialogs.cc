@@ -95,9 +95,7 @@ void choose_parallel_port() {
   int v = pick(6, 24, 6, &PortPopup);
   if (v == PickEsc) return;
   LptBase = v == 1 ? Lpt1Base : Lpt2Base;
-  // With no box on the new port, port 0x61 keeps the value it had before
-  // the link last set the timer up.
-  if (!change_port(LptBase)) show_missing_programmer();
+  if (!change_port(screen_link())) show_missing_programmer();
 }
 
 static std::uint16_t oscillator_code(int choice) {

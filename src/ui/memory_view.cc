@@ -9,6 +9,7 @@
 #include "platform/dos/dos.h"
 #include "platform/window/window.h"
 #include "programmer/engine.h"
+#include "ui/device_screen.h"
 
 constexpr int ViewRow = 5;
 constexpr int ViewCol = 3;
@@ -195,9 +196,10 @@ void edit_program_memory() {
     if (key == KeyEsc) {
       // On a PC the bell of a refused key drives the speaker through the
       // timer channel the link times its delays with (here it is a BEL to
-      // the terminal and touches no timer); the link sets the channel up
-      // again either way, so that the next operation is timed right.
-      link_after_bell();
+      // the terminal and touches no timer); every device operation sets the
+      // channel up itself, and the box is switched off once more, as the
+      // editor always did.
+      switch_box_off(screen_link());
       wn_close(ed.box);
       return;
     }

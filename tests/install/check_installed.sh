@@ -1,6 +1,6 @@
 #!/bin/sh
 # What an install under PREFIX must hold: both programs, both man pages, the
-# README and the shell completions, and the installed programs start.
+# README, the shell completions and the example box definitions, and the installed programs start.
 # With --stripped, the programs carry no symbols or debug information.
 # Usage: check_installed.sh PREFIX VERSION [--stripped]
 set -eu
@@ -12,7 +12,8 @@ for f in bin/pic8prog bin/pic8prog-trace; do
 done
 for f in share/man/man1/pic8prog.1.gz share/man/man1/pic8prog-trace.1.gz share/doc/pic8prog/README.md \
          share/bash-completion/completions/pic8prog share/zsh/vendor-completions/_pic8prog \
-         share/fish/vendor_completions.d/pic8prog.fish share/pic8prog/udev/60-pic8prog-off.rules; do
+         share/fish/vendor_completions.d/pic8prog.fish share/pic8prog/boxes/classic.box \
+         share/pic8prog/boxes/raspberry-pi.box share/pic8prog/udev/60-pic8prog-off.rules; do
   [ -s "$prefix/$f" ] || fail "$f is not installed"
 done
 # The udev rules come inactive: nothing under a directory udev reads.

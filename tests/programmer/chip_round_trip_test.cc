@@ -45,7 +45,7 @@ std::uint16_t program_once(std::uint16_t word) {
 TEST(ChipRoundTripTest, ProgramsWordsIdsAndConfigurationOfBothChips) {
   for (const ChipCase& c : Chips) {
     device_setup(c.options);
-    timer_init();
+    LinkScope link({LptBase});
     const int last = c.words - 1;
     struct Word {
       int address;  // program address, or words + k for user ID k
@@ -100,7 +100,7 @@ TEST(ChipRoundTripTest, ProgramsWordsIdsAndConfigurationOfBothChips) {
 TEST(ChipRoundTripTest, ProtectedChipReadsZeroFrom040On) {
   for (const ChipCase& c : Chips) {
     device_setup(c.options);
-    timer_init();
+    LinkScope link({LptBase});
     enter();
     step(1 + 0x3F);
     EXPECT_EQ(program_once(0x111), 0x111);
@@ -133,7 +133,7 @@ TEST(ChipRoundTripTest, MonotonicClockKeepsEveryRuleToo) {
   // box is far faster than a real port: only the delays keep the rules.
   device_setup("chip=12c509");
   ports_test_use_monotonic_clock();
-  timer_init();
+  LinkScope link({LptBase});
   enter();
   step(1);
   EXPECT_EQ(program_once(0x5A5), 0x5A5);
@@ -151,7 +151,7 @@ TEST(ChipRoundTripTest, MonotonicClockKeepsEveryRuleToo) {
 TEST(ChipRoundTripTest, ASlowPortKeepsEveryRule) {
   device_setup("chip=12c508,latency=3");
   ports_test_use_virtual_clock(100);
-  timer_init();
+  LinkScope link({LptBase});
   enter();
   step(1);
   EXPECT_EQ(program_once(0x5A5), 0x5A5);
@@ -172,12 +172,12 @@ TEST(ChipRoundTripTest, ASlowPortKeepsEveryRule) {
 
 TEST(ChipRoundTripTest, AFailedPowerOnReachesNothing) {
   device_setup("sense=low");
-  timer_init();
+  LinkScope link({LptBase});
   PortLatch = 0xFE;  // as a failed power_on leaves it
   EXPECT_EQ(program_once(0x123), 0xFFFF);
   send_command(CmdIncrementAddress);
   EXPECT_EQ(device_chip().program[0], 0xFFF);
-  EXPECT_TRUE(device_lpt_writes().size() <= 2u);  // only timer_init's power_off
+  EXPECT_TRUE(device_lpt_writes().empty());
   device_teardown();
 }
 

@@ -124,7 +124,7 @@ TEST_F(DeviceOpsTest, PulseCountsAreThreeTimesThePulsesAWordNeeded) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
     chip(c.options);
-    timer_init();
+    LinkScope link({LptBase});
     power_off();
     delay_ticks(1000);
     power_on();
@@ -311,7 +311,7 @@ TEST_F(DeviceOpsTest, ProgrammingAndVerifyingWindowsAreShownBeforeTheChipIsRead)
     // The first read of the status register in programming mode is the
     // first read of the chip.
     ports_test_observe([](const PortAccess& a, unsigned) {
-      if (!a.out && (PortLatch & LatchVppOff) == 0 && seen.empty()) seen = shown_text(title_row);
+      if (!a.out && (PortLatch & BoxVppOff) == 0 && seen.empty()) seen = shown_text(title_row);
     });
     run_until_key(item);
     ports_test_observe(nullptr);
@@ -330,7 +330,7 @@ TEST_F(DeviceOpsTest, ProgramAndVerifyNeedDataInTheBuffer) {
   }
   // The box was looked for, and the chip never put in programming mode.
   for (std::uint8_t b : device_lpt_writes())
-    EXPECT_TRUE(b & LatchVppOff) << hex_bytes(device_lpt_writes());
+    EXPECT_TRUE(b & BoxVppOff) << hex_bytes(device_lpt_writes());
 }
 
 TEST_F(DeviceOpsTest, NoBoxShowsTheMissingProgrammerWindowAndDoesNothingElse) {

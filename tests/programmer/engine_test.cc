@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "model/device_image.h"
 #include "platform/ports/ports_test_hooks.h"
 #include "programmer/latch.h"
+#include "programmer/link.h"
 #include "sim/box.h"
 #include "sim/chip.h"
 #include "support/device_support.h"
@@ -77,9 +79,7 @@ class EngineTest : public ::testing::Test {
     TestFace face;
     ASSERT_EQ(run(DeviceOp::Program, image, face, device).outcome, DeviceOutcome::Ok);
   }
-  bool box_off() const {
-    return (PortLatch & (LatchVppOff | LatchVddOff)) == (LatchVppOff | LatchVddOff);
-  }
+  bool box_off() const { return (PortLatch & (BoxVppOff | BoxVddOff)) == (BoxVppOff | BoxVddOff); }
 };
 
 using Heard = std::vector<std::string>;
@@ -345,6 +345,67 @@ TEST_F(EngineTest, TheEngineDrivesItsOwnPortNotTheScreens) {
   EXPECT_EQ(run_device_job(job, face).outcome, DeviceOutcome::Ok);
   EXPECT_EQ(ports_test_sim(2)->chip().program[0], 0x025);
   EXPECT_EQ(LptBase, Lpt1Base);
+}
+
+int WatchedDelays = 0;
+void count_begin(LinkDelayKind) {}
+void count_end(LinkDelayKind, std::uint32_t) { ++WatchedDelays; }
+const LinkDelayWatch CountingWatch = {count_begin, count_end};
+
+// The job's link is its own, and every part of it goes back when the job
+// ends, on every path: the port, the slowdown, the delay watch and the
+// system control port 0x61 (which a bell may have left with the speaker on
+// and the gate of channel 2 closed), whether the job programmed a chip,
+// found no box, or was stopped by a key left unanswered.
+TEST_F(EngineTest, EveryJobSetsTheLinkUpAndGivesItAllBack) {
+  const struct {
+    const char* what;
+    const char* sim;  // nullptr: nothing attached
+    bool throws;
+    DeviceOutcome outcome;
+  } cases[] = {{"programmed", "", false, DeviceOutcome::Ok},
+               {"no box", nullptr, false, DeviceOutcome::NoBox},
+               {"an exception from the face", "", true, DeviceOutcome::Ok}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.sim)
+      device_setup(c.sim);
+    else
+      device_setup_none();
+    for (std::uint8_t port61 : {std::uint8_t{0x00}, std::uint8_t{0x02}, std::uint8_t{0xFE}}) {
+      ports_test_set_port61(port61);
+      Image image;
+      image.words[0] = 0x025;
+      TestFace face;
+      if (c.throws) face.on_begin = [] { throw std::runtime_error("stop"); };
+      DeviceJob job;
+      job.op = DeviceOp::Blank;
+      job.device = &device_facts(Pic12C508);
+      job.port = Lpt1Base;
+      job.slowdown = 2;
+      job.watch = &CountingWatch;
+      job.words = image.words;
+      job.config = &image.config;
+      job.user_code = image.ids;
+      WatchedDelays = 0;
+      if (c.throws) {
+        EXPECT_THROW(run_device_job(job, face), std::runtime_error);
+      } else {
+        EXPECT_EQ(run_device_job(job, face).outcome, c.outcome);
+      }
+      EXPECT_GT(WatchedDelays, 0) << "the job's delays were watched";
+      EXPECT_EQ(ports_test_port61(), port61);
+      EXPECT_EQ(link_port(), 0);
+      // Outside the job nothing is watched, and the link drives no box.
+      int watched = WatchedDelays;
+      device_clear_writes();
+      power_off();
+      EXPECT_EQ(WatchedDelays, watched);
+      EXPECT_TRUE(device_lpt_writes().empty());
+      EXPECT_TRUE(box_off());
+    }
+    device_teardown();
+  }
 }
 
 // Sums worked out by hand.

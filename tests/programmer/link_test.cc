@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "model/device_image.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
@@ -44,41 +46,77 @@ std::vector<std::uint64_t> data_write_times() {
   return t;
 }
 
+// The link on LptBase, its timer set up, every access recorded.
 class LinkTest : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    timer_init();
+    link_.emplace(LinkSettings{LptBase});
     ports_test_record(RecordAll);
   }
+  void TearDown() override {
+    link_.reset();
+    DeviceTest::TearDown();
+  }
+  std::optional<LinkScope> link_;
 };
 
-TEST_F(LinkTest, TimerInitChangesOnlyGateAndSpeakerBits) {
+TEST_F(LinkTest, AScopeChangesOnlyGateAndSpeakerBitsAndGivesPort61Back) {
   for (int before : {0x00, 0x01, 0x02, 0x03, 0xFC, 0xAE, 0xFF}) {
     ports_test_set_port61(static_cast<std::uint8_t>(before));
-    timer_init();
-    EXPECT_EQ(SavedPort61, before);
-    EXPECT_EQ(ports_test_port61(), (before | 0x01) & ~0x02) << "0x61 was " << before;
-    ports_test_set_port61(0x00);
-    timer_restore();
+    {
+      LinkScope scope({LptBase});
+      EXPECT_EQ(ports_test_port61(), (before | 0x01) & ~0x02) << "0x61 was " << before;
+      // Set up again inside, as every visit does: still the first value that
+      // goes back.
+      timer_init();
+      {
+        LinkScope inner({LptBase});
+        ports_test_set_port61(0x00);  // a bell's tone, say
+      }
+      EXPECT_EQ(ports_test_port61(), (before | 0x01) & ~0x02) << "the inner scope gives back";
+      timer_init();
+    }
     EXPECT_EQ(ports_test_port61(), before);
   }
 }
 
-TEST_F(LinkTest, TimerInitSetsMode0AndSwitchesTheBoxOff) {
+TEST_F(LinkTest, AScopeSetsMode0AndTimerInitSwitchesTheBoxOff) {
+  link_.reset();
   ports_test_record(RecordAll);
   PortLatch = 0xFF;
+  LinkScope scope({LptBase});
   timer_init();
   const auto& a = ports_test_accesses();
-  ASSERT_GE(a.size(), 4u);
-  EXPECT_EQ(a[0].port, 0x61);
-  EXPECT_FALSE(a[0].out);
-  EXPECT_EQ(a[1].port, 0x61);
-  EXPECT_EQ(a[2].port, 0x43);
-  EXPECT_EQ(a[2].value, 0xB0);
-  EXPECT_EQ(a[3].port, LptBase);
-  EXPECT_EQ(a[3].value, 0xFF);
+  ASSERT_GE(a.size(), 7u);
+  for (int i : {0, 3}) {
+    EXPECT_EQ(a[i].port, 0x61);
+    EXPECT_FALSE(a[i].out);
+    EXPECT_EQ(a[i + 1].port, 0x61);
+    EXPECT_EQ(a[i + 2].port, 0x43);
+    EXPECT_EQ(a[i + 2].value, 0xB0);
+  }
+  EXPECT_EQ(a[6].port, LptBase);
+  EXPECT_EQ(a[6].value, 0xFF);
   EXPECT_EQ(device_lpt_writes(), (Bytes{0xFF, 0xFF}));
+}
+
+TEST_F(LinkTest, OutsideEveryScopeTheLinkReachesNoBox) {
+  link_.reset();
+  ports_test_record(RecordAll);
+  EXPECT_EQ(link_port(), 0);
+  {
+    LinkScope scope({Lpt2Base});
+    EXPECT_EQ(link_port(), Lpt2Base);
+    {
+      LinkScope inner({Lpt1Base});
+      EXPECT_EQ(link_port(), Lpt1Base);
+    }
+    EXPECT_EQ(link_port(), Lpt2Base);
+  }
+  EXPECT_EQ(link_port(), 0);
+  set_latch_bits(BoxVddOff);
+  EXPECT_TRUE(device_lpt_writes().empty());
 }
 
 TEST_F(LinkTest, DelayTicksLastsMoreThanNTicks) {
@@ -94,9 +132,10 @@ TEST_F(LinkTest, DelayTicksLastsMoreThanNTicks) {
 }
 
 TEST_F(LinkTest, ASlowedLinkWaitsNTimesLongerButNotThePulse) {
+  link_.reset();
   for (int slow : {1, 3, 100}) {
     SCOPED_TRACE(slow);
-    LinkSlowdown = slow;
+    LinkScope scope({LptBase, slow});
     for (std::uint16_t n : std::initializer_list<std::uint16_t>{1, 1000, 10000}) {
       std::uint64_t start = ports_test_now_ns();
       delay_ticks(n);
@@ -110,7 +149,6 @@ TEST_F(LinkTest, ASlowedLinkWaitsNTimesLongerButNotThePulse) {
     std::uint64_t pulse = timer_ticks_in(ports_test_now_ns() - start);
     EXPECT_LE(pulse, ProgramPulseTicks + 8u);
   }
-  LinkSlowdown = 1;
 }
 
 TEST_F(LinkTest, PulseWaitCountsFromTheStartWhateverHappenedBetween) {
@@ -205,7 +243,7 @@ TEST(DetectProgrammerTest, OutcomesAndVddOffAtTheEnd) {
       device_setup(c.sim);
     else
       device_setup_none();
-    timer_init();
+    LinkScope link({LptBase});
     ports_test_record(RecordAll);
     std::uint64_t start = ports_test_now_ns();
     EXPECT_EQ(detect_programmer(), c.result) << c.name;
@@ -225,7 +263,7 @@ TEST(DetectProgrammerTest, OnlyTheSenseBitCounts) {
   // Every other status bit low, sense following VDD (bit 3 of the data).
   ports_test_attach_fake(
       1, [](std::uint8_t data) { return static_cast<std::uint8_t>((data & 0x08) ? 0x00 : 0x20); });
-  timer_init();
+  LinkScope link({LptBase});
   EXPECT_EQ(detect_programmer(), 0);
   EXPECT_EQ(read_sense(), 0);
   device_teardown();
@@ -233,7 +271,6 @@ TEST(DetectProgrammerTest, OnlyTheSenseBitCounts) {
 
 TEST(FindProgrammerTest, BoxPresentShowsNothing) {
   device_setup();
-  timer_init();
   start_screen();
   auto before = screen_cells();
   EXPECT_EQ(find_programmer(), 0);
@@ -244,7 +281,6 @@ TEST(FindProgrammerTest, BoxPresentShowsNothing) {
 TEST(FindProgrammerTest, MissingBoxWindowNamesThePort) {
   for (int lpt : {1, 2}) {
     device_setup_none(lpt);
-    timer_init();
     start_screen();
     EXPECT_THROW(find_programmer(), KeysExhausted);
     // Frame corner at (20, 18), inner area from (21, 19).

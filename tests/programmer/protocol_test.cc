@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "model/device_image.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
@@ -48,13 +50,17 @@ class ProtocolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     device_setup_none();
-    timer_init();
+    link_.emplace(LinkSettings{LptBase});
     // Programming mode as power_on leaves it; nothing attached, so only the
     // bytes written matter.
     PortLatch = 0xF3;
     ports_test_record(RecordLpt);
   }
-  void TearDown() override { device_teardown(); }
+  void TearDown() override {
+    link_.reset();
+    device_teardown();
+  }
+  std::optional<LinkScope> link_;
 };
 
 TEST_F(ProtocolTest, IncrementAddressIsTheListed26Writes) {

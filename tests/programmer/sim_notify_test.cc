@@ -14,6 +14,7 @@
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
 #include "programmer/device_ops.h"
+#include "programmer/link.h"
 #include "sim/chip.h"
 #include "support/device_support.h"
 
@@ -83,6 +84,7 @@ TEST_F(SimNotifyTest, TheFirstPulseAtTheLocationIsToldOnceWhileTheChipStandsInIt
   ports_test_observe(look_when_told);
   DeviceProgress progress;
   bool kept = false;
+  LinkScope link({LptBase});
   ASSERT_EQ(program_memory(device_facts(DeviceType), ImageView{CodeBuffer, ConfigWord, UserCode},
                            progress, &kept),
             VisitOk);
@@ -112,6 +114,7 @@ TEST_F(SimNotifyTest, NoPulseOrNoListenerTellsNothingAndProgrammingGoesOn) {
     if (k.listener_gone) close_test_end();
     DeviceProgress progress;
     bool kept = false;
+    LinkScope link({LptBase});
     ASSERT_EQ(program_memory(device_facts(DeviceType), ImageView{CodeBuffer, ConfigWord, UserCode},
                              progress, &kept),
               VisitOk);

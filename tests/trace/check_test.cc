@@ -34,8 +34,7 @@ TEST_F(TraceCheckTest, ShortenedHoldOrPulseIsCaughtOnItsLine) {
 
   // VPP rises at v; the data pin is released at v + 1 after the hold.
   std::size_t v = 1;
-  while (v < good.size() && !(good[v - 1].value & LatchVppOff && !(good[v].value & LatchVppOff)))
-    ++v;
+  while (v < good.size() && !(good[v - 1].value & BoxVppOff && !(good[v].value & BoxVppOff))) ++v;
   ASSERT_LT(v + 1, good.size());
   // The pulse runs from the last clock of Begin Programming (b) to that of
   // End Programming (e); after b come two more writes of that frame, then

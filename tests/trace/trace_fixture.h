@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/device_image.h"
 #include "platform/ports/ports_test_hooks.h"
 #include "programmer/link.h"
 #include "programmer/protocol.h"
@@ -42,7 +43,8 @@ class TraceTest : public ::testing::Test {
   std::vector<TraceAccess> trace_one_location() {
     device_setup("");
     start_trace();
-    timer_init();
+    LinkScope link({LptBase});
+    power_off();
     power_off();
     delay_ticks(1000);
     power_on();

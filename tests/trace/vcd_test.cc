@@ -76,14 +76,14 @@ class VcdTest : public TraceTest {};
 std::map<std::string, char> levels_of(const TraceAccess& a) {
   auto bit = [](bool b) { return b ? '1' : '0'; };
   if (a.out && a.port == 0x378)
-    return {{"lpt378.vdd", bit(!(a.value & LatchVddOff))},
-            {"lpt378.vpp", bit(!(a.value & LatchVppOff))},
-            {"lpt378.clock", bit(!(a.value & LatchClock))},
+    return {{"lpt378.vdd", bit(!(a.value & BoxVddOff))},
+            {"lpt378.vpp", bit(!(a.value & BoxVppOff))},
+            {"lpt378.clock", bit(!(a.value & BoxClock))},
             {"lpt378.data_to_chip",
-             (a.value & LatchDataRelease) ? 'z' : bit(!(a.value & LatchDataOutInv))}};
+             (a.value & BoxDataRelease) ? 'z' : bit(!(a.value & BoxDataOutInv))}};
   if (!a.out && a.port == 0x379)
-    return {{"lpt378.data_from_chip", bit(a.value & StatusDataIn)},
-            {"lpt378.sense", bit(a.value & StatusSense)}};
+    return {{"lpt378.data_from_chip", bit(a.value & BoxDataIn)},
+            {"lpt378.sense", bit(a.value & BoxSense)}};
   return {};
 }
 

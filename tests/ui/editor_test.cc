@@ -225,13 +225,14 @@ TEST_F(EditorTest, OpeningAndLeavingMakesTheImageCountAsData) {
   EXPECT_EQ(term_bell_count(), 0);
 }
 
-TEST_F(EditorTest, LeavingSetsTheTimerChannelUpAgain) {
-  // A bell left the speaker bit on and the gate of channel 2 closed.
+TEST_F(EditorTest, LeavingSwitchesTheBoxOffAndLeavesTheSystemControlPortAsItWas) {
+  // A bell left the speaker bit on and the gate of channel 2 closed: the
+  // next device operation sets the channel up itself.
   device_setup();
   ports_test_set_port61(0x02);
   start_screen(keys("g") + std::vector<KeyCode>{KeyEsc});
   edit_program_memory();
-  EXPECT_EQ(ports_test_port61(), 0x01);
+  EXPECT_EQ(ports_test_port61(), 0x02);
   EXPECT_EQ(device_lpt_writes(), (std::vector<std::uint8_t>{0xFF, 0xFF})) << "and the box is off";
   device_teardown();
 }

@@ -15,18 +15,19 @@
 
 namespace {
 
-constexpr std::uint8_t Gate2 = 0x01;
+// Some bits of the system control port that the link does not own, its
+// gate closed.
+constexpr std::uint8_t Port61 = 0xA4;
 
-// Start-up has set up the timer on LPT1 (port 0x61 saved as 0x00, the gate
-// of channel 2 open since); the box, if any, is on the port the test names.
+// The screen on LPT1, port 0x61 as the machine left it; the box, if any, is
+// on the port the test names.
 class PortDialogTest : public ::testing::Test {
  protected:
   void TearDown() override { device_teardown(); }
   void start(const std::vector<KeyCode>& script) {
     LptBase = Lpt1Base;
     reset_dialogs();
-    ports_test_set_port61(0x00);
-    timer_init();
+    ports_test_set_port61(Port61);
     device_clear_writes();
     start_screen(script);
   }
@@ -42,9 +43,9 @@ TEST_F(PortDialogTest, Lpt2WithABoxSetsTheTimerUpAgain) {
   EXPECT_EQ(LptBase, Lpt2Base);
   EXPECT_EQ(term_keys_left(), 0u);
   EXPECT_FALSE(missing_window_shown());
-  EXPECT_EQ(ports_test_port61() & Gate2, Gate2);
-  EXPECT_EQ(SavedPort61, 0x00);
-  // The check switches VDD on and off; timer_init then switches the box off.
+  EXPECT_EQ(ports_test_port61(), Port61);
+  // The check switches VDD on and off; then the box is switched off once
+  // more, VPP and VDD.
   EXPECT_EQ(device_lpt_writes(), (std::vector<std::uint8_t>{0xF7, 0xFF, 0xFF, 0xFF}));
 }
 
@@ -60,8 +61,7 @@ TEST_F(PortDialogTest, Lpt2WithoutABoxShowsTheMissingProgrammerWindow) {
   EXPECT_EQ(LptBase, Lpt2Base);
   EXPECT_EQ(term_keys_left(), 0u);
   EXPECT_FALSE(missing_window_shown());
-  // No timer_init: port 0x61 keeps what timer_restore wrote back.
-  EXPECT_EQ(ports_test_port61(), 0x00);
+  EXPECT_EQ(ports_test_port61(), Port61);
 }
 
 TEST_F(PortDialogTest, EscChangesNothing) {
@@ -69,7 +69,7 @@ TEST_F(PortDialogTest, EscChangesNothing) {
   start({KeyDown, KeyEsc});
   choose_parallel_port();
   EXPECT_EQ(LptBase, Lpt1Base);
-  EXPECT_EQ(ports_test_port61() & Gate2, Gate2);
+  EXPECT_EQ(ports_test_port61(), Port61);
   EXPECT_TRUE(device_lpt_writes().empty());
 }
 

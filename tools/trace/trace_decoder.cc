@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "programmer/link.h"
+#include "platform/box/box_bits.h"
 #include "programmer/protocol.h"
 
 namespace {
@@ -20,7 +20,7 @@ enum class Frame { Command, LoadData, ReadData };
 // One port base: the byte last written and the chip as it follows it.
 struct Line {
   std::uint16_t base = 0;
-  std::uint8_t data = 0xFF;  // a box is found switched off
+  std::uint8_t data = BoxOff;  // a box is found switched off
   bool programming = false;
   int address = ConfigAddress;
   Frame frame = Frame::Command;
@@ -36,15 +36,14 @@ struct Line {
   std::uint64_t last_t = 0;
 };
 
-bool vdd_on(std::uint8_t d) { return (d & LatchVddOff) == 0; }
-bool vpp_on(std::uint8_t d) { return (d & LatchVppOff) == 0; }
-// The device's clock pin is the inverse of bit 1.
-int clock_level(std::uint8_t d) { return (d & LatchClock) ? 0 : 1; }
-bool box_drives(std::uint8_t d) { return (d & LatchDataRelease) == 0; }
-// What the box puts on the data pin: the inverse of bit 4 while it drives,
-// else the pull-up (the chip drives only in the read periods).
+bool vdd_on(std::uint8_t d) { return box_vdd_on(d); }
+bool vpp_on(std::uint8_t d) { return box_vpp_on(d); }
+int clock_level(std::uint8_t d) { return box_clock_high(d) ? 1 : 0; }
+bool box_drives(std::uint8_t d) { return box_drives_data(d); }
+// What the box puts on the data pin while it drives it, else the pull-up
+// (the chip drives only in the read periods).
 int data_level(std::uint8_t d) {
-  if (box_drives(d)) return (d & LatchDataOutInv) ? 0 : 1;
+  if (box_drives(d)) return box_data_out_high(d) ? 1 : 0;
   return 1;
 }
 
@@ -258,12 +257,12 @@ void read_status(Line* line, std::uint8_t value, std::uint64_t t, std::vector<Tr
     line->sample_due = false;
     std::uint32_t mask = 1u << (line->periods - 1);
     line->have |= mask;
-    if (value & StatusDataIn) line->bits |= mask;
+    if (value & BoxDataIn) line->bits |= mask;
     if (line->periods == DataPeriods) end_read(line, events);
     return;
   }
   TraceEvent e = event_at(*line, t, TraceEventKind::Sense);
-  e.level = (value & StatusSense) ? 1 : 0;
+  e.level = (value & BoxSense) ? 1 : 0;
   e.vdd = vdd_on(line->data);
   events->push_back(e);
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "programmer/link.h"
+#include "platform/box/box_bits.h"
 
 namespace {
 
@@ -19,13 +19,13 @@ using Levels = std::array<char, WireCount>;
 std::uint16_t base_of(std::uint16_t port) { return static_cast<std::uint16_t>(port & ~3u); }
 
 void set_data_levels(Levels* levels, std::uint8_t d) {
-  (*levels)[Vdd] = (d & LatchVddOff) ? '0' : '1';
-  (*levels)[Vpp] = (d & LatchVppOff) ? '0' : '1';
-  (*levels)[Clock] = (d & LatchClock) ? '0' : '1';
-  if (d & LatchDataRelease)
+  (*levels)[Vdd] = box_vdd_on(d) ? '1' : '0';
+  (*levels)[Vpp] = box_vpp_on(d) ? '1' : '0';
+  (*levels)[Clock] = box_clock_high(d) ? '1' : '0';
+  if (!box_drives_data(d))
     (*levels)[DataToChip] = 'z';
   else
-    (*levels)[DataToChip] = (d & LatchDataOutInv) ? '0' : '1';
+    (*levels)[DataToChip] = box_data_out_high(d) ? '1' : '0';
 }
 
 // Identifiers are printable characters from '!': wire w of base b.
@@ -66,7 +66,7 @@ void write_vcd(std::ostream& out, const std::vector<TraceAccess>& accesses, cons
   std::vector<Levels> levels(bases.size());
   out << "#0\n$dumpvars\n";
   for (std::size_t b = 0; b < bases.size(); ++b) {
-    set_data_levels(&levels[b], 0xFF);
+    set_data_levels(&levels[b], BoxOff);
     levels[b][DataFromChip] = 'x';
     levels[b][Sense] = 'x';
     for (int w = 0; w < WireCount; ++w) out << levels[b][w] << identifier(b, w) << '\n';
@@ -91,8 +91,8 @@ void write_vcd(std::ostream& out, const std::vector<TraceAccess>& accesses, cons
       if (reg == 0 && a.out) {
         set_data_levels(&next, a.value);
       } else if (reg == 1 && !a.out) {
-        next[DataFromChip] = (a.value & StatusDataIn) ? '1' : '0';
-        next[Sense] = (a.value & StatusSense) ? '1' : '0';
+        next[DataFromChip] = (a.value & BoxDataIn) ? '1' : '0';
+        next[Sense] = (a.value & BoxSense) ? '1' : '0';
       }
       for (int w = 0; w < WireCount; ++w) {
         if (next[w] == levels[b][w]) continue;

@@ -10,12 +10,6 @@ volatile std::sig_atomic_t PoweredPorts = 0;
 void (*OffSteps[3])() = {nullptr, nullptr, nullptr};
 void (*OnStep)() = nullptr;
 
-// A box with either supply on is on: VPP alone on the chip's MCLR pin is as
-// much a reason not to stop or block as VDD (the port doctor raises it alone).
-bool supply_on(std::uint8_t value) {
-  return (value & (BoxVddOff | BoxVppOff)) != (BoxVddOff | BoxVppOff);
-}
-
 }  // namespace
 
 bool box_power_on() { return PoweredPorts != 0; }
@@ -25,7 +19,9 @@ void box_power_when_off(BoxOffStep step, void (*run)()) { OffSteps[static_cast<i
 void box_power_when_on(void (*run)()) { OnStep = run; }
 
 void box_power_before_write(int lpt_index, std::uint8_t value) {
-  if (!supply_on(value)) return;
+  // VPP alone on the chip's MCLR pin is as much a reason not to stop or
+  // block as VDD (the port doctor raises it alone).
+  if (!box_supply_on(value)) return;
   bool first = PoweredPorts == 0;
   PoweredPorts = PoweredPorts | (1 << lpt_index);
   if (first && OnStep) OnStep();
@@ -33,7 +29,7 @@ void box_power_before_write(int lpt_index, std::uint8_t value) {
 
 bool box_power_after_write(int lpt_index, std::uint8_t value) {
   int bit = 1 << lpt_index;
-  if (supply_on(value) || (PoweredPorts & bit) == 0) return false;
+  if (box_supply_on(value) || (PoweredPorts & bit) == 0) return false;
   PoweredPorts = PoweredPorts & ~bit;
   return true;
 }

@@ -1,14 +1,13 @@
 #pragma once
 #include <cstdint>
 
-// Whether a programmer box is switched on, as the port layer sees it in the
-// writes to the data registers: the box has VDD on while bit 3 is 0 and VPP
-// while bit 2 is 0, and it counts as on while either supply is on. Output and job control ask it,
-// so that nothing done while a box is on can block or stop the program; what had to wait runs right
-// after the write that switched the last box off.
+#include "platform/box/box_bits.h"
 
-constexpr std::uint8_t BoxVppOff = 0x04;
-constexpr std::uint8_t BoxVddOff = 0x08;
+// Whether a programmer box is switched on, as the port layer sees it in the
+// writes to the data registers: on while either supply is on
+// (box_supply_on). Output and job control ask it, so that nothing done while
+// a box is on can block or stop the program; what had to wait runs right
+// after the write that switched the last box off.
 
 // Whether VDD or VPP is on at any port. Async-signal-safe.
 bool box_power_on();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/box/box_bits.h"
 #include "platform/ports/lpt_backend.h"
 
 // What is attached to LPT1 and LPT2: the records shared by the port router
@@ -19,7 +20,7 @@ struct LptPort {
   std::atomic<LptBackend*> live{nullptr};
   // The data register is write-only for this program; reading it gives what
   // was last written, as on a PC in compatibility mode.
-  std::uint8_t last_data = 0xFF;
+  std::uint8_t last_data = BoxOff;
 };
 static_assert(std::atomic<LptBackend*>::is_always_lock_free, "a signal handler reads it");
 

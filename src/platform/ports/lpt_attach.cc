@@ -54,7 +54,7 @@ void lpt_attach(int index, std::unique_ptr<LptBackend> backend) {
   lpt.live = nullptr;
   box_power_forget(index);
   lpt.backend = std::move(backend);
-  lpt.last_data = 0xFF;
+  lpt.last_data = BoxOff;
   lpt.live = lpt.backend.get();
 }
 

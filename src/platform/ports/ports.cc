@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/box/box_bits.h"
 #include "platform/ports/box_power.h"
 #include "platform/ports/clock.h"
 #include "platform/ports/lpt.h"
@@ -90,7 +91,7 @@ std::string ports_save_problem() {
 int ports_lpt_switch_off(int lpt) {
   LptBackend& backend = *LptPorts[lpt - 1].backend;
   if (backend.nothing_attached()) return 0;
-  outb(LptBases[lpt - 1], 0xFF);
+  outb(LptBases[lpt - 1], BoxOff);
   return backend.in_use() ? 1 : -1;
 }
 
@@ -99,7 +100,7 @@ void ports_close() {
     LptBackend& backend = *LptPorts[i].backend;
     // VDD and VPP off, whatever the program was doing. A port that was never
     // taken is left alone: it may be a printer's.
-    if (backend.in_use()) outb(LptBases[i], 0xFF);
+    if (backend.in_use()) outb(LptBases[i], BoxOff);
     std::string problem = backend.close();
     if (!problem.empty()) std::fprintf(stderr, "pic8prog: LPT%d: %s\n", i + 1, problem.c_str());
     lpt_detach(i);
@@ -113,21 +114,21 @@ void ports_emergency_off() {
   // one wait for all, then every box's VDD; the trace last, so that a trace
   // pipe slow to take its lines cannot keep a supply on.
   LptBackend* backends[2] = {LptPorts[0].live.load(), LptPorts[1].live.load()};
-  std::uint8_t vpp_off[2] = {0xFF, 0xFF};
+  std::uint8_t vpp_off[2] = {BoxOff, BoxOff};
   bool vpp_written[2] = {false, false};
   bool off[2] = {false, false};
   std::uint64_t t_vpp = clock_now_ns_signal_safe();
   for (int i = 0; i < 2; ++i) {
     std::uint8_t last = LptPorts[i].last_data;
-    if (!backends[i] || (last & BoxVppOff) != 0) continue;
+    if (!backends[i] || !box_vpp_on(last)) continue;
     vpp_off[i] = static_cast<std::uint8_t>(last | BoxVppOff);
     vpp_written[i] = backends[i]->emergency_write(vpp_off[i]);
   }
   if (vpp_written[0] || vpp_written[1]) clock_wait_signal_safe(VppToVddNs);
   std::uint64_t t_vdd = clock_now_ns_signal_safe();
-  for (int i = 0; i < 2; ++i) off[i] = backends[i] && backends[i]->emergency_write(0xFF);
+  for (int i = 0; i < 2; ++i) off[i] = backends[i] && backends[i]->emergency_write(BoxOff);
   for (int i = 0; i < 2; ++i) {
     if (vpp_written[i]) trace_emergency(t_vpp, true, LptBases[i], vpp_off[i]);
-    if (off[i]) trace_emergency(t_vdd, true, LptBases[i], 0xFF);
+    if (off[i]) trace_emergency(t_vdd, true, LptBases[i], BoxOff);
   }
 }

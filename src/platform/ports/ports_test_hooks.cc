@@ -2,6 +2,7 @@
 
 #include "platform/ports/clock.h"
 #include "platform/ports/direct_io.h"
+#include "platform/ports/gpio.h"
 #include "platform/ports/lpt.h"
 #include "platform/ports/ppdev.h"
 #include "platform/ports/sim_backend.h"
@@ -44,6 +45,10 @@ void ports_test_use_direct_io_calls(const DirectIoCalls* calls) {
   ActiveDirectIoCalls = calls ? calls : &RealDirectIoCalls;
 }
 
+void ports_test_use_gpio_calls(const GpioCalls* calls) {
+  ActiveGpioCalls = calls ? calls : &RealGpioCalls;
+}
+
 void ports_test_observe(PortObserver observer) { ActivePortObserver = observer; }
 
 std::uint8_t ports_test_port61() { return timer_port61(); }
@@ -64,6 +69,7 @@ void ports_test_reset() {
   ActivePortObserver = nullptr;
   ActivePpdevCalls = &RealPpdevCalls;
   ActiveDirectIoCalls = &RealDirectIoCalls;
+  ActiveGpioCalls = &RealGpioCalls;
   clock_use_monotonic();
   timer_reset();
 }

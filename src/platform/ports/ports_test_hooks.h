@@ -9,6 +9,7 @@
 class SimBox;
 struct PpdevCalls;     // platform/ports/ppdev.h
 struct DirectIoCalls;  // platform/ports/direct_io.h
+struct GpioCalls;      // platform/ports/gpio.h
 
 // Test access to the port layer: the clock, what is attached to each LPT, a
 // watch on every port access, the system calls of the real backends and the
@@ -32,10 +33,11 @@ void ports_test_attach(int lpt, std::unique_ptr<LptBackend> backend);
 // What PIC8PROG_LPTn=choice attaches (/dev/..., io[:BASE], sim[:...], none).
 void ports_test_attach_named(int lpt, const std::string& choice);
 
-// The system calls of the ppdev and io backends; null puts the real ones back.
+// The system calls of the ppdev, io and GPIO backends; null puts the real ones back.
 // A backend keeps the calls in force when it was attached.
 void ports_test_use_ppdev_calls(const PpdevCalls* calls);
 void ports_test_use_direct_io_calls(const DirectIoCalls* calls);
+void ports_test_use_gpio_calls(const GpioCalls* calls);
 
 // Called with every port access and its kind (RecordLpt or RecordTimer);
 // null stops. The recorder of tests/support/port_recorder.h is one.

@@ -2,14 +2,12 @@
 
 #include <memory>
 
-#include "platform/ports/box_power.h"
+#include "platform/box/box_bits.h"
 #include "platform/ports/lpt.h"
 #include "platform/ports/sim_backend.h"
 #include "sim/box.h"
 
 namespace {
-
-constexpr std::uint8_t SenseBit = 0x20;
 
 class RehearsalBackend : public LptBackend {
  public:
@@ -29,7 +27,7 @@ class RehearsalBackend : public LptBackend {
     std::uint8_t real = real_->read_status(t_ns);
     std::uint8_t sim = sim_->read_status(t_ns);
     ++report_.status_reads;
-    if ((real & SenseBit) != (sim & SenseBit)) ++report_.sense_disagreed;
+    if ((real & BoxSense) != (sim & BoxSense)) ++report_.sense_disagreed;
     return sim;
   }
   bool in_use() const override { return real_->in_use(); }
