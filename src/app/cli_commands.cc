@@ -12,6 +12,7 @@
 #include "files/load_file.h"
 #include "files/save_file.h"
 #include "model/device_image.h"
+#include "model/devices.h"
 #include "platform/dos/dos.h"
 #include "platform/ports/ports.h"
 #include "platform/station/station_facts.h"
@@ -64,9 +65,10 @@ int load_file(const Options& o, CliImage* image) {
     return ExitBadInput;
   }
   if (highest >= o.device->words) {
-    std::fprintf(stderr, "pic8prog: %s: the file holds words up to 0x%03X%s\n", o.file.c_str(),
-                 static_cast<unsigned>(highest),
-                 highest < 1024 && o.device->words < 1024 ? ": use -d 12c509" : "");
+    const DeviceFacts* holding = layout_holding(highest);
+    std::fprintf(stderr, "pic8prog: %s: the file holds words up to 0x%03X%s%s\n", o.file.c_str(),
+                 static_cast<unsigned>(highest), holding ? ": use -d " : "",
+                 holding ? holding->cli_name : "");
     return ExitBadInput;
   }
   FileImage& f = image->file;

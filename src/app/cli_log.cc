@@ -53,7 +53,10 @@ void ChipRecorder::supply_lost() {
 void ChipRecorder::refused(DeviceRefusal why, const ChipJudgement& chip) {
   switch (why) {
     case DeviceRefusal::CodeProtected: reason = "refused: the chip is code protected"; break;
-    case DeviceRefusal::WrongDevice: reason = "refused: the chip is a PIC12C508"; break;
+    case DeviceRefusal::WrongDevice:
+      reason = std::string("refused: the chip is a ") +
+               (chip.looks_like ? chip.looks_like->name : "part of another size");
+      break;
     case DeviceRefusal::Impossible: reason = "refused: the chip can't take this file"; break;
     case DeviceRefusal::NotWanted: reason = "refused: the chip is not blank"; break;
     case DeviceRefusal::NotMovlw:
@@ -72,7 +75,7 @@ bool ChipRecorder::word_compared(int address, Word result, std::uint16_t chip,
                                  std::uint16_t image) {
   if (!compared) std::fill(std::begin(words), std::end(words), ErasedWord);
   compared = true;
-  if (address >= 0 && address < 1024) words[address] = chip;
+  if (address >= 0 && address < MaxDeviceWords) words[address] = chip;
   return CliProgress::word_compared(address, result, chip, image);
 }
 

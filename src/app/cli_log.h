@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/cli_progress.h"
+#include "model/devices.h"
 #include "programmer/engine.h"
 
 // The log of a production line: one JSON object per line (JSON Lines) for
@@ -22,7 +23,7 @@ class ChipRecorder : public CliProgress {
   bool id_compared(int index, std::uint16_t chip, std::uint16_t image) override;
 
   bool compared = false;  // Verify read the chip back
-  std::uint16_t words[1024];
+  std::uint16_t words[MaxDeviceWords];
   std::uint16_t config = 0;
   std::uint16_t user_code[4] = {0xF, 0xF, 0xF, 0xF};
   std::string reason;  // why it did not end well, in a few words

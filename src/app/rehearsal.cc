@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "model/devices.h"
 #include "platform/ports/clock.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/rehearsal_backend.h"

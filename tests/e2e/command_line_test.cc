@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/vterm_session.h"
+#include "support/built_program.h"
 #include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -552,6 +553,7 @@ TEST_F(CommandLine, StandardOutputThatCannotBeWrittenFails) {
     SessionOptions o;
     o.program = "/bin/sh";
     o.args = {"-c", std::string("exec \"$PIC8PROG_BINARY\" ") + args + " >/dev/full"};
+    o.env = {{"PIC8PROG_BINARY", built_pic8prog()}};
     o.cwd = scratch_.dir();
     ExitResult r = run_without_terminal(20000, o, nullptr);
     EXPECT_EQ(r.status, 2) << r.stderr_text;
