@@ -164,6 +164,16 @@ int run_program(const Options& o, CliImage& image, CliProgress& progress) {
                   "VPP stayed off, the chip in the socket was not programmed", false);
     return ExitOk;
   }
+  if (result.outcome == DeviceOutcome::Ok && result.unchanged) {
+    // Programmed before with this very file: verified, not a pulse given.
+    cli_json_summary()["result"] = "unchanged";
+    cli_json_summary()["words"] = 0;
+    print_summary(o,
+                  "the chip already holds " + o.file + ": verified " +
+                      std::to_string(o.device->words) + " words, nothing burned",
+                  &image, "", false);
+    return ExitOk;
+  }
   if (result.outcome == DeviceOutcome::Ok) {
     const int cal = o.device->words - 1;
     const bool carried = image.file.words[cal] != ErasedWord;

@@ -20,7 +20,9 @@ constexpr std::size_t DifferencesKept = 20;
 
 const char* result_word(const ChipRecord& r) {
   switch (r.result.outcome) {
-    case DeviceOutcome::Ok: return r.status == 0 ? "ok" : "failed";
+    case DeviceOutcome::Ok:
+      if (r.status != 0) return "failed";
+      return r.result.unchanged ? "unchanged" : "ok";
     case DeviceOutcome::Stopped: return "stopped";
     case DeviceOutcome::NoBox:
     case DeviceOutcome::SupplyLost: return "no box";
@@ -106,7 +108,7 @@ std::string chip_record_line(const ChipRecord& r) {
   if (r.command == "program" && r.result.outcome != DeviceOutcome::NoBox) {
     // The chip's own word stays unless it read erased and the file has one.
     std::uint16_t file_word = r.words ? r.words[device.calibration_address] : ErasedWord;
-    bool kept = r.result.calibration_kept || file_word == ErasedWord;
+    bool kept = r.result.calibration_kept || r.result.unchanged || file_word == ErasedWord;
     j["calibration"] = {{"address", hex_text(static_cast<unsigned>(device.calibration_address), 3)},
                         {"word", hex_text(kept ? chip.calibration : file_word, 3)},
                         {"kept", kept}};

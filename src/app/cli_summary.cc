@@ -108,7 +108,9 @@ void json_result_fields(const Options& o, const DeviceResult& result) {
     fields["overprogram"] = result.rules.overprogram;
   }
   if (o.command == "program" && result.outcome == DeviceOutcome::Ok) {
-    fields["calibration"] = result.calibration_kept ? "kept" : "written";
+    fields["calibration"] = result.unchanged          ? "untouched"
+                            : result.calibration_kept ? "kept"
+                                                      : "written";
     fields["largest_pulses"] = result.largest_pulses;
     fields["pulse_counts"] = result.pulse_counts;
   }

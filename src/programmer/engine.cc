@@ -177,6 +177,11 @@ DeviceOutcome judge_before_burning(const DeviceJob& job, DeviceProgress& progres
   if (j.calibration == ErasedWord && j.calibration_wanted != ErasedWord &&
       !is_movlw(j.calibration_wanted))
     return refuse(DeviceRefusal::NotMovlw, j, progress);
+  // The same file a second time: nothing to burn, only to verify.
+  if (!j.blank && j.to_add == 0) {
+    result->unchanged = true;
+    return DeviceOutcome::Ok;
+  }
   if (j.empty && !progress.ask(DeviceQuestion::EmptySocket, j))
     return refuse(DeviceRefusal::NotWanted, j, progress);
   if (!j.blank && !progress.ask(DeviceQuestion::NotBlank, j))
@@ -209,6 +214,12 @@ DeviceOutcome run_program(const DeviceJob& job, DeviceProgress& progress, Device
   const DeviceFacts& device = *job.device;
   DeviceOutcome outcome = judge_before_burning(job, progress, result);
   if (outcome != DeviceOutcome::Ok) return outcome;
+  if (result->unchanged) {
+    outcome = verify(job, progress);
+    if (outcome == DeviceOutcome::Ok && !result->locations.empty())
+      outcome = DeviceOutcome::Mismatch;
+    return outcome;
+  }
 
   progress.phase(DevicePhase::Programming, device.words);
   int end = program_memory(device, view_of(job), job.rules, progress, &result->calibration_kept);

@@ -3,6 +3,7 @@
 // the exit status and standard error checked.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -207,11 +208,13 @@ TEST_F(CommandLine, MissingOrBadFilesEndWithStatus2AndTheScreensMessage) {
   std::ofstream(path("bad.hex")) << ":0400000025000A0FFF\r\n";
   std::ofstream(path("odd.obj")) << "abc";
   fs::create_directory(path("dir.hex"));
+  ASSERT_EQ(mkfifo(path("pipe.hex").c_str(), 0644), 0);
   const struct {
     const char* file;
     const char* message;
   } cases[] = {{"none.hex", "none.hex: Can't open file: no such file\n"},
                {"dir.hex", "dir.hex: Can't open file: a directory\n"},
+               {"pipe.hex", "pipe.hex: Can't open file: not a regular file\n"},
                {"bad.hex", "bad.hex: HEX file checksum error"},
                {"odd.obj", "odd.obj: Invalid .OBJ file"},
                {"prog.txt", "prog.txt: File must be .HEX or .OBJ"}};
@@ -336,6 +339,32 @@ TEST_F(CommandLine, ANamedSimulatedBoxIsSaidEverywhere) {
                                "simulated box on LPT1, "),
             std::string::npos)
       << r.stderr_text;
+}
+
+// The same file programmed twice: the second run says the chip already
+// holds it, verifies it and burns nothing; status 0, "unchanged" in --json
+// and the log.
+TEST_F(CommandLine, TheSameFileTwiceIsVerifiedAndNotBurned) {
+  write_obj("prog.obj", some_words(8));
+  ASSERT_EQ(run({"-q", "program", "prog.obj"}).status, 0);
+  std::string chip = read_text("chip.txt");
+  ExitResult r = run({"program", "prog.obj"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("the chip already holds prog.obj: verified 512 words, nothing "
+                               "burned"),
+            std::string::npos)
+      << r.stderr_text;
+  EXPECT_EQ(r.stderr_text.find("not blank"), std::string::npos) << r.stderr_text;
+  EXPECT_EQ(r.stderr_text.find("programming"), std::string::npos) << r.stderr_text;
+  std::string out;
+  r = run({"--json", "--log", "chips.jsonl", "program", "prog.obj"}, "chip=12c508", &out);
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  std::vector<nlohmann::json> lines = json_lines(out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["result"], "unchanged");
+  EXPECT_EQ(lines.back()["largest_pulses"], 0);
+  EXPECT_EQ(nlohmann::json::parse(read_text("chips.jsonl"))["result"], "unchanged");
+  EXPECT_EQ(read_text("chip.txt"), chip);
 }
 
 // Program judges the chip before its first pulse: a chip prepared by

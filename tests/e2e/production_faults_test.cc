@@ -3,8 +3,10 @@
 // SIGXFSZ); a FIFO as the log or the serial file is refused at once; the
 // hash is of the bytes loaded; a chip stopped by a signal gets its record;
 // one long line of input is one Enter. The built binary on simulated chips.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,6 +175,52 @@ TEST_F(ProductionFaults, AChipStoppedByASignalGetsItsRecord) {
     EXPECT_EQ(log[0]["status"], 128 + sig);
     EXPECT_EQ(log[0]["serial"], "0007");
   }
+}
+
+// The serial file's lock is held by another process from the chip's first
+// pulse on: the chip verifies, its use cannot be written, and the run ends
+// saying which chip holds which number; the record calls the chip good with
+// the reason, and the next run does not give the number again.
+TEST_F(ProductionFaults, AGoodChipWhoseNumberCannotBeRecordedKeepsIt) {
+  int box_socket[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, box_socket), 0);
+  SessionOptions o;
+  o.args = {"--log",         "log.jsonl",  "--serial", "7",
+            "--serial-file", "serial.txt", "program",  "prog.obj"};
+  o.cwd = scratch_.dir();
+  o.env = {{"PIC8PROG_LPT1", "sim:notify-fd=" + std::to_string(box_socket[0]) + ",notify-at=0"},
+           {"PIC8PROG_LPT2", "none"}};
+  o.inherit_fd = box_socket[0];
+  VtermSession s(o);
+  close(box_socket[0]);
+  ASSERT_TRUE(s.wait_readable(box_socket[1]));
+  EXPECT_NE(read("serial.txt").find("taken 0007 "), std::string::npos) << read("serial.txt");
+  int held = open(path("serial.txt.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  ASSERT_EQ(send(box_socket[1], "g", 1, MSG_NOSIGNAL), 1);  // the chip goes on
+  ExitResult r = s.wait_exit();
+  close(box_socket[1]);
+  close(held);
+  EXPECT_EQ(r.status, 2) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("serial 0007 is in the chip on LPT1, which verified, but the "
+                               "serial file was not updated: "),
+            std::string::npos)
+      << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("(its line now says used); the run ends here"), std::string::npos)
+      << r.stderr_text;
+  std::vector<json> log = records();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["result"], "ok");
+  EXPECT_EQ(log[0]["status"], 0);
+  EXPECT_EQ(log[0]["serial"], "0007");
+  EXPECT_NE(log[0]["reason"].get<std::string>().find("serial 0007 is in the chip"),
+            std::string::npos);
+
+  // The next chip (another run, a fresh chip) gets 0008.
+  ExitResult next = run({"--serial", "7", "--serial-file", "serial.txt", "program", "prog.obj"});
+  EXPECT_EQ(next.status, 0) << next.stderr_text;
+  EXPECT_NE(next.stderr_text.find("serial 0008"), std::string::npos) << next.stderr_text;
 }
 
 }  // namespace
