@@ -12,8 +12,10 @@
 #include "files/load_file.h"
 #include "files/save_file.h"
 #include "model/device_image.h"
+#include "model/devices.h"
 #include "platform/dos/dos.h"
 #include "platform/ports/ports.h"
+#include "platform/station/station_facts.h"
 #include "programmer/engine.h"
 
 namespace {
@@ -43,10 +45,19 @@ int words_to_program(const CliImage& image) {
 
 int load_file(const Options& o, CliImage* image) {
   FileProblem problem;
+  // The hash is of what was read: taken before and after the read, a file
+  // that changed meanwhile is refused rather than logged under another hash.
+  std::string before, after, why;
+  bool hashed = station_file_sha256(o.file, &before, &why) == 0;
   if (read_image_file(o.file.c_str(), o.device->type, &image->file, &problem) != 0) {
     print_file_problem(o.file, problem);
     return ExitBadInput;
   }
+  if (hashed && (station_file_sha256(o.file, &after, &why) != 0 || after != before)) {
+    std::fprintf(stderr, "pic8prog: %s: the file changed while it was read\n", o.file.c_str());
+    return ExitBadInput;
+  }
+  image->sha256 = before;
   int highest = last_used_file_word(image->file, CodeBufferSize);
   if (highest < 0) {
     // Burning only the configuration word and the IDs wastes the chip.
@@ -55,10 +66,11 @@ int load_file(const Options& o, CliImage* image) {
     return ExitBadInput;
   }
   if (highest >= o.device->words) {
+    const DeviceFacts* holding = layout_holding(highest);
     char text[96];
-    std::snprintf(text, sizeof text, "the file holds words up to 0x%03X%s",
-                  static_cast<unsigned>(highest),
-                  highest < 1024 && o.device->words < 1024 ? ": use -d 12c509" : "");
+    std::snprintf(text, sizeof text, "the file holds words up to 0x%03X%s%s",
+                  static_cast<unsigned>(highest), holding ? ": use -d " : "",
+                  holding ? holding->cli_name : "");
     std::fprintf(stderr, "pic8prog: %s: %s\n", o.file.c_str(), text);
     cli_json_message("error", o.file + ": " + text);
     return ExitBadInput;
@@ -69,9 +81,9 @@ int load_file(const Options& o, CliImage* image) {
     char text[48];
     std::snprintf(text, sizeof text, " (0x%04X at 0x%03X)", image->file.words[a],
                   static_cast<unsigned>(a));
-    const std::string why = o.file + ": " + WordsAbove12Bits + text;
-    std::fprintf(stderr, "pic8prog: %s\n", why.c_str());
-    cli_json_message("error", why);
+    const std::string said = o.file + ": " + WordsAbove12Bits + text;
+    std::fprintf(stderr, "pic8prog: %s\n", said.c_str());
+    cli_json_message("error", said);
     return ExitBadInput;
   }
   FileImage& f = image->file;
@@ -130,6 +142,7 @@ static DeviceJob job_for(const Options& o, DeviceOp op, CliImage* image) {
   job.config = &image->file.config;
   job.user_code = image->file.user_code;
   job.whole_blank_check = true;
+  job.rules = o.rules;
   return job;
 }
 
@@ -185,6 +198,16 @@ int run_program(const Options& o, CliImage& image, CliProgress& progress) {
     // Nothing was burned: the summary must not read as a programmed chip.
     print_summary(o, "rehearsed program and verify of " + std::to_string(words) + " words", &image,
                   "VPP stayed off, the chip in the socket was not programmed", false);
+    return ExitOk;
+  }
+  if (result.outcome == DeviceOutcome::Ok && result.unchanged) {
+    // Programmed before with this very file: verified, not a pulse given.
+    cli_json_summary()["result"] = "unchanged";
+    cli_json_summary()["words"] = 0;
+    print_summary(o,
+                  "the chip already holds " + o.file + ": verified " +
+                      std::to_string(o.device->words) + " words, nothing burned",
+                  &image, "", false);
     return ExitOk;
   }
   if (result.outcome == DeviceOutcome::Ok) {

@@ -4,10 +4,11 @@
 #include <string_view>
 
 #include "app/cli_production.h"
+#include "model/devices.h"
 
 const CliOption CliOptions[] = {
-    {"device", 'd', "12c508|12c509|12c508a|12c509a|12ce518|12ce519",
-     "the chip in the socket (default 12c508)", 'd', "blank program verify read info"},
+    {"device", 'd', device_cli_names(), "the chip in the socket (default 12c508)", 'd',
+     "blank program verify read info"},
     {"port", 'p', "lpt1|lpt2|lpt1,lpt2",
      "the parallel port of the box (default lpt1); lpt1,lpt2: both sockets at once", 'p',
      "blank program verify read ports"},
@@ -25,9 +26,18 @@ const CliOption CliOptions[] = {
     {"force", 0, nullptr, "let read write over an existing FILE", OptForce, "read"},
     {"add", 0, nullptr, "let program add to a chip that is not blank", OptAdd, "program"},
     {"slow", 0, "N",
-     "every delay of the link N times longer (1-100), for slow boxes and ports; alone, for the "
+     "every delay of the link N times longer (1-100), for slow boxes and ports, but the wait "
+     "from VDD to VPP, which stops at 8.5 ms (the chip wants VPP within 9 ms); alone, for the "
      "screen too",
      OptSlow},
+    {"algorithm", 0, "classic|maker",
+     "how program pulses each word: classic (default: up to 24 tries, then 2 x N more) or "
+     "maker (Microchip's method: up to 8 tries, then 11 x N more, the configuration word 100 "
+     "pulses); alone, for the screen too",
+     OptAlgorithm},
+    {"overprogram", 0, "K",
+     "the pulses after a word took at try N are K x N (1-30; default 2, or 11 with maker)",
+     OptOverprogram},
     {"rehearse", 0, nullptr,
      "with program: the whole run on the port with VPP off, answered by a simulated blank "
      "chip, then a judgement of its timing (0 when every minimum was met)",

@@ -19,6 +19,8 @@ enum CliLongOnly {
   OptProgress,
   OptTest,
   OptRehearse,
+  OptAlgorithm,
+  OptOverprogram,
   // The production line's options take their codes from 400 on
   // (cli_production.h).
 };

@@ -7,6 +7,7 @@
 
 #include "app/cli_json.h"
 #include "app/cli_report.h"
+#include "model/devices.h"
 #include "platform/output/output.h"
 #include "platform/ports/ports.h"
 #include "platform/terminal/console.h"
@@ -150,7 +151,7 @@ void CliProgress::phase(DevicePhase phase, int total) {
 // ("12c509"); empty when the simulated socket holds the chosen one.
 static std::string simulated_socket_note(int lpt, const DeviceFacts& device) {
   std::string held = ports_simulated_chip(lpt);
-  const char* chosen = device.words < 1024 ? "12c508" : "12c509";
+  const std::string chosen = device.cli_name;
   if (held.empty() || held == chosen) return "";
   std::string upper = "PIC" + held;
   for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -162,6 +163,10 @@ void CliProgress::warn(DeviceWarning warning, const ChipJudgement& chip) {
   const unsigned cal = static_cast<unsigned>(chip.calibration_address);
   const std::string sim_note = simulated_socket_note(lpt_, device_);
   const bool simulated = !ports_simulated_chip(lpt_).empty();
+  const DeviceFacts& other = chip.looks_like ? *chip.looks_like : device_;
+  std::string larger;
+  if (const DeviceFacts* d = larger_layout(device_))
+    larger = std::string(", or a ") + d->name + " (-d " + d->cli_name + ")";
   switch (warning) {
     case DeviceWarning::EmptySocket:
       if (!sim_note.empty()) {
@@ -170,26 +175,27 @@ void CliProgress::warn(DeviceWarning warning, const ChipJudgement& chip) {
                                  cal, sim_note.c_str()));
         break;
       }
-      say("warning",
-          formatted("nothing reads from the chip, not even the calibration word "
-                    "at 0x%03X: an empty socket on LPT%d, a bad contact, an erased "
-                    "windowed part%s",
-                    cal, lpt_,
-                    device_.words < 1024 && !simulated ? ", or a PIC12C509 (-d 12c509)" : ""));
+      say("warning", formatted("nothing reads from the chip, not even the calibration word "
+                               "at 0x%03X: an empty socket on LPT%d, a bad contact, an erased "
+                               "windowed part%s",
+                               cal, lpt_, simulated ? "" : larger.c_str()));
       break;
     case DeviceWarning::Looks12C508:
-      say("warning", formatted("the chip looks like a PIC12C508 (a calibration MOVLW at "
-                               "0x1FF, none at 0x3FF)"));
+      say("warning", formatted("the chip looks like a %s (a calibration MOVLW at 0x%03X, none at "
+                               "0x%03X)",
+                               other.name, static_cast<unsigned>(other.calibration_address), cal));
       break;
     case DeviceWarning::Looks12C509OrEmpty:
       if (!sim_note.empty())
-        say("warning", formatted("0x1FF reads erased: %s", sim_note.c_str()));
+        say("warning", formatted("0x%03X reads erased: %s", cal, sim_note.c_str()));
       else if (simulated)
-        say("warning", formatted("0x1FF reads erased: the simulated PIC12C508's calibration "
-                                 "word is erased"));
+        say("warning", formatted("0x%03X reads erased: the simulated %s's calibration word is "
+                                 "erased",
+                                 cal, device_.name));
       else
-        say("warning", formatted("0x1FF reads erased: a PIC12C509 in the socket (-d 12c509) "
-                                 "or an empty socket?"));
+        say("warning",
+            formatted("0x%03X reads erased: a %s in the socket (-d %s) or an empty socket?", cal,
+                      other.name, other.cli_name));
       break;
     case DeviceWarning::Mistuned:
       say("warning", formatted("the calibration word at 0x%03X reads 0x%03X, not a MOVLW: "
@@ -197,8 +203,14 @@ void CliProgress::warn(DeviceWarning warning, const ChipJudgement& chip) {
                                cal, chip.calibration));
       break;
     case DeviceWarning::CodeProtected:
-      say("warning", formatted("the chip is code protected: its words from 0x040 on read "
-                               "as 0x000, not as what it holds"));
+      if (chip.calibration_hidden)
+        say("warning", formatted("the chip is code protected: its words from 0x040 on read "
+                                 "as 0x000, not as what it holds"));
+      else
+        say("warning", formatted("the chip is code protected: its words from 0x040 to 0x%03X "
+                                 "read as 0x000, not as what it holds; the calibration word at "
+                                 "0x%03X still reads",
+                                 cal - 1, cal));
       break;
   }
 }
@@ -216,15 +228,19 @@ void CliProgress::refused(DeviceRefusal why, const ChipJudgement& chip) {
       say("refused", formatted("Chip is code protected: it can't be programmed again"));
       break;
     case DeviceRefusal::WrongDevice: {
-      // The chosen part is the larger one; the chip looks like the smaller.
       const std::string sim_note = simulated_socket_note(lpt_, device_);
       if (!sim_note.empty())
         say("refused", formatted("not programmed: %s", sim_note.c_str()));
-      else
-        say("refused", formatted("not programmed: put a PIC12C509 in the socket, or use -d "
-                                 "12c508"));
+      else if (chip.looks_like)
+        say("refused", formatted("not programmed: put a %s in the socket, or use -d %s",
+                                 device_.name, chip.looks_like->cli_name));
       break;
     }
+    case DeviceRefusal::NotMovlw:
+      say("refused", formatted("not programmed: the file's calibration word 0x%03X for the erased "
+                               "cell at 0x%03X is not a MOVLW (0xCkk)",
+                               chip.calibration_wanted, chip.calibration_address));
+      break;
     case DeviceRefusal::Impossible:
       say("refused", formatted("the chip can't take this file: %zu location%s need%s a 0 made 1; "
                                "nothing was programmed",

@@ -90,6 +90,9 @@ void print_summary(const Options& o, const std::string& first, const CliImage* i
     else
       std::fprintf(stderr, "%s; %s\n", config.c_str(), rest);
   }
+  if (o.command == "program")
+    std::fprintf(stderr, "  algorithm %s, overprogram %d x N\n",
+                 pulse_algorithm_name(o.rules.algorithm), o.rules.overprogram);
   if (!note.empty()) std::fprintf(stderr, "  %s\n", note.c_str());
 }
 
@@ -112,8 +115,14 @@ void json_result_fields(const Options& o, const DeviceResult& result) {
   fields["result"] = result_name(result.outcome);
   if (!result.locations.empty()) fields["differences"] = locations_json(result.locations);
   if (!result.unprogrammed.empty()) fields["unprogrammed"] = locations_json(result.unprogrammed);
+  if (o.command == "program") {
+    fields["algorithm"] = pulse_algorithm_name(result.rules.algorithm);
+    fields["overprogram"] = result.rules.overprogram;
+  }
   if (o.command == "program" && result.outcome == DeviceOutcome::Ok) {
-    fields["calibration"] = result.calibration_kept ? "kept" : "written";
+    fields["calibration"] = result.unchanged          ? "untouched"
+                            : result.calibration_kept ? "kept"
+                                                      : "written";
     fields["largest_pulses"] = result.largest_pulses;
     fields["pulse_counts"] = result.pulse_counts;
   }

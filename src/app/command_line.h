@@ -8,9 +8,11 @@ constexpr int ExitChipFailed = 1;  // not blank, verify differences
 constexpr int ExitBadInput = 2;    // a bad command line or file
 constexpr int ExitNoBox = 3;       // no programmer box, or a port that cannot be used
 
-// "--slow N" or "--slow=N" alone: the full-screen program with a slowed
-// link. 0 when argv holds only such options (ScreenSlowdown is then set),
-// -1 when it is a command line.
+// --slow N, --algorithm classic|maker and --overprogram K (each "--name
+// VALUE" or "--name=VALUE", at most once) alone: the full-screen program with
+// a slowed link or another pulse loop. 0 when argv holds only such options
+// (ScreenSlowdown and ScreenPulseRules are then set), -1 when it is a command
+// line.
 int screen_options(int argc, char** argv);
 // N of --slow: 0, or -1 when text is not a whole number from 1 to 100.
 int parse_slowdown(std::string_view text, int* out);

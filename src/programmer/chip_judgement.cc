@@ -30,14 +30,16 @@ ChipJudgement survey_chip(const ChipContents& chip, const DeviceFacts& device) {
   ChipLocation first;
   j.blank = !first_used_location(chip, device, &first);
   j.empty = j.blank && j.calibration == ErasedWord;
-  if (device.type == Pic12C509) {
-    j.looks_12c508 = is_movlw(chip.words[0x1FF]) && !is_movlw(chip.words[0x3FF]);
-  } else {
-    j.looks_12c509_or_empty = chip.words[0x1FF] == ErasedWord;
+  if (const DeviceFacts* smaller = smaller_layout(device)) {
+    j.looks_12c508 = is_movlw(chip.words[smaller->calibration_address]) &&
+                     !is_movlw(chip.words[device.calibration_address]);
+    if (j.looks_12c508) j.looks_like = smaller;
+  } else if (const DeviceFacts* larger = larger_layout(device)) {
+    j.looks_12c509_or_empty = chip.words[device.calibration_address] == ErasedWord;
+    if (j.looks_12c509_or_empty) j.looks_like = larger;
   }
-  // Under code protection the calibration word reads 0 like every word from
-  // 0x040 on: that says nothing of its tuning.
-  j.mistuned = !j.code_protected && j.calibration != ErasedWord && !is_movlw(j.calibration);
+  j.calibration_hidden = j.code_protected && !device.calibration_readable;
+  j.mistuned = !j.calibration_hidden && j.calibration != ErasedWord && !is_movlw(j.calibration);
   return j;
 }
 
@@ -45,11 +47,15 @@ ChipJudgement judge_chip(const ChipContents& chip, const ImageView& image,
                          const DeviceFacts& device) {
   ChipJudgement j = survey_chip(chip, device);
   const int n = device.words;
+  j.calibration_wanted = image.words[n - 1];
   for (int a = 0; a < n - 1; ++a)
     judge(&j, ChipLocation::Kind::Word, a, chip.words[a], image.words[a]);
   for (int k = 0; k < 4; ++k)
     judge(&j, ChipLocation::Kind::UserId, k, chip.ids[k] & IdBits, image.user_code[k] & 0xF);
   judge(&j, ChipLocation::Kind::Config, 0, chip.config & ConfigBits, image.config & ConfigBits);
+  // The image's calibration word goes only into an erased cell: one more
+  // location to burn.
+  if (j.calibration == ErasedWord && image.words[n - 1] != ErasedWord) ++j.to_add;
   return j;
 }
 

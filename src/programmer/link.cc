@@ -61,6 +61,7 @@ std::uint16_t link_port() { return Link.port; }
 
 LinkScope::LinkScope(const LinkSettings& settings) : outer_(Link) {
   Link = settings;
+  if (!Link.watch) Link.watch = outer_.watch;
   if (Link.slowdown < 1) Link.slowdown = 1;
   if (Link.slowdown > MaxSlowdown) Link.slowdown = MaxSlowdown;
   port61_ = set_up_channel2();
@@ -76,8 +77,6 @@ void timer_init() {
   power_off();
 }
 
-std::uint64_t LinkMinimumTicks = 0;
-
 // delay_ticks(n) and pulse_timer_wait(n) both watch the count fall from the
 // 0xFFFF it was loaded with. The 8254 takes a new count on the first input
 // clock after it is written and counts down on the following ones, so a fall
@@ -87,16 +86,15 @@ std::uint64_t LinkMinimumTicks = 0;
 // 0xFFFF - n, a fall of n: at least n ticks since pulse_timer_start, the
 // programming pulse carrying its own margin in ProgramPulseTicks.
 
-void delay_ticks(std::uint16_t n) {
-  // A slowed link waits n x its slowdown ticks, in stretches the 16-bit
-  // counter can time; at 1 it is the one wait it always was.
-  std::uint32_t ticks = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(Link.slowdown);
+namespace {
+
+// Waits more than ticks ticks, in stretches the 16-bit counter can time.
+void wait_ticks(std::uint32_t ticks) {
   const LinkDelayWatch* watch = Link.watch;
   if (watch) watch->begin(LinkDelayKind::Wait);
   const std::uint32_t minimum = ticks;
   do {
     std::uint32_t stretch = ticks < SlowStretch ? ticks : SlowStretch;
-    LinkMinimumTicks += stretch;
     // Reloading 0xFFFF restarts channel 2 in the mode last set (mode 0).
     restart_timer();
     wait_count_fall(0xFFFF, stretch + 1u, MaxPolls);
@@ -105,11 +103,23 @@ void delay_ticks(std::uint16_t n) {
   if (watch) watch->end(LinkDelayKind::Wait, minimum);
 }
 
+}  // namespace
+
+void delay_ticks(std::uint16_t n) {
+  // A slowed link waits n x its slowdown ticks; at 1 it is the one wait it
+  // always was.
+  wait_ticks(static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(Link.slowdown));
+}
+
+void delay_ticks_at_most(std::uint16_t n, std::uint32_t most) {
+  std::uint32_t ticks = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(Link.slowdown);
+  wait_ticks(ticks < most ? ticks : most < n ? n : most);
+}
+
 void frame_gap() {
   // The device needs 1 us between the end of a command and the next frame.
   // Real port writes take about that long each, a simulated box far less.
   const std::uint32_t gap = FrameGapTicks * static_cast<std::uint32_t>(Link.slowdown);
-  LinkMinimumTicks += gap;
   const LinkDelayWatch* watch = Link.watch;
   if (watch) watch->begin(LinkDelayKind::FrameGap);
   // The first count was read at an unknown point of its tick, so a fall of
@@ -127,7 +137,6 @@ void pulse_timer_start() {
 }
 
 void pulse_timer_wait(std::uint16_t n) {
-  LinkMinimumTicks += n;
   wait_count_fall(0xFFFF, n, MaxPolls);
   if (Link.watch) Link.watch->end(LinkDelayKind::Pulse, n);
 }
@@ -135,7 +144,10 @@ void pulse_timer_wait(std::uint16_t n) {
 int power_on() {
   clear_latch_bits(BoxDataRelease);
   clear_latch_bits(BoxVddOff);
-  delay_ticks(1000);
+  // VDD settles before the sense test, but VPP must follow within 9 ms, or
+  // a running oscillator could move the program counter before programming
+  // mode is entered: --slow stretches this wait no further than 8.5 ms.
+  delay_ticks_at_most(1000, VddToVppMostTicks);
   if (read_sense() == 0) {
     // The box lost its supply: VDD goes off again before anything else, so
     // that no report and no wait for a key happens with it switched on.

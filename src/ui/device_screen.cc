@@ -73,8 +73,9 @@ class ScreenRun : public DeviceProgress {
       case DeviceWarning::EmptySocket: return;  // asked about, or said by Blank check
       case DeviceWarning::Looks12C508: return;  // the refusal says it
       case DeviceWarning::Looks12C509OrEmpty:
-        std::snprintf(text, sizeof text, "%03X reads erased: a PIC12C509, or an empty socket?",
-                      static_cast<unsigned>(j.calibration_address));
+        std::snprintf(text, sizeof text, "%03X reads erased: a %s, or an empty socket?",
+                      static_cast<unsigned>(j.calibration_address),
+                      j.looks_like ? j.looks_like->name : "larger part");
         break;
       case DeviceWarning::Mistuned:
         std::snprintf(text, sizeof text,
@@ -115,7 +116,13 @@ class ScreenRun : public DeviceProgress {
         std::snprintf(text, sizeof text, "Chip is code protected: it can't be programmed again");
         break;
       case DeviceRefusal::WrongDevice:
-        std::snprintf(text, sizeof text, "Chip looks like a PIC12C508: not programmed");
+        std::snprintf(text, sizeof text, "Chip looks like a %s: not programmed",
+                      j.looks_like ? j.looks_like->name : "smaller part");
+        break;
+      case DeviceRefusal::NotMovlw:
+        std::snprintf(text, sizeof text,
+                      "Calibration word %03X for %03X is no MOVLW: not programmed",
+                      j.calibration_wanted, static_cast<unsigned>(j.calibration_address));
         break;
       case DeviceRefusal::Impossible:
         std::snprintf(text, sizeof text,
@@ -127,18 +134,29 @@ class ScreenRun : public DeviceProgress {
   }
 
   // Row 1 shows the latest program word, row 2 the latest user ID, row 0
-  // the configuration word; each line is rewritten in place.
+  // the configuration word; each line is rewritten in place. A count of
+  // three digits (the maker's configuration word, a large --overprogram)
+  // takes the space before it, so the line keeps its width.
   void word_programmed(int address, int count, bool) override {
     wn_locate(programming_, 1, 0);
-    wn_printf(programming_, "Address      %3x  %2d cycles", address, count);
+    if (count > 99)
+      wn_printf(programming_, "Address      %3x %3d cycles", address, count);
+    else
+      wn_printf(programming_, "Address      %3x  %2d cycles", address, count);
   }
   void id_programmed(int index, int count, bool) override {
     wn_locate(programming_, 2, 0);
-    wn_printf(programming_, "User Code    %3x  %2d cycles", index, count);
+    if (count > 99)
+      wn_printf(programming_, "User Code    %3x %3d cycles", index, count);
+    else
+      wn_printf(programming_, "User Code    %3x  %2d cycles", index, count);
   }
   void config_programmed(int count, bool) override {
     wn_locate(programming_, 0, 0);
-    wn_printf(programming_, "Config word       %2d cycles", count);
+    if (count > 99)
+      wn_printf(programming_, "Config word      %3d cycles", count);
+    else
+      wn_printf(programming_, "Config word       %2d cycles", count);
   }
   // Esc between locations ends programming; any other key is dropped.
   bool stop_now() override { return wn_keyready() && wn_key() == KeyEsc; }
@@ -218,6 +236,7 @@ DeviceJob screen_job(DeviceOp op) {
   job.words = CodeBuffer;
   job.config = &ConfigWord;
   job.user_code = UserCode;
+  job.rules = ScreenPulseRules;
   return job;
 }
 
@@ -284,10 +303,13 @@ void run_program_item(int item) {
     case DeviceOp::Read:
       if (result.outcome != DeviceOutcome::Ok) break;
       warn_simulated_read();
-      show_memory_view(DeviceType == Pic12C509 ? "READ 12c509" : "READ 12c508", 0);
+      show_memory_view((std::string("READ ") + job.device->cli_name).c_str(), 0);
       show_status();
       break;
     case DeviceOp::Program:
+      if (result.outcome == DeviceOutcome::Ok && result.unchanged)
+        notice_box(JudgeRow, JudgeCol, "Chip already holds this image: verified, nothing burned");
+      break;
     case DeviceOp::Verify: break;
   }
   show_trace_notice(result.trace_notice);

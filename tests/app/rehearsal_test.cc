@@ -72,8 +72,24 @@ TEST_F(RehearsalTest, TheWholeRunReachesTheWiresWithVppOffAndPasses) {
     SCOPED_TRACE(device);
     node_->events.clear();
     ports_test_clear_accesses();
+    ports_test_set_port61(0x00);
     ASSERT_EQ(rehearse(device), 0) << stderr_;
+    // The system control port as the run found it: every scope of the link
+    // gave back what it set up.
+    EXPECT_EQ(ports_test_port61(), 0x00);
     EXPECT_TRUE(said("timing: every minimum met; longest programming pulse ")) << stderr_;
+    // The pulse as the chip's pins had it, Begin to End Programming: the
+    // delay inside it and the End Programming command's six clocks on top,
+    // at least 1 us an access on the virtual clock.
+    double pulse = 0, wanted = 0;
+    std::size_t at = stderr_.find("longest programming pulse ");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(std::sscanf(stderr_.c_str() + at, "longest programming pulse %lf us (wanted %lf us)",
+                          &pulse, &wanted),
+              2)
+        << stderr_;
+    EXPECT_GE(pulse, wanted + 12) << stderr_;
+    EXPECT_LT(pulse, wanted + 100) << stderr_;
     EXPECT_TRUE(said("VPP stayed off, the chip in the socket was not programmed")) << stderr_;
     EXPECT_FALSE(said("broken rule")) << stderr_;
     EXPECT_FALSE(said("warning")) << stderr_;
@@ -92,6 +108,23 @@ TEST_F(RehearsalTest, TheWholeRunReachesTheWiresWithVppOffAndPasses) {
     ASSERT_GE(node_->events.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(node_->events.end() - 3, node_->events.end()),
               (std::vector<std::string>{"PPWDATA FF", "PPRELEASE", "close"}));
+  }
+}
+
+// With --algorithm maker the simulated chip judges the run by the maker's
+// method too, with the factor the run used.
+TEST_F(RehearsalTest, AMakerRunIsJudgedByTheMakersMethod) {
+  for (const char* factor : {"11", "4"}) {
+    SCOPED_TRACE(factor);
+    ASSERT_EQ(run({"-d", "12c508a", "--algorithm", "maker", "--overprogram", factor, "--rehearse",
+                   "program", scratch_.path("prog.obj")}),
+              0)
+        << stderr_;
+    EXPECT_TRUE(said("timing: every minimum met")) << stderr_;
+    EXPECT_TRUE(said(std::string("method: judged by the maker's (at most 8 attempts, ") + factor +
+                     " x N more"))
+        << stderr_;
+    EXPECT_FALSE(said("broken rule")) << stderr_;
   }
 }
 
@@ -149,6 +182,8 @@ TEST_F(RehearsalTest, EveryOptionEitherRehearsesOrIsRefusedBeforeThePort) {
       {"quiet", {"-q"}, false},
       {"add", {"--add"}, false},
       {"slow", {"--slow", "2"}, false},
+      {"algorithm", {"--algorithm", "maker"}, false},
+      {"overprogram", {"--overprogram", "5"}, false},
       {"rehearse", {"--rehearse"}, false},
       {"json", {"--json"}, false},
       {"progress", {"--progress", "lines"}, false},

@@ -45,7 +45,7 @@ class TestFace : public DeviceProgress {
   }
   void refused(DeviceRefusal r, const ChipJudgement&) override {
     static const char* const Names[] = {"refused protected", "refused device", "refused impossible",
-                                        "refused not wanted"};
+                                        "refused not wanted", "refused not movlw"};
     heard.push_back(Names[static_cast<int>(r)]);
   }
 };
@@ -65,9 +65,12 @@ class EngineTest : public ::testing::Test {
   void TearDown() override { device_teardown(); }
 
   DeviceResult run(DeviceOp op, Image& image, TestFace& face, int device = Pic12C508) {
+    return run_on(op, image, face, device_facts(device));
+  }
+  DeviceResult run_on(DeviceOp op, Image& image, TestFace& face, const DeviceFacts& device) {
     DeviceJob job;
     job.op = op;
-    job.device = &device_facts(device);
+    job.device = &device;
     job.port = Lpt1Base;
     job.words = image.words;
     job.config = &image.config;
@@ -149,6 +152,34 @@ TEST_F(EngineTest, AChipThatOnlyNeedsBitsClearedIsAskedAbout) {
   }
 }
 
+// The same file a second time: the chip already holds it, so it is
+// verified and given no pulse, with no question asked. A chip that differs
+// in one location to add is still asked about.
+TEST_F(EngineTest, AChipThatAlreadyHoldsTheImageIsVerifiedAndNotBurned) {
+  device_setup("");
+  Image first;
+  first.words[0] = 0x0F0;
+  first.words[7] = 0x123;
+  first.words[0x1FF] = 0xC24;  // another chip's calibration: the chip keeps its own
+  burn(first);
+  TestFace face;
+  DeviceResult r = run(DeviceOp::Program, first, face);
+  EXPECT_EQ(r.outcome, DeviceOutcome::Ok);
+  EXPECT_TRUE(r.unchanged);
+  EXPECT_EQ(face.heard, Heard{});
+  EXPECT_EQ(r.largest_pulses, 0) << "a pulse was given";
+  EXPECT_TRUE(r.locations.empty());
+  EXPECT_TRUE(device_rule_log().empty()) << device_rule_log_text();
+  EXPECT_TRUE(box_off());
+
+  Image other = first;
+  other.ids[3] = 0;  // one location to add
+  r = run(DeviceOp::Program, other, face);
+  EXPECT_FALSE(r.unchanged);
+  EXPECT_EQ(r.judgement.to_add, 1);
+  EXPECT_EQ(face.heard, Heard{"ask not blank"});
+}
+
 TEST_F(EngineTest, ACodeProtectedChipIsRefused) {
   device_setup("");
   Image first;
@@ -167,6 +198,75 @@ TEST_F(EngineTest, ACodeProtectedChipIsRefused) {
     EXPECT_EQ(std::find(looked.heard.begin(), looked.heard.end(), "warn mistuned"),
               looked.heard.end());
   }
+}
+
+// Read of a protected chip: the A and CE parts give their calibration word,
+// the 12C508 and 12C509 a 0 that is not called mistuned.
+TEST_F(EngineTest, AnAPartReadUnderProtectionKeepsItsCalibrationWord) {
+  const struct {
+    const char* part;
+    int last;
+    std::uint16_t read;
+  } cases[] = {{"12c508", 0x1FF, 0x000}, {"12c508a", 0x1FF, 0xC40}, {"12ce518", 0x1FF, 0xC40},
+               {"12c509", 0x3FF, 0x000}, {"12c509a", 0x3FF, 0xC40}, {"12ce519", 0x3FF, 0xC40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part);
+    const char* why = "";
+    const DeviceFacts& device = *find_device(c.part, &why);
+    device_setup(std::string("chip=") + c.part + ",cal=C40");
+    device_chip().program[0] = 0x025;
+    device_chip().program[0x40] = 0x026;
+    device_chip().config = 0x012;  // protected
+    Image image;
+    TestFace face;
+    DeviceResult r = run_on(DeviceOp::Read, image, face, device);
+    EXPECT_EQ(r.outcome, DeviceOutcome::Ok);
+    EXPECT_EQ(image.words[0], 0x025);
+    EXPECT_EQ(image.words[0x40], 0x000);
+    EXPECT_EQ(image.words[c.last], c.read);
+    EXPECT_EQ(r.judgement.calibration_hidden, c.read == 0);
+    EXPECT_EQ(face.heard, Heard{"warn protected"});
+    // Verify of the same image: the calibration word is never compared.
+    TestFace verify;
+    EXPECT_EQ(run_on(DeviceOp::Verify, image, verify, device).outcome, DeviceOutcome::Ok);
+    device_teardown();
+  }
+}
+
+// An erased calibration cell takes only a MOVLW: any other word of the file
+// there is refused before the first pulse; a MOVLW that does not read back
+// fails the chip.
+TEST_F(EngineTest, TheCalibrationCellTakesOnlyAMovlw) {
+  device_setup("cal=FFF");
+  Image image;
+  image.words[0] = 0x025;
+  image.words[0x1FF] = 0x123;
+  TestFace face;
+  DeviceResult r = run(DeviceOp::Program, image, face);
+  EXPECT_EQ(r.outcome, DeviceOutcome::Refused);
+  EXPECT_EQ(r.judgement.calibration_wanted, 0x123);
+  EXPECT_EQ(face.heard, (Heard{"warn empty", "refused not movlw"}));
+  EXPECT_EQ(device_chip().program[0], SimErased) << "no pulse at all";
+  EXPECT_EQ(device_chip().program[0x1FF], SimErased);
+  device_teardown();
+
+  // The chip keeps its own calibration word: the file's is not looked at.
+  device_setup("cal=C40");
+  TestFace kept;
+  r = run(DeviceOp::Program, image, kept);
+  EXPECT_EQ(r.outcome, DeviceOutcome::Ok);
+  EXPECT_TRUE(r.calibration_kept);
+  EXPECT_EQ(device_chip().program[0x1FF], 0xC40);
+  device_teardown();
+
+  device_setup("cal=FFF,stuck=1FF");
+  image.words[0x1FF] = 0xC40;
+  TestFace stuck;
+  r = run(DeviceOp::Program, image, stuck);
+  EXPECT_EQ(r.outcome, DeviceOutcome::Mismatch);
+  ASSERT_EQ(r.unprogrammed.size(), 1u);
+  EXPECT_EQ(r.unprogrammed[0].index, 0x1FF);
+  EXPECT_EQ(r.unprogrammed[0].image, 0xC40);
 }
 
 TEST_F(EngineTest, WhatTheChipSaysAboutTheSocketAndTheDevice) {
@@ -410,6 +510,38 @@ TEST(ChecksumTest, SumsAsTheMakersToolsShowThem) {
   // as 0x1234; config 0x002: 0xEFE6 + 0x1234 + 2 = 0x1021C -> 0x021C.
   std::uint16_t id1234[4] = {1, 2, 3, 4};
   EXPECT_EQ(image_checksum(words, 0x002, id1234, c508), 0x021C);
+}
+
+// Every fact of a part comes from its row: its names, its sizes and where
+// it stands among the layouts.
+TEST(DeviceTableTest, EveryPartIsOneRow) {
+  std::string names;
+  const char* why = "";
+  for (const DeviceFacts& d : Devices) {
+    SCOPED_TRACE(d.name);
+    names += (names.empty() ? "" : "|") + std::string(d.cli_name);
+    EXPECT_EQ(find_device(d.cli_name, &why), &d);
+    EXPECT_EQ(std::string("PIC") + short_name(d), d.name);
+    const DeviceFacts& layout = device_facts(d.type);
+    EXPECT_TRUE(is_layout_row(layout));
+    EXPECT_EQ(d.words, layout.words);
+    EXPECT_EQ(d.user_id_address, layout.user_id_address);
+    EXPECT_EQ(d.calibration_address, d.words - 1);
+    EXPECT_EQ(d.hex_user_id_byte, 2 * d.user_id_address);
+    EXPECT_LE(d.words, MaxDeviceWords);
+  }
+  EXPECT_EQ(device_cli_names(), names);
+  EXPECT_EQ(MaxDeviceWords, 1024);
+  const DeviceFacts& c508 = device_facts(Pic12C508);
+  const DeviceFacts& c509 = device_facts(Pic12C509);
+  EXPECT_EQ(layout_holding(0x1FF), &c508);
+  EXPECT_EQ(layout_holding(0x200), &c509);
+  EXPECT_EQ(layout_holding(0x400), nullptr);
+  EXPECT_EQ(smaller_layout(c509), &c508);
+  EXPECT_EQ(smaller_layout(*find_device("12ce519", &why)), &c508);
+  EXPECT_EQ(smaller_layout(c508), nullptr);
+  EXPECT_EQ(larger_layout(c508), &c509);
+  EXPECT_EQ(larger_layout(c509), nullptr);
 }
 
 TEST(DeviceTableTest, FamilyNamesAndRefusals) {
