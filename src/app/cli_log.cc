@@ -40,6 +40,26 @@ json location(const ChipLocation& where) {
   return {{"at", at}, {"chip", hex_text(where.chip, 3)}, {"file", hex_text(where.image, 3)}};
 }
 
+// Why a chip did not end well when no refusal or lost box said it: what
+// the run found, in a few words.
+std::string reason_of(const ChipRecord& r, std::size_t differences) {
+  if (!r.reason.empty()) return r.reason;
+  const DeviceResult& result = r.result;
+  auto counted = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  switch (result.outcome) {
+    case DeviceOutcome::Ok: return r.status == 0 ? "" : "the run failed after the chip";
+    case DeviceOutcome::Stopped: return "stopped before the chip was done";
+    case DeviceOutcome::Mismatch:
+      if (!result.unprogrammed.empty())
+        return counted(result.unprogrammed.size(), "location", "locations") + " did not program";
+      if (r.command == "blank") return "the chip is not blank";
+      return r.command + " failed: " + counted(differences, "difference", "differences");
+    default: return "failed";
+  }
+}
+
 }  // namespace
 
 void ChipRecorder::no_box() {
@@ -130,10 +150,19 @@ std::string chip_record_line(const ChipRecord& r) {
                    {"words", counts}};
   }
   j["result"] = result_word(r);
-  if (!r.reason.empty()) j["reason"] = r.reason;
+  // A location that did not program is also a difference of the Verify
+  // after it: listed once, with what it read back.
   std::vector<ChipLocation> differences = r.result.unprogrammed;
-  differences.insert(differences.end(), r.result.locations.begin(), r.result.locations.end());
+  for (const ChipLocation& d : r.result.locations) {
+    bool listed = false;
+    for (const ChipLocation& u : r.result.unprogrammed)
+      if (u.kind == d.kind && u.index == d.index) listed = true;
+    if (!listed) differences.push_back(d);
+  }
   if (r.result.outcome == DeviceOutcome::Refused) differences = chip.impossible;
+  // Every record that did not end well says why.
+  std::string reason = reason_of(r, differences.size());
+  if (!reason.empty()) j["reason"] = reason;
   if (!differences.empty()) {
     json list = json::array();
     for (std::size_t i = 0; i < differences.size() && i < DifferencesKept; ++i)

@@ -10,6 +10,7 @@
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/line_terminal.h"
+#include "programmer/latch.h"
 #include "support/device_support.h"
 #include "support/fake_box.h"
 #include "support/ppdev_double.h"
@@ -156,6 +157,9 @@ TEST_F(PortDoctorTest, FaultsEndWithStatus3AndAHint) {
     ASSERT_FALSE(device_lpt_writes().empty()) << c.name;
     EXPECT_EQ(device_lpt_writes().back(), 0xFF) << c.name;
     EXPECT_EQ(PortLatch, 0xFF) << c.name;
+    // The walk's link is given back however it ended.
+    EXPECT_EQ(link_port(), 0) << c.name;
+    EXPECT_EQ(ports_test_port61(), 0x00) << c.name;
   }
 }
 
@@ -179,6 +183,8 @@ TEST_F(PortDoctorTest, APortHeldByLpIsNamedAndNeverWritten) {
   EXPECT_TRUE(says("  parport0 is held by lp (the printer driver: sudo rmmod lp)\n")) << Out;
   EXPECT_TRUE(says("LPT1: /dev/parport0 is held by another driver, the printer driver lp")) << Out;
   EXPECT_TRUE(says("The port cannot be used, so the box was not tested.")) << Out;
+  EXPECT_EQ(link_port(), 0);
+  EXPECT_EQ(ports_test_port61(), 0x00);
   EXPECT_EQ(node.events, (std::vector<std::string>{"open", "PPEXCL", "PPCLAIM ENXIO", "close"}));
   ports_close();
   EXPECT_TRUE(ppdev_double_broken_rules().empty()) << ppdev_double_broken_rules()[0];

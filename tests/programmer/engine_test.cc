@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -189,6 +190,14 @@ TEST_F(EngineTest, ACodeProtectedChipIsRefused) {
   DeviceResult r = run(DeviceOp::Program, first, face);
   EXPECT_EQ(r.outcome, DeviceOutcome::Refused);
   EXPECT_EQ(face.heard, Heard{"refused protected"});
+  // Its calibration word reads 0 because of the protection: no word of a
+  // mistuned oscillator on Blank check or Read.
+  for (DeviceOp op : {DeviceOp::Blank, DeviceOp::Read}) {
+    TestFace looked;
+    run(op, first, looked);
+    EXPECT_EQ(std::find(looked.heard.begin(), looked.heard.end(), "warn mistuned"),
+              looked.heard.end());
+  }
 }
 
 // Read of a protected chip: the A and CE parts give their calibration word,
