@@ -19,12 +19,22 @@
 
 namespace {
 
-// Standard output flushed: a listing that could not be written is a failure.
+// Standard output flushed: a listing or a JSON line that could not be
+// written is a failure, whatever the command.
 int flushed(int status) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || cli_json_write_failed()) {
     std::fprintf(stderr, "pic8prog: can't write to standard output\n");
-    return ExitBadInput;
+    return status > ExitBadInput ? status : ExitBadInput;
   }
+  return status;
+}
+
+// The JSON of a refused command line: its error and the summary.
+int refused_in_json(int argc, char** argv, int status) {
+  if (!cli_json_asked(argc, argv)) return status;
+  cli_json_enable();
+  cli_json_message("error", cli_usage_problem());
+  cli_json_finish(status);
   return status;
 }
 
@@ -36,6 +46,7 @@ bool trace_is_output(const Options& o) {
   if (!dos_same_file(trace, o.file.c_str())) return false;
   std::fprintf(stderr, "pic8prog: %s: PIC8PROG_TRACE names the file read would write\n",
                o.file.c_str());
+  cli_json_message("error", o.file + ": PIC8PROG_TRACE names the file read would write");
   return true;
 }
 
@@ -59,9 +70,11 @@ int run_device_command(const Options& o) {
   int status = ExitOk;
   if (o.command == "read" && image_format_of(o.file) == ImageFormat::None) {
     std::fprintf(stderr, "pic8prog: %s: File must be .HEX or .OBJ\n", o.file.c_str());
+    cli_json_message("error", o.file + ": File must be .HEX or .OBJ");
     return ExitBadInput;
   }
   if (trace_is_output(o)) return ExitBadInput;
+  if (o.command == "read" && (status = check_read_destination(o)) != ExitOk) return status;
   CliImage image;
   image.device = o.device;
   if (o.command == "program" || o.command == "verify") {
@@ -75,7 +88,7 @@ int run_device_command(const Options& o) {
   ports_open_from_environment(PortDefaults::RealOnly);
   std::string trace = ports_trace_problem();
   if (!trace.empty()) std::fprintf(stderr, "pic8prog: %s\n", trace.c_str());
-  if (o.command == "ports") return o.port_test ? run_port_doctor(o.lpt) : flushed(list_ports(o));
+  if (o.command == "ports") return o.port_test ? run_port_doctor(o.lpt) : list_ports(o);
   if (ports_lpt_simulated(o.lpt)) cli_json_summary()["box"] = "simulated";
 
   if (o.rehearse && (status = start_rehearsal(o)) != ExitOk) return status;
@@ -104,9 +117,10 @@ int run_command_line(int argc, char** argv) {
   Options o;
   bool done = false;
   int status = parse_command_line(argc, argv, &o, &done);
-  if (status != ExitOk || done) return status;
-  if (o.command == "off") return run_off_command(argc, argv);
-  if (o.command == "info") return run_info(o.file, *o.device, o.json);
+  if (done) return status;
+  if (status != ExitOk) return flushed(refused_in_json(argc, argv, status));
+  if (o.command == "off") return flushed(run_off_command(argc, argv));
+  if (o.command == "info") return flushed(run_info(o.file, *o.device, o.json));
   if (o.json && o.command != "ports") {
     cli_json_enable();
     nlohmann::ordered_json& fields = cli_json_summary();
@@ -117,5 +131,5 @@ int run_command_line(int argc, char** argv) {
   }
   status = run_device_command(o);
   cli_json_finish(status);
-  return status;
+  return flushed(status);
 }

@@ -263,7 +263,9 @@ bool say_hints(const Walk& w) {
   if (!j.follows)
     hints.push_back(
         "Data in did not follow the data pin driven low, then high: check the data-in wire "
-        "(the port's pin 11, status bit 7) and the data driver (the port's pins 2 and 6).");
+        "(the port's pin 11, status bit 7) and the data driver (the port's pins 2 and 6). The "
+        "port inverts pin 11 (BUSY): status bit 7 reads 1 while pin 11 is low, so a meter at "
+        "pin 11 shows about 0 V while the data line is high and about 5 V while it is low.");
   for (int i = 0; i < StepCount; ++i) {
     if (w.answers[i] == Answer::Stopped)
       hints.push_back(std::string("Stopped at ") + Steps[i].line + "; the box is off.");
