@@ -8,6 +8,11 @@
 // and ignore writes. These two calls are the only door to the hardware.
 std::uint8_t inb(std::uint16_t port);
 void outb(std::uint16_t port, std::uint8_t value);
+// For a long wait of the link on timer channel 2, just loaded: sleeps
+// through all but the last stretch of ticks ticks (timer.h), so that a wait
+// costs no processor and no real-time budget; the link's polling of the
+// count ends it. Never for the waits inside a frame or a pulse.
+void ports_sleep_ticks(std::uint32_t ticks);
 
 // Attaches the backends that PIC8PROG_LPT1 and PIC8PROG_LPT2 name (a ppdev
 // node, io[:BASE], sim[:OPTIONS] or none, with the defaults /dev/parport0 or
