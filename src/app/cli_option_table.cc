@@ -26,6 +26,10 @@ const CliOption CliOptions[] = {
      "every delay of the link N times longer (1-100), for slow boxes and ports; alone, for the "
      "screen too",
      OptSlow},
+    {"box", 0, "BOX",
+     "how the box is wired: classic (the default), an installed example's name, or a definition "
+     "file; alone, for the screen too",
+     OptBox},
     {"rehearse", 0, nullptr,
      "with program: the whole run on the port with VPP off, answered by a simulated blank "
      "chip, then a judgement of its timing (0 when every minimum was met)",

@@ -45,16 +45,29 @@ int parse_slowdown(std::string_view text, int* out) {
   return 0;
 }
 
-int screen_options(int argc, char** argv) {
-  std::string_view first = argc > 1 ? argv[1] : "";
+int screen_options(int argc, char** argv, std::string* box) {
   int slow = 1;
-  if (argc == 3 && first == "--slow" && parse_slowdown(argv[2], &slow) == 0) {
-  } else if (argc == 2 && first.substr(0, 7) == "--slow=" &&
-             parse_slowdown(first.substr(7), &slow) == 0) {
-  } else {
-    return -1;
+  std::string named;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view word = argv[i];
+    std::string_view value;
+    bool is_slow = word == "--slow" || word.substr(0, 7) == "--slow=";
+    bool is_box = word == "--box" || word.substr(0, 6) == "--box=";
+    if (!is_slow && !is_box) return -1;
+    if (word == "--slow" || word == "--box") {
+      if (i + 1 >= argc) return -1;
+      value = argv[++i];
+    } else {
+      value = word.substr(word.find('=') + 1);
+    }
+    if (is_slow && parse_slowdown(value, &slow) != 0) return -1;
+    if (is_box) {
+      if (value.empty()) return -1;
+      named = value;
+    }
   }
   ScreenSlowdown = slow;
+  *box = named;
   return 0;
 }
 
@@ -241,6 +254,10 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
         if ((k = choice(arg, {"bar", "lines", "none"})) < 0)
           return bad_usage(typed + " takes bar, lines or none, not " + value);
         o->progress = static_cast<ProgressStyle>(k + 1);
+        break;
+      case OptBox:
+        if (arg.empty()) return bad_usage(typed + " takes a box: classic, a name or a file");
+        o->box = arg;
         break;
       case OptSlow:
         if (parse_slowdown(arg, &o->slow) != 0)

@@ -12,6 +12,7 @@
 #include "app/port_doctor.h"
 #include "app/rehearsal.h"
 #include "files/load_file.h"
+#include "platform/box/box_file.h"
 #include "platform/dos/dos.h"
 #include "platform/exit/exit_guard.h"
 #include "platform/ports/ports.h"
@@ -100,11 +101,29 @@ int run_device_command(const Options& o) {
 
 }  // namespace
 
+int choose_box(const std::string& named) {
+  std::string name = named;
+  if (name.empty()) {
+    const char* env = std::getenv("PIC8PROG_BOX");
+    name = env && *env ? env : "classic";
+  }
+  BoxDefinition box;
+  std::string error;
+  if (box_definition_load(name, &box, &error) != 0) {
+    std::fprintf(stderr, "pic8prog: %s%s\n",
+                 named.empty() ? "PIC8PROG_BOX: " : "--box: ", error.c_str());
+    return ExitBadInput;
+  }
+  ports_use_box(box);
+  return ExitOk;
+}
+
 int run_command_line(int argc, char** argv) {
   Options o;
   bool done = false;
   int status = parse_command_line(argc, argv, &o, &done);
   if (status != ExitOk || done) return status;
+  if (o.command != "info" && (status = choose_box(o.box)) != ExitOk) return status;
   if (o.command == "off") return run_off_command(argc, argv);
   if (o.command == "info") return run_info(o.file, *o.device, o.json);
   if (o.json && o.command != "ports") {
