@@ -43,10 +43,9 @@ TEST_F(WiredTest, VppOnAControlLineGoesThroughPpwcontrolAndOffFirst) {
   outb(0x378, 0xF3);  // VPP on
   outb(0x378, 0xF7);  // VPP off
   ports_close();
-  EXPECT_EQ(node.events,
-            (Events{"open", "PPEXCL", "PPCLAIM", "PPWDATA F7", "PPWCONTROL 04", "PPRSTATUS",
-                    "PPWDATA F7", "PPWCONTROL 05", "PPWCONTROL 04", "PPWDATA F7", "PPWDATA FF",
-                    "PPRELEASE", "close"}));
+  EXPECT_EQ(node.events, (Events{"open", "PPEXCL", "PPCLAIM", "PPWDATA F7", "PPWCONTROL 04",
+                                 "PPRSTATUS", "PPWDATA F7", "PPWCONTROL 05", "PPWCONTROL 04",
+                                 "PPWDATA F7", "PPWDATA FF", "PPRELEASE", "close"}));
 }
 
 TEST_F(WiredTest, TheEmergencyOffWritesVppsRegisterFirst) {
@@ -84,15 +83,14 @@ TEST_F(WiredTest, AnActiveHighBoxGetsItsOwnLevels) {
 TEST_F(WiredTest, ControlLinesThroughDirectIoAreAtBasePlusTwo) {
   static std::vector<std::string> calls;
   calls.clear();
-  static const DirectIoCalls io = {
-      [](unsigned long, unsigned long, int) { return 0; },
-      [](std::uint16_t port, std::uint8_t value) {
-        char text[32];
-        std::snprintf(text, sizeof text, "out %X %02X", port, value);
-        calls.push_back(text);
-      },
-      [](std::uint16_t) -> std::uint8_t { return 0x7F; }, [] { return true; },
-      [] { return std::string(); }};
+  static const DirectIoCalls io = {[](unsigned long, unsigned long, int) { return 0; },
+                                   [](std::uint16_t port, std::uint8_t value) {
+                                     char text[32];
+                                     std::snprintf(text, sizeof text, "out %X %02X", port, value);
+                                     calls.push_back(text);
+                                   },
+                                   [](std::uint16_t) -> std::uint8_t { return 0x7F; },
+                                   [] { return true; }, [] { return std::string(); }};
   ports_test_use_direct_io_calls(&io);
   ports_use_box(box_example("vpp-control"));
   ports_test_attach_named(1, "io");
