@@ -185,6 +185,26 @@ int main(int, char** argv) {
                        nullptr};
   int slow_status = 0;
   Measured slow_one = best_of([&] { slow_status = run_command_line(8, slow_args); });
+  // The maker's method on the same image: a Load Data before each of its
+  // 12 x N pulses, so many times the classic run's minimum; one run, judged
+  // against its own minimum, on a chip that checks the method's rules.
+  if (SimBox* cli_box = ports_test_sim(1)) {
+    if (!broken && !cli_box->rule_log().empty()) first_broken = cli_box->rule_log()[0];
+    broken += cli_box->rule_log().size();
+  }
+  setenv("PIC8PROG_LPT1", "sim:chip=12c509,algorithm=maker", 1);
+  char* maker_args[] = {args[0],
+                        args[1],
+                        const_cast<char*>("--algorithm"),
+                        const_cast<char*>("maker"),
+                        args[2],
+                        args[3],
+                        args[4],
+                        args[5],
+                        nullptr};
+  int maker_status = 0;
+  Measured maker = measure([&] { maker_status = run_command_line(8, maker_args); });
+  setenv("PIC8PROG_LPT1", "sim:chip=12c509", 1);
   std::string self = argv[0];
   std::string pic8prog = self.substr(0, self.rfind('/') + 1) + "pic8prog";
   double one_socket = sockets_seconds(pic8prog, file, false);
@@ -208,9 +228,14 @@ int main(int, char** argv) {
       "run without --slow: %.3f\n",
       slow_one.seconds, slow_one.minimum_seconds, slow_one.seconds / slow_one.minimum_seconds,
       slow_one.seconds / command_line.seconds);
+  print("program+verify 12c509 (command line, --algorithm maker)", maker);
+  std::printf("maker's method to classic, command line: %.3f (minimum %.3f)\n",
+              maker.seconds / command_line.seconds,
+              maker.minimum_seconds / command_line.minimum_seconds);
   std::printf("command line program to screen program: %.3f\n",
               command_line.seconds / program.seconds);
-  std::printf("command line exit status: %d (with --slow 1: %d)\n", status, slow_status);
+  std::printf("command line exit status: %d (with --slow 1: %d, --algorithm maker: %d)\n", status,
+              slow_status, maker_status);
   if (one_socket > 0 && two_sockets > 0) {
     std::printf(
         "program+verify 12c509, two sockets at once: %.3f s, one socket %.3f s, ratio %.3f\n",

@@ -94,6 +94,7 @@ static DeviceJob job_for(const Options& o, DeviceOp op, CliImage* image) {
   job.config = &image->file.config;
   job.user_code = image->file.user_code;
   job.whole_blank_check = true;
+  job.rules = o.rules;
   return job;
 }
 

@@ -5,6 +5,7 @@
 namespace {
 
 bool Enabled = false;
+std::string EventPort;  // empty: the events carry no port
 
 nlohmann::ordered_json& summary() {
   static nlohmann::ordered_json fields = nlohmann::ordered_json::object();
@@ -17,8 +18,15 @@ void cli_json_enable() { Enabled = true; }
 
 bool cli_json_enabled() { return Enabled; }
 
-void cli_json_event(const nlohmann::ordered_json& event) {
+void cli_json_set_port(const std::string& port) {
+  EventPort = port;
+  summary()["port"] = port;
+}
+
+void cli_json_event(const nlohmann::ordered_json& given) {
   if (!Enabled) return;
+  nlohmann::ordered_json event = given;
+  if (!EventPort.empty() && !event.contains("port")) event["port"] = EventPort;
   // Invalid UTF-8 (a file name) is replaced, never thrown.
   std::string line =
       event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";

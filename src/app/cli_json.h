@@ -14,6 +14,9 @@ void cli_json_event(const nlohmann::ordered_json& event);
 // A message said on standard error, as an event of kind: "pic8prog: " is not
 // part of it.
 void cli_json_message(const char* kind, const std::string& text);
+// In one socket's process of two: every event and the summary carry its port
+// ("LPT2"), so that a script tells the two sockets' chips apart.
+void cli_json_set_port(const std::string& port);
 // The summary's fields, gathered as the command goes.
 nlohmann::ordered_json& cli_json_summary();
 // Writes the summary with the exit status; its result when none was set:

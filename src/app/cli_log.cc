@@ -55,6 +55,9 @@ void ChipRecorder::refused(DeviceRefusal why, const ChipJudgement& chip) {
     case DeviceRefusal::WrongDevice: reason = "refused: the chip is a PIC12C508"; break;
     case DeviceRefusal::Impossible: reason = "refused: the chip can't take this file"; break;
     case DeviceRefusal::NotWanted: reason = "refused: the chip is not blank"; break;
+    case DeviceRefusal::NotMovlw:
+      reason = "refused: the file's calibration word is no MOVLW";
+      break;
   }
   CliProgress::refused(why, chip);
 }
@@ -116,7 +119,10 @@ std::string chip_record_line(const ChipRecord& r) {
     json counts = json::object();
     for (std::size_t k = 1; k < r.result.pulse_counts.size(); ++k)
       if (r.result.pulse_counts[k] > 0) counts[std::to_string(k)] = r.result.pulse_counts[k];
-    j["pulses"] = {{"largest", r.result.largest_pulses}, {"words", counts}};
+    j["pulses"] = {{"algorithm", pulse_algorithm_name(r.result.rules.algorithm)},
+                   {"overprogram", r.result.rules.overprogram},
+                   {"largest", r.result.largest_pulses},
+                   {"words", counts}};
   }
   j["result"] = result_word(r);
   if (!r.reason.empty()) j["reason"] = r.reason;

@@ -60,11 +60,27 @@ ChipEnd run_chip(const Options& o, const CliImage& base, SerialNumbers* serials,
     if (end.status == ExitOk) end.status = ExitChipFailed;
   }
   const DeviceResult& result = last_job_result();
+  // The chip's own status, for its record: a serial file that fails after
+  // the chip verified does not make the chip a failed one.
+  const int chip_status = end.status;
+  std::string serial_problem;
   if (p.serial) {
     bool good = end.status == ExitOk;
-    if (serials->finish(number, good, &error) != 0) {
-      output_printf(2, "pic8prog: the serial file was not updated: %s; the run ends here\n",
-                    error.c_str());
+    bool in_place = false;
+    if (serials->finish(number, good, &error, &in_place) != 0) {
+      if (good) {
+        // The chip holds its number whatever the file says: the operator
+        // must know which, and no later chip may get it.
+        serial_problem = "serial " + serial_text(number) + " is in the chip on LPT" +
+                         std::to_string(o.lpt) + ", which verified, but the serial file was not " +
+                         "updated: " + error +
+                         (in_place ? " (its line now says used)"
+                                   : " (mark it used in the file before the next run)");
+      } else {
+        serial_problem = "the serial file was not updated: " + error + " (serial " +
+                         serial_text(number) + " stays taken: a gap, never a repeat)";
+      }
+      output_printf(2, "pic8prog: %s; the run ends here\n", serial_problem.c_str());
       end = {std::max(end.status, ExitBadInput), true};
     } else if (!good) {
       output_printf(2, "pic8prog: serial %s was not used: the next good chip gets it\n",
@@ -93,7 +109,8 @@ ChipEnd run_chip(const Options& o, const CliImage& base, SerialNumbers* serials,
     r.result = result;
     r.reason = progress.reason;
     if (r.reason.empty() && !unsaved.empty()) r.reason = unsaved;
-    r.status = end.status;
+    if (r.reason.empty()) r.reason = serial_problem;
+    r.status = chip_status;
     r.seconds = seconds;
     r.has_lot = p.has_lot;
     r.lot = p.lot;

@@ -23,13 +23,22 @@ const CliOption CliOptions[] = {
     {"force", 0, nullptr, "let read write over an existing FILE", OptForce},
     {"add", 0, nullptr, "let program add to a chip that is not blank", OptAdd},
     {"slow", 0, "N",
-     "every delay of the link N times longer (1-100), for slow boxes and ports; alone, for the "
+     "every delay of the link N times longer (1-100), for slow boxes and ports, but the wait "
+     "from VDD to VPP, which stops at 8.5 ms (the chip wants VPP within 9 ms); alone, for the "
      "screen too",
      OptSlow},
     {"box", 0, "BOX",
      "how the box is wired: classic (the default), an installed example's name, or a definition "
      "file; alone, for the screen too",
      OptBox},
+    {"algorithm", 0, "classic|maker",
+     "how program pulses each word: classic (default: up to 24 tries, then 2 x N more) or "
+     "maker (Microchip's method: up to 8 tries, then 11 x N more, the configuration word 100 "
+     "pulses); alone, for the screen too",
+     OptAlgorithm},
+    {"overprogram", 0, "K",
+     "the pulses after a word took at try N are K x N (1-30; default 2, or 11 with maker)",
+     OptOverprogram},
     {"rehearse", 0, nullptr,
      "with program: the whole run on the port with VPP off, answered by a simulated blank "
      "chip, then a judgement of its timing (0 when every minimum was met)",

@@ -20,6 +20,8 @@ enum CliLongOnly {
   OptTest,
   OptRehearse,
   OptBox,
+  OptAlgorithm,
+  OptOverprogram,
   // The production line's options take their codes from 400 on
   // (cli_production.h).
 };

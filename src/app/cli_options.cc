@@ -45,28 +45,80 @@ int parse_slowdown(std::string_view text, int* out) {
   return 0;
 }
 
+static int parse_algorithm(std::string_view text, PulseAlgorithm* out) {
+  if (ascii_same_text(text, "classic"))
+    *out = PulseAlgorithm::Classic;
+  else if (ascii_same_text(text, "maker"))
+    *out = PulseAlgorithm::Maker;
+  else
+    return -1;
+  return 0;
+}
+
+static int parse_overprogram(std::string_view text, int* out) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      value < MinOverprogram || value > MaxOverprogram)
+    return -1;
+  *out = value;
+  return 0;
+}
+
+namespace {
+
+// One of the screen's options, "--name VALUE" or "--name=VALUE", at argv[*i]:
+// its value and the next index, or false.
+bool screen_option(int argc, char** argv, int* i, std::string_view name, std::string_view* value) {
+  std::string_view word = argv[*i];
+  if (word.substr(0, 2) != "--" || word.substr(2, name.size()) != name) return false;
+  std::string_view rest = word.substr(2 + name.size());
+  if (rest.empty()) {
+    if (*i + 1 >= argc) return false;
+    *value = argv[*i + 1];
+    *i += 2;
+    return true;
+  }
+  if (rest[0] != '=') return false;
+  *value = rest.substr(1);
+  *i += 1;
+  return true;
+}
+
+}  // namespace
+
 int screen_options(int argc, char** argv, std::string* box) {
   int slow = 1;
+  PulseAlgorithm algorithm = PulseAlgorithm::Classic;
+  int overprogram = 0;
   std::string named;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view word = argv[i];
+  bool seen[4] = {false, false, false, false};
+  for (int i = 1; i < argc;) {
     std::string_view value;
-    bool is_slow = word == "--slow" || word.substr(0, 7) == "--slow=";
-    bool is_box = word == "--box" || word.substr(0, 6) == "--box=";
-    if (!is_slow && !is_box) return -1;
-    if (word == "--slow" || word == "--box") {
-      if (i + 1 >= argc) return -1;
-      value = argv[++i];
-    } else {
-      value = word.substr(word.find('=') + 1);
-    }
-    if (is_slow && parse_slowdown(value, &slow) != 0) return -1;
-    if (is_box) {
-      if (value.empty()) return -1;
+    int which = -1;
+    int ok = -1;
+    if (screen_option(argc, argv, &i, "slow", &value)) {
+      which = 0;
+      ok = parse_slowdown(value, &slow);
+    } else if (screen_option(argc, argv, &i, "algorithm", &value)) {
+      which = 1;
+      ok = parse_algorithm(value, &algorithm);
+    } else if (screen_option(argc, argv, &i, "overprogram", &value)) {
+      which = 2;
+      ok = parse_overprogram(value, &overprogram);
+    } else if (screen_option(argc, argv, &i, "box", &value)) {
+      which = 3;
+      ok = value.empty() ? -1 : 0;
       named = value;
     }
+    // Anything else, a value that is not one, or an option given twice is
+    // the command line's to take and explain.
+    if (which < 0 || ok != 0 || seen[which]) return -1;
+    seen[which] = true;
   }
   ScreenSlowdown = slow;
+  ScreenPulseRules = default_pulse_rules(algorithm);
+  if (overprogram != 0) ScreenPulseRules.overprogram = overprogram;
   *box = named;
   return 0;
 }
@@ -170,6 +222,7 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
   int c;
   int index = -1;
   std::vector<std::string> words;
+  int overprogram = 0;  // 0: the algorithm's own factor
   while ((c = getopt_long(argc, argv, short_options(), long_options(), &index)) != -1) {
     std::string_view arg = optarg ? optarg : "";
     bool is_long = index >= 0;
@@ -263,6 +316,17 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
         if (parse_slowdown(arg, &o->slow) != 0)
           return bad_usage(typed + " takes a whole number from 1 to 100, not " + value);
         break;
+      case OptAlgorithm: {
+        PulseAlgorithm algorithm = PulseAlgorithm::Classic;
+        if (parse_algorithm(arg, &algorithm) != 0)
+          return bad_usage(typed + " takes classic or maker, not " + value);
+        o->rules.algorithm = algorithm;
+        break;
+      }
+      case OptOverprogram:
+        if (parse_overprogram(arg, &overprogram) != 0)
+          return bad_usage(typed + " takes a whole number from 1 to 30, not " + value);
+        break;
       case OptSerial:
       case OptSerialFile:
       case OptSerialAt:
@@ -276,6 +340,8 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
       default: return bad_usage("unknown option '" + typed + "'");
     }
   }
+  o->rules = default_pulse_rules(o->rules.algorithm);
+  if (overprogram != 0) o->rules.overprogram = overprogram;
   if (optind >= argc)
     return bad_usage("no command given (blank, program, verify, read, ports, info or off)");
   o->command = argv[optind++];

@@ -6,6 +6,7 @@
 #include "app/cli_production.h"
 #include "model/device_image.h"
 #include "model/devices.h"
+#include "programmer/pulse_rules.h"
 
 // The command line as it was given: its options and its command.
 
@@ -34,6 +35,7 @@ struct Options {
   bool add = false;  // program a chip that is not blank, or reads empty
   int slow = 1;
   std::string box;  // --box: a box definition's name or file; empty: PIC8PROG_BOX, else classic
+  PulseRules rules;        // --algorithm and --overprogram
   bool port_test = false;  // ports --test
   bool rehearse = false;   // program with VPP off, on a simulated blank chip's answers
   ProductionOptions production;

@@ -168,8 +168,14 @@ void CliProgress::warn(DeviceWarning warning, const ChipJudgement& chip) {
                                cal, chip.calibration));
       break;
     case DeviceWarning::CodeProtected:
-      say("warning", formatted("the chip is code protected: its words from 0x040 on read "
-                               "as 0x000, not as what it holds"));
+      if (chip.calibration_hidden)
+        say("warning", formatted("the chip is code protected: its words from 0x040 on read "
+                                 "as 0x000, not as what it holds"));
+      else
+        say("warning", formatted("the chip is code protected: its words from 0x040 to 0x%03X "
+                                 "read as 0x000, not as what it holds; the calibration word at "
+                                 "0x%03X still reads",
+                                 cal - 1, cal));
       break;
   }
 }
@@ -188,6 +194,11 @@ void CliProgress::refused(DeviceRefusal why, const ChipJudgement& chip) {
       break;
     case DeviceRefusal::WrongDevice:
       say("refused", formatted("not programmed: use -d 12c508 for a PIC12C508"));
+      break;
+    case DeviceRefusal::NotMovlw:
+      say("refused", formatted("not programmed: the file's calibration word 0x%03X for the erased "
+                               "cell at 0x%03X is not a MOVLW (0xCkk)",
+                               chip.calibration_wanted, chip.calibration_address));
       break;
     case DeviceRefusal::Impossible:
       say("refused", formatted("the chip can't take this file: %zu location%s need%s a 0 made 1; "

@@ -25,14 +25,27 @@ bool held(const SerialState& state, unsigned number) {
   return std::find(state.used.begin(), state.used.end(), number) != state.used.end();
 }
 
-bool no_process(int) { return false; }
+bool no_process(const SerialTaken&) { return false; }
+
+bool process_alive(const SerialTaken& t) { return station_process_alive(t.pid, t.started); }
 
 }  // namespace
 
 std::string serial_text(unsigned number) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", number & 0xFFFF);
+  char text[12];
+  std::snprintf(text, sizeof text, "%04X", number);
   return text;
+}
+
+std::string serial_taken_line(const SerialTaken& t) {
+  std::string line = "taken " + serial_text(t.number) + " " + std::to_string(t.pid) + " " + t.host;
+  return t.started.empty() ? line : line + " " + t.started;
+}
+
+std::string serial_used_in_place_line(const SerialTaken& t) {
+  std::string line = "used " + serial_text(t.number);
+  line.resize(serial_taken_line(t).size(), ' ');
+  return line;
 }
 
 std::string serial_state_text(const SerialState& state) {
@@ -40,8 +53,7 @@ std::string serial_state_text(const SerialState& state) {
   char next[8];
   std::snprintf(next, sizeof next, "%04X", state.next);
   std::string text = std::string(next) + "\n";
-  for (const SerialTaken& t : state.taken)
-    text += "taken " + serial_text(t.number) + " " + std::to_string(t.pid) + " " + t.host + "\n";
+  for (const SerialTaken& t : state.taken) text += serial_taken_line(t) + "\n";
   for (unsigned u : state.used) text += "used " + serial_text(u) + "\n";
   return text;
 }
@@ -67,6 +79,7 @@ int parse_serial_state(const std::string& text, SerialState* state, std::string*
     } else if (kind == "taken") {
       SerialTaken t;
       ok = static_cast<bool>(words >> value >> t.pid >> t.host) && hex_number(value, &t.number);
+      words >> t.started;  // not in the files of older runs
       if (ok) state->taken.push_back(t);
     } else if (kind == "used") {
       unsigned u = 0;
@@ -88,16 +101,18 @@ int parse_serial_state(const std::string& text, SerialState* state, std::string*
   return 0;
 }
 
-int serial_take(SerialState* state, unsigned step, int pid, const std::string& host,
-                bool (*alive)(int), unsigned* number) {
+int serial_take(SerialState* state, unsigned step, const SerialTaken& me,
+                bool (*alive)(const SerialTaken&), unsigned* number) {
   auto& taken = state->taken;
   taken.erase(std::remove_if(taken.begin(), taken.end(),
-                             [&](const SerialTaken& t) { return t.host == host && !alive(t.pid); }),
+                             [&](const SerialTaken& t) { return t.host == me.host && !alive(t); }),
               taken.end());
   unsigned candidate = state->next;
   while (candidate <= Last && held(*state, candidate)) candidate += step;
   if (candidate > Last) return -1;
-  taken.push_back({candidate, pid, host});
+  SerialTaken mine = me;
+  mine.number = candidate;
+  taken.push_back(mine);
   *number = candidate;
   return 0;
 }
@@ -123,28 +138,38 @@ void serial_use(SerialState* state, unsigned number, unsigned step) {
 SerialNumbers::SerialNumbers(unsigned start, unsigned step, std::string path)
     : step_(step), path_(std::move(path)) {
   memory_.next = start;
+  if (!path_.empty()) started_ = station_process_start(station_pid());
+}
+
+SerialTaken SerialNumbers::me(unsigned number) const {
+  if (path_.empty()) return {number, 0, "", ""};
+  return {number, station_pid(), station_host(), started_};
 }
 
 // Reads the state under the lock (from START when the file is missing),
-// lets f change it, and replaces the file when f returns 0.
+// lets f change it, and replaces the file when f returns 0. The file is the
+// one path names, through a link: its lock and its replacement are beside
+// it, so that every name of it shares them.
 template <typename F>
 int SerialNumbers::change(F f, std::string* error) {
   if (path_.empty()) return f(&memory_);
-  int lock = station_lock(path_, error);
+  std::string file;
+  if (station_data_file(path_, &file, error) != 0) return -1;
+  int lock = station_lock(file, error);
   if (lock < 0) return -1;
   std::string text;
   SerialState state;
   state.next = memory_.next;
   std::string why;
-  int read = station_read_file(path_, &text, error);
+  int read = station_read_file(file, &text, error);
   int status = read < 0 ? -1 : 0;
   if (read == 0 && parse_serial_state(text, &state, &why) != 0) {
     *error = path_ + ": " + why;
     status = -1;
   }
   if (status == 0 && (status = f(&state)) != 0) *error = "";
-  if (status == 0) status = station_replace_file(path_, serial_state_text(state), error);
-  station_unlock(lock, path_);
+  if (status == 0) status = station_replace_file(file, serial_state_text(state), error);
+  station_unlock(lock, file);
   return status;
 }
 
@@ -159,17 +184,20 @@ int SerialNumbers::take(unsigned* number, std::string* error) {
       [&](SerialState* s) {
         next = s->next;
         bool file = !path_.empty();
-        return serial_take(s, step_, file ? station_pid() : 0, file ? station_host() : "",
-                           file ? station_process_alive : no_process, number);
+        return serial_take(s, step_, me(0), file ? process_alive : no_process, number);
       },
       error);
   if (status != 0 && error->empty())
-    *error = "serial numbers run out: none left from " + serial_text(next) + " up to FFFF";
+    *error =
+        next > Last
+            ? "serial numbers run out: the next one would be " + serial_text(next) + ", past FFFF"
+            : "serial numbers run out: none left from " + serial_text(next) + " up to FFFF";
   return status;
 }
 
-int SerialNumbers::finish(unsigned number, bool good, std::string* error) {
-  return change(
+int SerialNumbers::finish(unsigned number, bool good, std::string* error, bool* in_place) {
+  if (in_place) *in_place = false;
+  int status = change(
       [&](SerialState* s) {
         if (good) {
           serial_use(s, number, step_);
@@ -179,6 +207,16 @@ int SerialNumbers::finish(unsigned number, bool good, std::string* error) {
         return 0;
       },
       error);
+  if (status == 0 || !good || path_.empty()) return status;
+  // The chip holds the number: its taken line must not free it when this
+  // process is gone. A failed chip's number stays taken, a gap at worst.
+  std::string file, unused;
+  if (station_data_file(path_, &file, &unused) == 0 &&
+      station_change_line_in_place(file, serial_taken_line(me(number)),
+                                   serial_used_in_place_line(me(number)), &unused) == 0 &&
+      in_place)
+    *in_place = true;
+  return status;
 }
 
 void serial_into_user_id(unsigned number, std::uint16_t* user_code) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/cli_json.h"
 #include "app/cli_loop.h"
 #include "app/command_line.h"
 #include "platform/output/output.h"
@@ -109,6 +110,7 @@ int run_two_sockets(const Options& o, const CliImage& image, int log_fd) {
       Options mine = o;
       mine.lpt = i + 1;
       mine.production.two_sockets = false;
+      cli_json_set_port("LPT" + std::to_string(i + 1));
       station_set_environment(i == 0 ? "PIC8PROG_LPT2" : "PIC8PROG_LPT1", "none");
       if (trace && *trace)
         station_set_environment("PIC8PROG_TRACE",
@@ -142,12 +144,18 @@ int run_two_sockets(const Options& o, const CliImage& image, int log_fd) {
     }
   }
   int worst = ExitOk;
+  nlohmann::ordered_json ends = nlohmann::ordered_json::array();
   for (Socket& s : sockets) {
     station_close_child_input(&s.child);
-    worst = std::max(worst, s.worst);
-    if (s.child.pid > 0) worst = std::max(worst, station_wait_child(s.child.pid));
+    int status = s.worst;
+    if (s.child.pid > 0) status = std::max(status, station_wait_child(s.child.pid));
     station_close_child_pipes(&s.child);
+    worst = std::max(worst, status);
+    ends.push_back({{"port", "LPT" + std::to_string(s.lpt)}, {"status", status}});
   }
+  // The parent's summary is the line's: both ports, each with its status.
+  cli_json_summary()["port"] = "LPT1,LPT2";
+  cli_json_summary()["sockets"] = ends;
   if (o.production.loop)
     output_printf(2, "%d chip%s: %d passed, %d failed\n", passed + failed,
                   passed + failed == 1 ? "" : "s", passed, failed);

@@ -78,6 +78,9 @@ void print_summary(const Options& o, const std::string& first, const CliImage* i
     std::fprintf(
         stderr, "  config %s; ID %s%s; checksum 0x%04X\n", config_text(image->file.config).c_str(),
         user_id_text(image->file.user_code).c_str(), SummaryNote.c_str(), image->checksum());
+  if (o.command == "program")
+    std::fprintf(stderr, "  algorithm %s, overprogram %d x N\n",
+                 pulse_algorithm_name(o.rules.algorithm), o.rules.overprogram);
   if (!note.empty()) std::fprintf(stderr, "  %s\n", note.c_str());
 }
 
@@ -100,6 +103,10 @@ void json_result_fields(const Options& o, const DeviceResult& result) {
   fields["result"] = result_name(result.outcome);
   if (!result.locations.empty()) fields["differences"] = locations_json(result.locations);
   if (!result.unprogrammed.empty()) fields["unprogrammed"] = locations_json(result.unprogrammed);
+  if (o.command == "program") {
+    fields["algorithm"] = pulse_algorithm_name(result.rules.algorithm);
+    fields["overprogram"] = result.rules.overprogram;
+  }
   if (o.command == "program" && result.outcome == DeviceOutcome::Ok) {
     fields["calibration"] = result.calibration_kept ? "kept" : "written";
     fields["largest_pulses"] = result.largest_pulses;

@@ -9,10 +9,11 @@ constexpr int ExitChipFailed = 1;  // not blank, verify differences
 constexpr int ExitBadInput = 2;    // a bad command line or file
 constexpr int ExitNoBox = 3;       // no programmer box, or a port that cannot be used
 
-// "--slow N" and "--box BOX" alone (or --slow=N, --box=BOX): the
-// full-screen program with a slowed link, or for another box. 0 when argv
-// holds only such options (ScreenSlowdown and *box are then set), -1 when it
-// is a command line.
+// --slow N, --algorithm classic|maker, --overprogram K and --box BOX (each
+// "--name VALUE" or "--name=VALUE", at most once) alone: the full-screen
+// program with a slowed link, another pulse loop or another box. 0 when argv
+// holds only such options (ScreenSlowdown, ScreenPulseRules and *box are
+// then set), -1 when it is a command line.
 int screen_options(int argc, char** argv, std::string* box);
 // N of --slow: 0, or -1 when text is not a whole number from 1 to 100.
 int parse_slowdown(std::string_view text, int* out);

@@ -3,8 +3,9 @@
 #include "platform/output/standard_streams.h"
 #include "platform/ports/ports.h"
 
-// Without arguments (or with --slow N and --box BOX alone), the full-screen program; with
-// them, one command of the command line. Every run starts from the defaults: no settings are kept.
+// Without arguments (or with --slow, --algorithm, --overprogram and --box
+// alone), the full-screen program; with them, one command of the command
+// line. Every run starts from the defaults: no settings are kept.
 // What is attached to the parallel ports comes from the environment
 // (PIC8PROG_LPT1, PIC8PROG_LPT2, PIC8PROG_TRACE).
 int main(int argc, char** argv) {

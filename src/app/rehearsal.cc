@@ -103,7 +103,10 @@ std::string timing_line(const DelayRecord& r) {
 
 int start_rehearsal(const Options& o) {
   std::string error;
-  std::string chip = o.device->type == Pic12C509 ? "chip=12c509" : "chip=12c508";
+  std::string chip = std::string("chip=") + o.device->cli_name;
+  // The simulated chip judges the run by the method it uses.
+  if (o.rules.algorithm == PulseAlgorithm::Maker)
+    chip += ",algorithm=maker,overprogram=" + std::to_string(o.rules.overprogram);
   if (ports_rehearse(o.lpt, chip, &error) != 0) {
     std::fprintf(stderr, "pic8prog: LPT%d: cannot rehearse: %s\n", o.lpt, error.c_str());
     return ExitNoBox;
@@ -125,7 +128,14 @@ int end_rehearsal(const Options& o) {
   RehearsalPortReport port = ports_rehearsal_report(o.lpt);
   const DelayRecord& r = Record;
   bool failed = r.short_delays > 0 || !port.broken_rules.empty();
-  if (!o.quiet || failed) std::fprintf(stderr, "%s\n", timing_line(r).c_str());
+  if (!o.quiet || failed) {
+    std::fprintf(stderr, "%s\n", timing_line(r).c_str());
+    if (o.rules.algorithm == PulseAlgorithm::Maker)
+      std::fprintf(stderr,
+                   "method: judged by the maker's (at most 8 attempts, %d x N more, a Load Data "
+                   "before every pulse, 10 ms on the configuration word, VPP within 9 ms)\n",
+                   o.rules.overprogram);
+  }
   const auto& rules = port.broken_rules;
   if (!rules.empty()) {
     std::fprintf(stderr, "pic8prog: the simulated chip saw %zu broken rule%s:\n", rules.size(),

@@ -4,7 +4,8 @@
 
 // pic8prog --rehearse program FILE: the whole of Program on the real port,
 // VPP never switched on, the answers of a simulated blank chip of o.device,
-// then a judgement of the run's own timing.
+// then a judgement of the run's own timing, and with --algorithm maker of
+// the maker's method as well.
 
 // Puts the rehearsal on o.lpt, takes the port (a ppdev node is claimed) and
 // clears the record of the watch. ExitOk, or ExitNoBox with the reason said

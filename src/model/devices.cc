@@ -9,13 +9,14 @@ namespace {
 
 // clang-format off
 const DeviceFacts Devices[] = {
-    //  name          cli name    layout     words user IDs calibration HEX IDs
-    {"PIC12C508",  "12c508",  Pic12C508,  512, 0x200, 0x1FF, 0x400},
-    {"PIC12C509",  "12c509",  Pic12C509, 1024, 0x400, 0x3FF, 0x800},
-    {"PIC12C508A", "12c508a", Pic12C508,  512, 0x200, 0x1FF, 0x400},
-    {"PIC12C509A", "12c509a", Pic12C509, 1024, 0x400, 0x3FF, 0x800},
-    {"PIC12CE518", "12ce518", Pic12C508,  512, 0x200, 0x1FF, 0x400},
-    {"PIC12CE519", "12ce519", Pic12C509, 1024, 0x400, 0x3FF, 0x800},
+    //  name          cli name    layout     words user IDs calibration HEX IDs  calibration
+    //                                                                           read protected
+    {"PIC12C508",  "12c508",  Pic12C508,  512, 0x200, 0x1FF, 0x400, false},
+    {"PIC12C509",  "12c509",  Pic12C509, 1024, 0x400, 0x3FF, 0x800, false},
+    {"PIC12C508A", "12c508a", Pic12C508,  512, 0x200, 0x1FF, 0x400, true},
+    {"PIC12C509A", "12c509a", Pic12C509, 1024, 0x400, 0x3FF, 0x800, true},
+    {"PIC12CE518", "12ce518", Pic12C508,  512, 0x200, 0x1FF, 0x400, true},
+    {"PIC12CE519", "12ce519", Pic12C509, 1024, 0x400, 0x3FF, 0x800, true},
 };
 
 // Parts of the family that pic8prog must not try: their names are known so

@@ -16,6 +16,9 @@ struct DeviceFacts {
   int calibration_address;
   // Byte address of the user IDs in a HEX file, as assemblers place them.
   int hex_user_id_byte;
+  // Whether the calibration word still reads under code protection (the A
+  // and CE parts); on the 12C508 and 12C509 every word from 0x040 reads 0.
+  bool calibration_readable;
 };
 
 // The row of DeviceType's own part (PIC12C508 or PIC12C509).

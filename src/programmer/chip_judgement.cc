@@ -35,7 +35,8 @@ ChipJudgement survey_chip(const ChipContents& chip, const DeviceFacts& device) {
   } else {
     j.looks_12c509_or_empty = chip.words[0x1FF] == ErasedWord;
   }
-  j.mistuned = j.calibration != ErasedWord && !is_movlw(j.calibration);
+  j.calibration_hidden = j.code_protected && !device.calibration_readable;
+  j.mistuned = !j.calibration_hidden && j.calibration != ErasedWord && !is_movlw(j.calibration);
   return j;
 }
 
@@ -43,6 +44,7 @@ ChipJudgement judge_chip(const ChipContents& chip, const ImageView& image,
                          const DeviceFacts& device) {
   ChipJudgement j = survey_chip(chip, device);
   const int n = device.words;
+  j.calibration_wanted = image.words[n - 1];
   for (int a = 0; a < n - 1; ++a)
     judge(&j, ChipLocation::Kind::Word, a, chip.words[a], image.words[a]);
   for (int k = 0; k < 4; ++k)

@@ -38,6 +38,10 @@ struct ChipJudgement {
   bool mistuned = false;               // calibration neither erased nor a MOVLW
   std::uint16_t calibration = ErasedWord;
   int calibration_address = 0;
+  // The calibration word reads 0 under code protection (12C508, 12C509):
+  // what the chip holds there is not known.
+  bool calibration_hidden = false;
+  std::uint16_t calibration_wanted = ErasedWord;  // the image's word there (judge_chip)
   // Locations that differ but can be burned, and those that can't.
   int to_add = 0;
   std::vector<ChipLocation> impossible;

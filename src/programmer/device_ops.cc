@@ -3,9 +3,6 @@
 #include "programmer/link.h"
 #include "programmer/protocol.h"
 
-// A word is tried at most this many times before it is given up.
-constexpr int MaxAttempts = 24;
-
 static void increment_address() { send_command(CmdIncrementAddress); }
 
 // Every visit to programming mode starts from the supply off, so the device
@@ -48,15 +45,20 @@ int read_chip(const DeviceFacts& device, ChipContents* chip, DeviceProgress& pro
 }
 
 // The pulse loop shared by program words and the configuration word: load,
-// pulse, read back, until the word reads as wanted, then twice as many
-// pulses again to make the cells hold. A word that never reads back right
-// gets no over-programming: more pulses cannot help a cell that did not take
-// 24 of them, and its count then shows the pulses it had; Verify reports it.
-static int pulse_word(std::uint16_t word, std::uint16_t read_mask, bool* matched) {
+// pulse, read back, until the word reads as wanted or the algorithm's
+// attempts are spent, then K times as many pulses again to make the cells
+// hold (classic: without a Load Data; maker: each after one, as Microchip
+// asks a Load Data before every Begin Programming). A word that never reads
+// back right gets no over-programming: more pulses cannot help a cell that
+// did not take its attempts, and its count then shows the pulses it had;
+// *matched says so, and Program fails the chip.
+static int pulse_word(std::uint16_t word, std::uint16_t read_mask, const PulseRules& rules,
+                      bool* matched) {
+  const int most = pulse_attempts(rules);
   int count = 0;
   int attempts = 0;
   bool took = false;
-  while (++attempts <= MaxAttempts) {
+  while (++attempts <= most) {
     load_data(word);
     delay_ticks(100);
     program_pulse();
@@ -69,21 +71,39 @@ static int pulse_word(std::uint16_t word, std::uint16_t read_mask, bool* matched
   }
   *matched = took;
   if (!took) return count;
-  for (int i = 0; i < 2 * attempts; ++i) {
+  const bool reload = rules.algorithm == PulseAlgorithm::Maker;
+  for (int i = 0; i < rules.overprogram * attempts; ++i) {
+    if (reload) load_data(word);
     program_pulse();
     ++count;
   }
   return count;
 }
 
-int program_word(std::uint16_t word, bool* matched) {
-  *matched = true;
-  if (word == ErasedWord) return 0;
-  return pulse_word(word, 0xFFFF, matched);
+// The maker's configuration word: 10 ms of programming in all, as 100
+// pulses of 100 us, each after a Load Data, then one read back on its five
+// bits.
+static int pulse_config_series(std::uint16_t word, bool* matched) {
+  int count = 0;
+  for (int i = 0; i < MakerConfigPulses; ++i) {
+    load_data(word);
+    program_pulse();
+    ++count;
+  }
+  delay_ticks(100);
+  *matched = (read_data() & 0x1F) == (word & 0x1F);
+  return count;
 }
 
-int program_config_word(std::uint16_t word, bool* matched) {
-  return pulse_word(word, 0x1F, matched);
+int program_word(std::uint16_t word, const PulseRules& rules, bool* matched) {
+  *matched = true;
+  if (word == ErasedWord) return 0;
+  return pulse_word(word, 0xFFFF, rules, matched);
+}
+
+int program_config_word(std::uint16_t word, const PulseRules& rules, bool* matched) {
+  if (rules.algorithm == PulseAlgorithm::Maker) return pulse_config_series(word, matched);
+  return pulse_word(word, 0x1F, rules, matched);
 }
 
 // The last program word holds the chip's factory oscillator calibration (a
@@ -92,7 +112,8 @@ int program_config_word(std::uint16_t word, bool* matched) {
 // only go from 1 to 0. So the word is programmed only into an erased cell: a
 // new windowed part fresh from UV erasure, onto which a saved calibration
 // value is meant to go back.
-static int program_calibration_word(std::uint16_t word, bool* matched, bool* kept) {
+static int program_calibration_word(std::uint16_t word, const PulseRules& rules, bool* matched,
+                                    bool* kept) {
   *matched = true;
   *kept = false;
   if (word == ErasedWord) return 0;
@@ -100,19 +121,19 @@ static int program_calibration_word(std::uint16_t word, bool* matched, bool* kep
     *kept = true;
     return 0;
   }
-  return program_word(word, matched);
+  return program_word(word, rules, matched);
 }
 
-int program_memory(const DeviceFacts& device, const ImageView& image, DeviceProgress& progress,
-                   bool* kept) {
+int program_memory(const DeviceFacts& device, const ImageView& image, const PulseRules& rules,
+                   DeviceProgress& progress, bool* kept) {
   *kept = false;
   if (open_visit() != VisitOk) return VisitSupplyLost;
   increment_address();
   const int n = device.words;
   for (int a = 0; a < n; ++a) {
     bool matched = true;
-    int count = a == n - 1 ? program_calibration_word(image.words[a], &matched, kept)
-                           : program_word(image.words[a], &matched);
+    int count = a == n - 1 ? program_calibration_word(image.words[a], rules, &matched, kept)
+                           : program_word(image.words[a], rules, &matched);
     if (supply_fell()) return VisitSupplyLost;
     progress.word_programmed(a, count, matched);
     increment_address();
@@ -124,7 +145,7 @@ int program_memory(const DeviceFacts& device, const ImageView& image, DeviceProg
   for (int k = 0; k < 4; ++k) {
     // A user ID location takes its nibble as a whole word, bits 4-11 zero.
     bool matched = true;
-    int count = program_word(image.user_code[k], &matched);
+    int count = program_word(image.user_code[k], rules, &matched);
     if (supply_fell()) return VisitSupplyLost;
     progress.id_programmed(k, count, matched);
     increment_address();
@@ -137,13 +158,13 @@ int program_memory(const DeviceFacts& device, const ImageView& image, DeviceProg
   return VisitOk;
 }
 
-int program_config(std::uint16_t config, DeviceProgress& progress) {
+int program_config(std::uint16_t config, const PulseRules& rules, DeviceProgress& progress) {
   // The configuration word goes last, in a visit of its own: entering
   // programming mode again is the only way back to it.
   delay_ticks(1000);
   if (power_on() != 0) return VisitSupplyLost;
   bool matched = true;
-  int count = program_config_word(config, &matched);
+  int count = program_config_word(config, rules, &matched);
   if (supply_fell()) return VisitSupplyLost;
   progress.config_programmed(count, matched);
   power_off();

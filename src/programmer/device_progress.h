@@ -35,6 +35,7 @@ enum class DeviceRefusal {
   WrongDevice,    // a PIC12C509 is selected but the chip answers as a PIC12C508
   Impossible,     // the file wants a 1 where the chip holds a 0
   NotWanted,      // a question was answered no
+  NotMovlw,       // the calibration cell reads erased and the file's word there is no MOVLW
 };
 
 // What the chip in the socket seems to be or hold, said once a read shows it.
@@ -43,7 +44,8 @@ enum class DeviceWarning {
   Looks12C508,         // a 12C509 is selected: MOVLW at 0x1FF, none at 0x3FF
   Looks12C509OrEmpty,  // a 12C508 is selected and 0x1FF reads erased
   Mistuned,            // the calibration word is neither erased nor a MOVLW
-  CodeProtected,       // Read: the chip is protected, words from 0x040 read 0
+  CodeProtected,       // Read: the chip is protected, words from 0x040 read 0 (on the
+                       // A and CE parts all but the calibration word)
 };
 
 class DeviceProgress {

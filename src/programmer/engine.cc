@@ -171,6 +171,12 @@ DeviceOutcome judge_before_burning(const DeviceJob& job, DeviceProgress& progres
     result->locations = j.impossible;
     return refuse(DeviceRefusal::Impossible, j, progress);
   }
+  // An erased calibration cell takes the file's word, and the oscillator
+  // trims itself with it as a MOVLW at start-up: anything else would burn a
+  // chip that can never run its internal oscillator right.
+  if (j.calibration == ErasedWord && j.calibration_wanted != ErasedWord &&
+      !is_movlw(j.calibration_wanted))
+    return refuse(DeviceRefusal::NotMovlw, j, progress);
   if (j.empty && !progress.ask(DeviceQuestion::EmptySocket, j))
     return refuse(DeviceRefusal::NotWanted, j, progress);
   if (!j.blank && !progress.ask(DeviceQuestion::NotBlank, j))
@@ -205,7 +211,7 @@ DeviceOutcome run_program(const DeviceJob& job, DeviceProgress& progress, Device
   if (outcome != DeviceOutcome::Ok) return outcome;
 
   progress.phase(DevicePhase::Programming, device.words);
-  int end = program_memory(device, view_of(job), progress, &result->calibration_kept);
+  int end = program_memory(device, view_of(job), job.rules, progress, &result->calibration_kept);
   if (end != VisitOk) return visit_outcome(end, progress);
 
   if ((*job.config & ConfigCpOff) == 0) {
@@ -213,7 +219,7 @@ DeviceOutcome run_program(const DeviceJob& job, DeviceProgress& progress, Device
     if (outcome != DeviceOutcome::Ok) return outcome;
   }
   progress.phase(DevicePhase::Config, 1);
-  end = program_config(*job.config, progress);
+  end = program_config(*job.config, job.rules, progress);
   if (end != VisitOk) return visit_outcome(end, progress);
 
   outcome = verify(job, progress);
@@ -250,6 +256,7 @@ DeviceOutcome run_job(const DeviceJob& job, DeviceProgress& progress, DeviceResu
 
 DeviceResult run_device_job(const DeviceJob& job, DeviceProgress& progress) {
   DeviceResult result;
+  result.rules = job.rules;
   {
     RealtimeScope realtime;
     LinkScope link({job.port, job.slowdown, job.watch});

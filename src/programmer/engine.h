@@ -7,6 +7,7 @@
 #include "programmer/chip_judgement.h"
 #include "programmer/device_progress.h"
 #include "programmer/link.h"
+#include "programmer/pulse_rules.h"
 
 // The one entry of a device operation, for the screen and the command line
 // alike. It owns every step around the work: the link's state (one
@@ -31,6 +32,8 @@ struct DeviceJob {
   // Blank check of every location (words 0 to N-2, user IDs, configuration
   // word) instead of words 0 to N-3 alone.
   bool whole_blank_check = false;
+  // Program: how each location is pulsed.
+  PulseRules rules;
 };
 
 enum class DeviceOutcome {
@@ -58,6 +61,7 @@ struct DeviceResult {
   int compared_words = 0;         // Verify: program words compared
   int largest_pulses = 0;         // Program: the most pulses a location took
   std::vector<int> pulse_counts;  // Program: how many locations took k pulses, by k
+  PulseRules rules;               // Program: how it pulsed (the job's rules)
   std::string trace_notice;       // a trace that had to stop, said once
 };
 

@@ -87,10 +87,10 @@ std::uint64_t LinkMinimumTicks = 0;
 // 0xFFFF - n, a fall of n: at least n ticks since pulse_timer_start, the
 // programming pulse carrying its own margin in ProgramPulseTicks.
 
-void delay_ticks(std::uint16_t n) {
-  // A slowed link waits n x its slowdown ticks, in stretches the 16-bit
-  // counter can time; at 1 it is the one wait it always was.
-  std::uint32_t ticks = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(Link.slowdown);
+namespace {
+
+// Waits more than ticks ticks, in stretches the 16-bit counter can time.
+void wait_ticks(std::uint32_t ticks) {
   const LinkDelayWatch* watch = Link.watch;
   if (watch) watch->begin(LinkDelayKind::Wait);
   const std::uint32_t minimum = ticks;
@@ -103,6 +103,19 @@ void delay_ticks(std::uint16_t n) {
     ticks -= stretch;
   } while (ticks > 0);
   if (watch) watch->end(LinkDelayKind::Wait, minimum);
+}
+
+}  // namespace
+
+void delay_ticks(std::uint16_t n) {
+  // A slowed link waits n x its slowdown ticks; at 1 it is the one wait it
+  // always was.
+  wait_ticks(static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(Link.slowdown));
+}
+
+void delay_ticks_at_most(std::uint16_t n, std::uint32_t most) {
+  std::uint32_t ticks = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(Link.slowdown);
+  wait_ticks(ticks < most ? ticks : most < n ? n : most);
 }
 
 void frame_gap() {
@@ -135,7 +148,10 @@ void pulse_timer_wait(std::uint16_t n) {
 int power_on() {
   clear_latch_bits(BoxDataRelease);
   clear_latch_bits(BoxVddOff);
-  delay_ticks(1000);
+  // VDD settles before the sense test, but VPP must follow within 9 ms, or
+  // a running oscillator could move the program counter before programming
+  // mode is entered: --slow stretches this wait no further than 8.5 ms.
+  delay_ticks_at_most(1000, VddToVppMostTicks);
   if (read_sense() == 0) {
     // The box lost its supply: VDD goes off again before anything else, so
     // that no report and no wait for a key happens with it switched on.

@@ -59,6 +59,9 @@ extern std::uint64_t LinkMinimumTicks;
 // scope's to give back.
 void timer_init();
 void delay_ticks(std::uint16_t n);
+// delay_ticks, but never stretched by the slowdown past most ticks (and
+// never shorter than n).
+void delay_ticks_at_most(std::uint16_t n, std::uint32_t most);
 // Waits until at least 2 ticks of timer channel 2 have passed, reading its
 // running count without reloading it, so that a pulse being timed on the same
 // channel goes on undisturbed. Writes nothing to the programmer port.
@@ -69,6 +72,10 @@ void pulse_timer_wait(std::uint16_t n);
 // The device needs clock and data held low for 5 us after VPP rises:
 // delay_ticks(VppHoldDelay) lasts 6 ticks (5.03 us).
 constexpr std::uint16_t VppHoldDelay = 5;
+
+// The longest wait from VDD to VPP, whatever the slowdown: 10100 ticks
+// (8.46 ms), below the 9 ms within which the chip wants VPP.
+constexpr std::uint32_t VddToVppMostTicks = 10100;
 
 // Switches VDD on, checks the sense line, then raises VPP: programming mode.
 // 0, or -1 when the sense line stayed low (the box lost its supply): VDD is

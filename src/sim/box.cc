@@ -54,6 +54,7 @@ struct SimBox::State {
   // have been held low since: hold_open until SimVppHoldNs have passed.
   bool hold_open = false;
   std::uint64_t vpp_rise_ns = 0;
+  std::uint64_t vdd_rise_ns = 0;  // the latest time VDD went on
   SimStore store;
   std::string open_error;
   // The level on the device's data pin: the box's driver when it is on, else
@@ -126,11 +127,18 @@ void SimBox::write_data(std::uint8_t value, std::uint64_t t_ns) {
   if (chip_present && clock_level(old) != clock_level(value) && !vdd_on(value))
     sim_log_rule(&s.log, t_ns, "clock edge while the chip is unpowered");
 
+  if (!vdd_on(old) && vdd_on(value)) s.vdd_rise_ns = t_ns;
   if (chip_present && !vpp_on(old) && vpp_on(value)) {
     bool good = true;
     if (!vdd_on(old)) {
       sim_log_rule(&s.log, t_ns, "VPP raised while VDD is off");
       good = false;
+    } else if (s.options.algorithm == SimAlgorithm::Maker &&
+               t_ns - s.vdd_rise_ns > SimMakerVppWithinNs) {
+      // A running oscillator may have moved the program counter by then.
+      sim_log_rule(
+          &s.log, t_ns,
+          "VPP raised " + sim_format_us(t_ns - s.vdd_rise_ns) + " after VDD, later than 9 ms");
     }
     // Both before and after the write: a level that changes with VPP races it.
     if (clock_level(old) || clock_level(value)) {

@@ -5,6 +5,8 @@
 SimChip::SimChip(const SimOptions& options)
     : device(options.device),
       program(sim_program_words(options.device), SimErased),
+      algorithm(options.algorithm),
+      overprogram(options.overprogram),
       calibration_(options.calibration & 0xFFF),
       slow_(options.slow),
       stuck_(options.stuck) {
@@ -27,7 +29,12 @@ std::uint16_t* SimChip::cell(std::uint16_t at) {
 
 std::uint16_t SimChip::read_word(std::uint16_t at) const {
   if (at == SimConfigAddress) return config;
-  if (at < id_base()) return code_protected() && at >= SimProtectedFrom ? 0 : program[at];
+  if (at < id_base()) {
+    // The A and CE parts keep their calibration word (the last) readable.
+    bool hidden = code_protected() && at >= SimProtectedFrom &&
+                  !(at == id_base() - 1 && sim_calibration_readable(device));
+    return hidden ? 0 : program[at];
+  }
   if (at < id_base() + 4) return ids[at - id_base()];
   return 0;
 }

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/maker_rules.h"
 #include "sim/options.h"
 #include "sim/rule_log.h"
 
-// A PIC12C508 or PIC12C509: its EPROM cells and its serial programming
+// A PIC12C508 or PIC12C509 (or a part of their family with the same
+// memory: 12C508A, 12C509A, 12CE518, 12CE519): its EPROM cells and its serial programming
 // interface, as Microchip documents them for programming the PIC12C5XX.
 //
 // Addresses in programming mode: the configuration word is 0xFFF and is
@@ -65,10 +67,15 @@ class SimChip {
   bool pulse_on = false;
   std::uint64_t pulse_start_ns = 0;
   int good_pulses = 0;  // pulses of 100 us or more at this address
+  // The method the host is judged by besides timing, and what it did at
+  // this address (maker_rules.h).
+  SimAlgorithm algorithm = SimAlgorithm::Classic;
+  int overprogram = SimMakerOverprogram;
+  SimMakerWatch maker;
 
   int program_words() const { return static_cast<int>(program.size()); }
   std::uint16_t id_base() const { return static_cast<std::uint16_t>(program.size()); }
-  std::uint16_t address_top() const { return device == SimDevice::Part12C508 ? 0x3FF : 0x7FF; }
+  std::uint16_t address_top() const { return program.size() == 0x200 ? 0x3FF : 0x7FF; }
   bool code_protected() const { return (config & SimConfigCodeProtect) == 0; }
   // The cell at address, or null at a reserved location.
   std::uint16_t* cell(std::uint16_t at);

@@ -87,7 +87,8 @@ int sim_chip_parse(std::string_view text, SimChip* chip, std::string* error) {
     if (item == 0) {
       if (tokens[0] != "device" || tokens.size() != 2)
         return fail("expected \"device 12c508\" or \"device 12c509\"");
-      if (tokens[1] != "12c508" && tokens[1] != "12c509") return fail("unknown device");
+      SimDevice named;
+      if (!sim_device_named(tokens[1], &named)) return fail("unknown device");
       if (tokens[1] != sim_device_name(read.device, SimNameCase::Lower))
         return fail("the file holds a " + std::string(tokens[1]) + ", the box is set for a " +
                     sim_device_name(read.device, SimNameCase::Lower));

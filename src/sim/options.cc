@@ -5,13 +5,51 @@
 
 #include "platform/ascii.h"
 
-const char* sim_device_name(SimDevice device, SimNameCase name_case) {
-  bool upper = name_case == SimNameCase::Upper;
-  if (device == SimDevice::Part12C508) return upper ? "12C508" : "12c508";
-  return upper ? "12C509" : "12c509";
+namespace {
+
+struct SimPart {
+  SimDevice device;
+  const char* lower;
+  const char* upper;
+  int words;
+  bool calibration_readable;  // under code protection
+};
+// clang-format off
+const SimPart SimParts[] = {
+    {SimDevice::Part12C508,  "12c508",  "12C508",  0x200, false},
+    {SimDevice::Part12C509,  "12c509",  "12C509",  0x400, false},
+    {SimDevice::Part12C508A, "12c508a", "12C508A", 0x200, true},
+    {SimDevice::Part12C509A, "12c509a", "12C509A", 0x400, true},
+    {SimDevice::Part12CE518, "12ce518", "12CE518", 0x200, true},
+    {SimDevice::Part12CE519, "12ce519", "12CE519", 0x400, true},
+};
+// clang-format on
+
+const SimPart& part(SimDevice device) {
+  for (const SimPart& p : SimParts)
+    if (p.device == device) return p;
+  return SimParts[0];
 }
 
-int sim_program_words(SimDevice device) { return device == SimDevice::Part12C508 ? 0x200 : 0x400; }
+}  // namespace
+
+const char* sim_device_name(SimDevice device, SimNameCase name_case) {
+  return name_case == SimNameCase::Upper ? part(device).upper : part(device).lower;
+}
+
+bool sim_device_named(std::string_view name, SimDevice* device) {
+  for (const SimPart& p : SimParts) {
+    if (name == p.lower || name == p.upper) {
+      *device = p.device;
+      return true;
+    }
+  }
+  return false;
+}
+
+int sim_program_words(SimDevice device) { return part(device).words; }
+
+bool sim_calibration_readable(SimDevice device) { return part(device).calibration_readable; }
 
 int sim_parse_hex_word(std::string_view digits) {
   if (digits.empty() || digits.size() > 3) return -1;
@@ -150,10 +188,12 @@ int parse_log(std::string_view value, SimOptions* out) {
 }
 
 // Every option but nochip takes a value.
-constexpr const char* ValueKeys[] = {"chip", "file",    "sense",      "pulses", "stuck",
-                                     "cal",  "latency", "sense-drop", "log"};
+constexpr const char* ValueKeys[] = {"chip",  "file",      "sense",      "pulses",
+                                     "stuck", "cal",       "latency",    "sense-drop",
+                                     "log",   "algorithm", "overprogram"};
 constexpr char UnknownOption[] =
-    "unknown option (chip, file, nochip, sense, pulses, stuck, cal, latency, sense-drop, log)";
+    "unknown option (chip, file, nochip, sense, pulses, stuck, cal, latency, sense-drop, log, "
+    "algorithm, overprogram)";
 
 int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>* given,
                std::string* error) {
@@ -190,15 +230,24 @@ int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>*
     return parse_sense_drop(value, out) == 0 ? 0 : bad("expected an access count, 1 to 999999999");
   if (key == "latency")
     return parse_latency(value, out) == 0 ? 0 : bad("expected microseconds, 1 to 1000");
+  if (key == "algorithm") {
+    if (value == "classic")
+      out->algorithm = SimAlgorithm::Classic;
+    else if (value == "maker")
+      out->algorithm = SimAlgorithm::Maker;
+    else
+      return bad("expected classic or maker");
+    return 0;
+  }
+  if (key == "overprogram") {
+    int k = parse_count(value);
+    if (k < 1 || k > SimMaxOverprogram) return bad("expected a factor, 1 to 30");
+    out->overprogram = k;
+    return 0;
+  }
   if (key == "chip") {
-    for (SimDevice device : {SimDevice::Part12C508, SimDevice::Part12C509}) {
-      if (value == sim_device_name(device, SimNameCase::Lower) ||
-          value == sim_device_name(device, SimNameCase::Upper)) {
-        out->device = device;
-        return 0;
-      }
-    }
-    return bad("expected 12c508 or 12c509");
+    if (sim_device_named(value, &out->device)) return 0;
+    return bad("expected 12c508, 12c509, 12c508a, 12c509a, 12ce518 or 12ce519");
   }
   if (key == "file") {
     if (value.empty()) return bad("needs a path");

@@ -13,7 +13,8 @@ void start_frame(SimChip* chip, SimFrame frame) {
   chip->shift = 0;
 }
 
-void increment_address(SimChip* chip) {
+void increment_address(SimChip* chip, std::uint64_t t_ns, SimRuleLog* log) {
+  sim_maker_leave(chip, t_ns, log);
   // The configuration word sits outside the counter's range: incrementing
   // from it starts program memory, and the top of the range wraps to 0.
   if (chip->address == SimConfigAddress || chip->address >= chip->address_top())
@@ -26,6 +27,7 @@ void increment_address(SimChip* chip) {
 void end_pulse(SimChip* chip, std::uint64_t t_ns, SimRuleLog* log) {
   chip->pulse_on = false;
   std::uint64_t length = t_ns - chip->pulse_start_ns;
+  sim_maker_end_pulse(chip, length);
   if (length < SimMinPulseNs) {
     char text[120];
     std::snprintf(text, sizeof text, "programming pulse of %s at 0x%03X, shorter than 100 us",
@@ -54,9 +56,13 @@ void run_command(SimChip* chip, int code, std::uint64_t t_ns, SimRuleLog* log) {
   chip->command_end_ns = t_ns;
   switch (code) {
     case SimCmdLoadData: start_frame(chip, SimFrame::LoadData); return;
-    case SimCmdReadData: start_frame(chip, SimFrame::ReadData); return;
-    case SimCmdIncrementAddress: increment_address(chip); break;
+    case SimCmdReadData:
+      sim_maker_read(chip, t_ns, log);
+      start_frame(chip, SimFrame::ReadData);
+      return;
+    case SimCmdIncrementAddress: increment_address(chip, t_ns, log); break;
     case SimCmdBeginProgramming:
+      sim_maker_begin_pulse(chip, t_ns, log);
       if (!chip->pulse_on) {
         chip->pulse_on = true;
         chip->pulse_start_ns = t_ns;
@@ -85,12 +91,14 @@ void sim_chip_enter_programming(SimChip* chip) {
   chip->programming = true;
   chip->address = SimConfigAddress;
   chip->good_pulses = 0;
+  chip->maker = SimMakerWatch{};
   idle_interface(chip);
 }
 
 void sim_chip_leave_programming(SimChip* chip, std::uint64_t t_ns, SimRuleLog* log) {
   if (!chip->programming) return;
   if (chip->pulse_on) sim_log_rule(log, t_ns, "programming mode left during a programming pulse");
+  sim_maker_leave(chip, t_ns, log);
   chip->programming = false;
   idle_interface(chip);
 }
@@ -127,6 +135,7 @@ void sim_chip_clock_fall(SimChip* chip, int data_level, std::uint64_t t_ns, SimR
     case SimFrame::LoadData:
       if (chip->frame_bit == 16) {
         chip->data_latch = static_cast<std::uint16_t>((chip->shift >> 1) & 0xFFF);
+        sim_maker_load(chip);
         start_frame(chip, SimFrame::Command);
       }
       return;

@@ -117,6 +117,11 @@ class ScreenRun : public DeviceProgress {
       case DeviceRefusal::WrongDevice:
         std::snprintf(text, sizeof text, "Chip looks like a PIC12C508: not programmed");
         break;
+      case DeviceRefusal::NotMovlw:
+        std::snprintf(text, sizeof text,
+                      "Calibration word %03X for %03X is no MOVLW: not programmed",
+                      j.calibration_wanted, static_cast<unsigned>(j.calibration_address));
+        break;
       case DeviceRefusal::Impossible:
         std::snprintf(text, sizeof text,
                       "Chip can't take this file: %zu words need a 0 made 1 (first at %s)",
@@ -127,18 +132,29 @@ class ScreenRun : public DeviceProgress {
   }
 
   // Row 1 shows the latest program word, row 2 the latest user ID, row 0
-  // the configuration word; each line is rewritten in place.
+  // the configuration word; each line is rewritten in place. A count of
+  // three digits (the maker's configuration word, a large --overprogram)
+  // takes the space before it, so the line keeps its width.
   void word_programmed(int address, int count, bool) override {
     wn_locate(programming_, 1, 0);
-    wn_printf(programming_, "Address      %3x  %2d cycles", address, count);
+    if (count > 99)
+      wn_printf(programming_, "Address      %3x %3d cycles", address, count);
+    else
+      wn_printf(programming_, "Address      %3x  %2d cycles", address, count);
   }
   void id_programmed(int index, int count, bool) override {
     wn_locate(programming_, 2, 0);
-    wn_printf(programming_, "User Code    %3x  %2d cycles", index, count);
+    if (count > 99)
+      wn_printf(programming_, "User Code    %3x %3d cycles", index, count);
+    else
+      wn_printf(programming_, "User Code    %3x  %2d cycles", index, count);
   }
   void config_programmed(int count, bool) override {
     wn_locate(programming_, 0, 0);
-    wn_printf(programming_, "Config word       %2d cycles", count);
+    if (count > 99)
+      wn_printf(programming_, "Config word      %3d cycles", count);
+    else
+      wn_printf(programming_, "Config word       %2d cycles", count);
   }
   // Esc between locations ends programming; any other key is dropped.
   bool stop_now() override { return wn_keyready() && wn_key() == KeyEsc; }
@@ -218,6 +234,7 @@ DeviceJob screen_job(DeviceOp op) {
   job.words = CodeBuffer;
   job.config = &ConfigWord;
   job.user_code = UserCode;
+  job.rules = ScreenPulseRules;
   return job;
 }
 

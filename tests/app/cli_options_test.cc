@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "app/cli_option_table.h"
+#include "app/command_line.h"
 #include "model/config_names.h"
+#include "model/device_image.h"
+#include "programmer/pulse_rules.h"
 
 namespace {
 
@@ -69,6 +72,9 @@ TEST(CliOptions, RefusalsNameTheOptionAsTyped) {
       {{"blank", "-d"}, "option '-d' needs a value"},
       {{"--wd=maybe", "blank"}, "--wd takes on or off, not 'maybe'"},
       {{"--slow", "0", "blank"}, "--slow takes a whole number from 1 to 100, not '0'"},
+      {{"--algorithm", "fast", "program", "f"}, "--algorithm takes classic or maker, not 'fast'"},
+      {{"--overprogram=0", "program", "f"}, "--overprogram takes a whole number from 1 to 30"},
+      {{"--overprogram", "31", "program", "f"}, "--overprogram takes a whole number from 1 to 30"},
       {{"--id", "0x12", "blank"}, "--id takes exactly four hex digits, not '0x12'"},
       {{"--id", "123", "blank"}, "--id takes exactly four hex digits, not '123'"},
       {{"--port=lpt3", "blank"}, "--port: unknown port 'lpt3' (lpt1, lpt2 or lpt1,lpt2)"},
@@ -84,6 +90,74 @@ TEST(CliOptions, RefusalsNameTheOptionAsTyped) {
     EXPECT_EQ(p.status, 2);
     EXPECT_EQ(p.stderr_text.find(std::string("pic8prog: ") + c.message), 0u) << p.stderr_text;
   }
+}
+
+// Each algorithm brings its own factor; --overprogram sets it for either.
+TEST(CliOptions, AlgorithmAndOverprogramFactor) {
+  const struct {
+    std::vector<std::string> args;
+    PulseAlgorithm algorithm;
+    int factor;
+  } cases[] = {
+      {{"program", "f"}, PulseAlgorithm::Classic, 2},
+      {{"--algorithm", "MAKER", "program", "f"}, PulseAlgorithm::Maker, 11},
+      {{"program", "f", "--overprogram=30"}, PulseAlgorithm::Classic, 30},
+      {{"--overprogram", "1", "--algorithm=maker", "program", "f"}, PulseAlgorithm::Maker, 1},
+      {{"--algorithm=classic", "program", "f"}, PulseAlgorithm::Classic, 2},
+  };
+  for (const auto& c : cases) {
+    Parsed p = parse(c.args);
+    ASSERT_EQ(p.status, 0) << p.stderr_text;
+    EXPECT_EQ(p.options.rules.algorithm, c.algorithm);
+    EXPECT_EQ(p.options.rules.overprogram, c.factor);
+  }
+}
+
+// --slow, --algorithm, --overprogram and --box alone start the full-screen
+// program with them; anything more is a command line.
+TEST(CliOptions, TheScreensOptionsAloneSetItsLinkAndPulseLoop) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    PulseAlgorithm algorithm;
+    int factor;
+    int slow;
+    const char* box = "";
+  } cases[] = {
+      {{"--algorithm", "maker"}, 0, PulseAlgorithm::Maker, 11, 1},
+      {{"--box", "vpp-control", "--slow=2"}, 0, PulseAlgorithm::Classic, 2, 2, "vpp-control"},
+      {{"--box=my.box"}, 0, PulseAlgorithm::Classic, 2, 1, "my.box"},
+      {{"--box", "a", "--box", "b"}, -1, PulseAlgorithm::Classic, 2, 1},
+      {{"--box="}, -1, PulseAlgorithm::Classic, 2, 1},
+      {{"--slow=3", "--algorithm=maker", "--overprogram", "5"}, 0, PulseAlgorithm::Maker, 5, 3},
+      {{"--overprogram=4"}, 0, PulseAlgorithm::Classic, 4, 1},
+      {{"--slow", "7"}, 0, PulseAlgorithm::Classic, 2, 7},
+      {{"--algorithm", "maker", "blank"}, -1, PulseAlgorithm::Classic, 2, 1},
+      {{"--algorithm", "fast"}, -1, PulseAlgorithm::Classic, 2, 1},
+      {{"--slow", "2", "--slow", "3"}, -1, PulseAlgorithm::Classic, 2, 1},
+      {{"--algorithm"}, -1, PulseAlgorithm::Classic, 2, 1},
+      {{"--overprogram", "31"}, -1, PulseAlgorithm::Classic, 2, 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "pic8prog");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ScreenPulseRules = PulseRules{};
+    ScreenSlowdown = 1;
+    SCOPED_TRACE(args[1]);
+    std::string box = "unset";
+    EXPECT_EQ(screen_options(static_cast<int>(args.size()), argv.data(), &box), c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(box, c.box);
+    }
+    EXPECT_EQ(ScreenPulseRules.algorithm, c.algorithm);
+    EXPECT_EQ(ScreenPulseRules.overprogram, c.factor);
+    EXPECT_EQ(ScreenSlowdown, c.slow);
+  }
+  ScreenPulseRules = PulseRules{};
+  ScreenSlowdown = 1;
 }
 
 TEST(CliOptions, ConfigTakesTheIncludeFilesNames) {

@@ -112,6 +112,23 @@ TEST_F(RehearsalTest, VppHeldOffIsTheBoxDefinitionsVppLine) {
   for (std::uint8_t data : wire_writes()) ASSERT_EQ(data & VppOffBit, VppOffBit);
 }
 
+// With --algorithm maker the simulated chip judges the run by the maker's
+// method too, with the factor the run used.
+TEST_F(RehearsalTest, AMakerRunIsJudgedByTheMakersMethod) {
+  for (const char* factor : {"11", "4"}) {
+    SCOPED_TRACE(factor);
+    ASSERT_EQ(run({"-d", "12c508a", "--algorithm", "maker", "--overprogram", factor, "--rehearse",
+                   "program", scratch_.path("prog.obj")}),
+              0)
+        << stderr_;
+    EXPECT_TRUE(said("timing: every minimum met")) << stderr_;
+    EXPECT_TRUE(said(std::string("method: judged by the maker's (at most 8 attempts, ") + factor +
+                     " x N more"))
+        << stderr_;
+    EXPECT_FALSE(said("broken rule")) << stderr_;
+  }
+}
+
 TEST_F(RehearsalTest, DelaysCutShortFailTheRehearsal) {
   // A timer that runs twice too fast: every delay of the link lasts half
   // its minimum, programming pulses included.
@@ -167,6 +184,8 @@ TEST_F(RehearsalTest, EveryOptionEitherRehearsesOrIsRefusedBeforeThePort) {
       {"add", {"--add"}, false},
       {"slow", {"--slow", "2"}, false},
       {"box", {"--box", "classic"}, false},
+      {"algorithm", {"--algorithm", "maker"}, false},
+      {"overprogram", {"--overprogram", "5"}, false},
       {"rehearse", {"--rehearse"}, false},
       {"json", {"--json"}, false},
       {"progress", {"--progress", "lines"}, false},

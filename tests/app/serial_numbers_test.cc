@@ -9,7 +9,9 @@
 
 namespace {
 
-bool alive(int pid) { return pid != 99; }  // 99 is a run that ended without a word
+// 99 is a run that ended without a word.
+bool alive(const SerialTaken& t) { return t.pid != 99; }
+SerialTaken holder(int pid) { return {0, pid, "h", ""}; }
 
 struct Step {
   char op;          // t: take, u: use, g: give back
@@ -42,7 +44,7 @@ TEST(SerialNumbers, NoGapAndNoRepeatAcrossTwoSockets) {
     SCOPED_TRACE(std::string(1, s.op) + " " + std::to_string(s.number));
     if (s.op == 't') {
       unsigned got = 0;
-      ASSERT_EQ(serial_take(&state, 2, s.pid, "h", alive, &got), 0);
+      ASSERT_EQ(serial_take(&state, 2, holder(s.pid), alive, &got), 0);
       EXPECT_EQ(got, s.number);
     } else if (s.op == 'u') {
       serial_use(&state, s.number, 2);
@@ -61,13 +63,13 @@ TEST(SerialNumbers, TheLastNumberIsFFFF) {
   SerialState state;
   state.next = 0xFFFE;
   unsigned got = 0;
-  ASSERT_EQ(serial_take(&state, 1, 1, "h", alive, &got), 0);
+  ASSERT_EQ(serial_take(&state, 1, holder(1), alive, &got), 0);
   serial_use(&state, got, 1);
-  ASSERT_EQ(serial_take(&state, 1, 1, "h", alive, &got), 0);
+  ASSERT_EQ(serial_take(&state, 1, holder(1), alive, &got), 0);
   EXPECT_EQ(got, 0xFFFFu);
   serial_use(&state, got, 1);
   EXPECT_EQ(serial_state_text(state), "10000\n");
-  EXPECT_EQ(serial_take(&state, 1, 1, "h", alive, &got), -1);
+  EXPECT_EQ(serial_take(&state, 1, holder(1), alive, &got), -1);
   EXPECT_EQ(serial_state_text(state), "10000\n");
 }
 

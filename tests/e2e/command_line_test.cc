@@ -573,3 +573,97 @@ TEST_F(CommandLine, WarningsFitEightyColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A location that takes its word only at the ninth pulse: the classic loop
+// gets it there, the maker's method gives up after eight and fails the chip.
+// The summary, --json and the log name the algorithm and its factor.
+TEST_F(CommandLine, TheAlgorithmDecidesAndEveryRecordNamesIt) {
+  write_obj("prog.obj", some_words(8));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* algorithm;
+    int factor;
+  } cases[] = {{{}, 0, "classic", 2},
+               {{"--algorithm", "maker"}, 1, "maker", 11},
+               {{"--algorithm=maker", "--overprogram=3"}, 1, "maker", 3},
+               {{"--overprogram", "5"}, 0, "classic", 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.algorithm + std::to_string(c.factor));
+    fs::remove(path("chip.txt"));
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"--json", "--progress=none", "--log", "log.json", "program", "prog.obj"})
+      args.push_back(a);
+    std::string out;
+    ExitResult r = run(args, "chip=12c508,pulses=3:9", &out);
+    EXPECT_EQ(r.status, c.status) << r.stderr_text;
+    const nlohmann::json s = json_lines(out).back();
+    EXPECT_EQ(s["algorithm"], c.algorithm);
+    EXPECT_EQ(s["overprogram"], c.factor);
+    if (c.status == 0) {
+      EXPECT_EQ(s["largest_pulses"], 9 * (1 + c.factor));
+      std::string line = "  algorithm " + std::string(c.algorithm) + ", overprogram " +
+                         std::to_string(c.factor) + " x N\n";
+      EXPECT_NE(r.stderr_text.find(line), std::string::npos) << r.stderr_text;
+    } else {
+      EXPECT_EQ(s["unprogrammed"][0]["location"], "0x003");
+      EXPECT_NE(r.stderr_text.find("1 location did not program after its last pulse"),
+                std::string::npos)
+          << r.stderr_text;
+    }
+    std::string log = read_text("log.json");
+    nlohmann::json record = nlohmann::json::parse(log.substr(log.rfind('\n', log.size() - 2) + 1));
+    EXPECT_EQ(record["pulses"]["algorithm"], c.algorithm);
+    EXPECT_EQ(record["pulses"]["overprogram"], c.factor);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The family on the command line: a protected A part reads its calibration
+// word back and says so; a file's calibration word that is no MOVLW never
+// goes into an erased cell.
+TEST_F(CommandLine, TheFamilysCalibrationWord) {
+  write_obj("prog.obj", some_words(4));
+  for (const char* part : {"12c508", "12c508a"}) {
+    SCOPED_TRACE(part);
+    fs::remove(path("chip.txt"));
+    std::string chip = std::string("chip=") + part + ",cal=C40";
+    ASSERT_EQ(run({"-q", "-d", part, "--cp", "on", "program", "prog.obj"}, chip).status, 0);
+    fs::remove(path("back.obj"));
+    ExitResult r = run({"-d", part, "read", "back.obj"}, chip);
+    EXPECT_EQ(r.status, 0) << r.stderr_text;
+    std::string back = read_text("back.obj");
+    ASSERT_EQ(back.size(), 1024u);
+    bool a_part = part[6] == 'a';
+    EXPECT_EQ(back.substr(0x1FF * 2), a_part ? std::string("\x40\x0C", 2) : std::string(2, '\0'));
+    // The warning as one line, without the breaks that fit it to 80 columns.
+    std::string said = r.stderr_text;
+    for (std::size_t at; (at = said.find("\n  ")) != std::string::npos;) said.replace(at, 3, " ");
+    EXPECT_NE(said.find(a_part ? "from 0x040 to 0x1FE read as 0x000, not as what it holds; the "
+                                 "calibration word at 0x1FF still reads"
+                               : "its words from 0x040 on read as 0x000"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(r.stderr_text.find("mistuned"), std::string::npos) << r.stderr_text;
+  }
+
+  std::vector<std::uint16_t> words = some_words(4);
+  words.resize(512, 0x0FFF);
+  words[511] = 0x123;
+  write_obj("badcal.obj", words);
+  fs::remove(path("chip.txt"));
+  ExitResult r = run({"--add", "program", "badcal.obj"}, "chip=12c508,cal=FFF");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.stderr_text.find("not programmed: the file's calibration word 0x123 for the erased "
+                               "cell at 0x1FF is not a MOVLW (0xCkk)"),
+            std::string::npos)
+      << r.stderr_text;
+  EXPECT_EQ(read_text("chip.txt").find("025"), std::string::npos) << "no word was burned";
+}
+
+}  // namespace

@@ -110,28 +110,43 @@ TEST_F(DeviceOpsTest, ProgramKeepsTheChipsCalibrationWordAndFillsAnErasedOne) {
   }
 }
 
-TEST_F(DeviceOpsTest, PulseCountsAreThreeTimesThePulsesAWordNeeded) {
+TEST_F(DeviceOpsTest, PulseCountsFollowTheAlgorithmAndItsFactor) {
+  const PulseRules classic = default_pulse_rules(PulseAlgorithm::Classic);
+  const PulseRules maker = default_pulse_rules(PulseAlgorithm::Maker);
   const struct {
     const char* options;
+    PulseRules rules;
     int count;
-  } cases[] = {{"", 3},
-               {"pulses=0:2", 6},
-               {"pulses=0:5", 15},
-               {"pulses=0:24", 72},
+    bool matched;
+  } cases[] = {{"", classic, 3, true},
+               {"pulses=0:2", classic, 6, true},
+               {"pulses=0:5", classic, 15, true},
+               {"pulses=0:24", classic, 72, true},
                // Never reads back: 24 attempts and no over-programming.
-               {"stuck=0", 24},
-               {"pulses=0:25", 24}};
+               {"stuck=0", classic, 24, false},
+               {"pulses=0:25", classic, 24, false},
+               {"pulses=0:9", classic, 27, true},
+               {"pulses=0:3", {PulseAlgorithm::Classic, 5}, 18, true},
+               // The maker's method: N attempts and 11 x N more, at most 8.
+               {"", maker, 12, true},
+               {"pulses=0:3", maker, 36, true},
+               {"pulses=0:8", maker, 96, true},
+               {"pulses=0:9", maker, 8, false},
+               {"stuck=0", maker, 8, false},
+               {"pulses=0:2", {PulseAlgorithm::Maker, 30}, 62, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.options);
+    SCOPED_TRACE(std::string(c.options) + " " + pulse_algorithm_name(c.rules.algorithm) + " x" +
+                 std::to_string(c.rules.overprogram));
     chip(c.options);
     LinkScope link({LptBase});
     power_off();
     delay_ticks(1000);
     power_on();
     send_command(CmdIncrementAddress);
-    bool matched = false;
-    EXPECT_EQ(program_word(0x3A5, &matched), c.count);
-    EXPECT_EQ(matched, c.count != 24);
+    bool matched = !c.matched;
+    EXPECT_EQ(program_word(0x3A5, c.rules, &matched), c.count);
+    EXPECT_EQ(matched, c.matched);
+    EXPECT_EQ(device_chip().program[0], c.matched ? 0x3A5 : 0xFFF);
     power_off();
     expect_clean_log();
     device_teardown();

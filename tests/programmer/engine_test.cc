@@ -44,7 +44,7 @@ class TestFace : public DeviceProgress {
   }
   void refused(DeviceRefusal r, const ChipJudgement&) override {
     static const char* const Names[] = {"refused protected", "refused device", "refused impossible",
-                                        "refused not wanted"};
+                                        "refused not wanted", "refused not movlw"};
     heard.push_back(Names[static_cast<int>(r)]);
   }
 };
@@ -64,9 +64,12 @@ class EngineTest : public ::testing::Test {
   void TearDown() override { device_teardown(); }
 
   DeviceResult run(DeviceOp op, Image& image, TestFace& face, int device = Pic12C508) {
+    return run_on(op, image, face, device_facts(device));
+  }
+  DeviceResult run_on(DeviceOp op, Image& image, TestFace& face, const DeviceFacts& device) {
     DeviceJob job;
     job.op = op;
-    job.device = &device_facts(device);
+    job.device = &device;
     job.port = Lpt1Base;
     job.words = image.words;
     job.config = &image.config;
@@ -158,6 +161,75 @@ TEST_F(EngineTest, ACodeProtectedChipIsRefused) {
   DeviceResult r = run(DeviceOp::Program, first, face);
   EXPECT_EQ(r.outcome, DeviceOutcome::Refused);
   EXPECT_EQ(face.heard, Heard{"refused protected"});
+}
+
+// Read of a protected chip: the A and CE parts give their calibration word,
+// the 12C508 and 12C509 a 0 that is not called mistuned.
+TEST_F(EngineTest, AnAPartReadUnderProtectionKeepsItsCalibrationWord) {
+  const struct {
+    const char* part;
+    int last;
+    std::uint16_t read;
+  } cases[] = {{"12c508", 0x1FF, 0x000}, {"12c508a", 0x1FF, 0xC40}, {"12ce518", 0x1FF, 0xC40},
+               {"12c509", 0x3FF, 0x000}, {"12c509a", 0x3FF, 0xC40}, {"12ce519", 0x3FF, 0xC40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part);
+    const char* why = "";
+    const DeviceFacts& device = *find_device(c.part, &why);
+    device_setup(std::string("chip=") + c.part + ",cal=C40");
+    device_chip().program[0] = 0x025;
+    device_chip().program[0x40] = 0x026;
+    device_chip().config = 0x012;  // protected
+    Image image;
+    TestFace face;
+    DeviceResult r = run_on(DeviceOp::Read, image, face, device);
+    EXPECT_EQ(r.outcome, DeviceOutcome::Ok);
+    EXPECT_EQ(image.words[0], 0x025);
+    EXPECT_EQ(image.words[0x40], 0x000);
+    EXPECT_EQ(image.words[c.last], c.read);
+    EXPECT_EQ(r.judgement.calibration_hidden, c.read == 0);
+    EXPECT_EQ(face.heard, Heard{"warn protected"});
+    // Verify of the same image: the calibration word is never compared.
+    TestFace verify;
+    EXPECT_EQ(run_on(DeviceOp::Verify, image, verify, device).outcome, DeviceOutcome::Ok);
+    device_teardown();
+  }
+}
+
+// An erased calibration cell takes only a MOVLW: any other word of the file
+// there is refused before the first pulse; a MOVLW that does not read back
+// fails the chip.
+TEST_F(EngineTest, TheCalibrationCellTakesOnlyAMovlw) {
+  device_setup("cal=FFF");
+  Image image;
+  image.words[0] = 0x025;
+  image.words[0x1FF] = 0x123;
+  TestFace face;
+  DeviceResult r = run(DeviceOp::Program, image, face);
+  EXPECT_EQ(r.outcome, DeviceOutcome::Refused);
+  EXPECT_EQ(r.judgement.calibration_wanted, 0x123);
+  EXPECT_EQ(face.heard, (Heard{"warn empty", "refused not movlw"}));
+  EXPECT_EQ(device_chip().program[0], SimErased) << "no pulse at all";
+  EXPECT_EQ(device_chip().program[0x1FF], SimErased);
+  device_teardown();
+
+  // The chip keeps its own calibration word: the file's is not looked at.
+  device_setup("cal=C40");
+  TestFace kept;
+  r = run(DeviceOp::Program, image, kept);
+  EXPECT_EQ(r.outcome, DeviceOutcome::Ok);
+  EXPECT_TRUE(r.calibration_kept);
+  EXPECT_EQ(device_chip().program[0x1FF], 0xC40);
+  device_teardown();
+
+  device_setup("cal=FFF,stuck=1FF");
+  image.words[0x1FF] = 0xC40;
+  TestFace stuck;
+  r = run(DeviceOp::Program, image, stuck);
+  EXPECT_EQ(r.outcome, DeviceOutcome::Mismatch);
+  ASSERT_EQ(r.unprogrammed.size(), 1u);
+  EXPECT_EQ(r.unprogrammed[0].index, 0x1FF);
+  EXPECT_EQ(r.unprogrammed[0].image, 0xC40);
 }
 
 TEST_F(EngineTest, WhatTheChipSaysAboutTheSocketAndTheDevice) {

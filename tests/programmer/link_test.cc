@@ -151,6 +151,30 @@ TEST_F(LinkTest, ASlowedLinkWaitsNTimesLongerButNotThePulse) {
   }
 }
 
+// The chip wants VPP within 9 ms of VDD: however slowed the link, power_on
+// raises it after the 838 us that VDD needs and before 8.5 ms.
+TEST_F(LinkTest, VppFollowsVddWithinItsLimitWhateverTheSlowdown) {
+  for (int slow : {1, 10, 11, 20, 100}) {
+    SCOPED_TRACE(slow);
+    LinkScope scope({LptBase, slow});
+    power_off();
+    ports_test_record(RecordLpt);
+    ASSERT_EQ(power_on(), 0);
+    std::uint64_t vdd = 0, vpp = 0;
+    for (const PortAccess& a : ports_test_accesses()) {
+      if (!a.out || a.port != LptBase) continue;
+      if (vdd == 0 && (a.value & BoxVddOff) == 0) vdd = a.t_ns;
+      if (vpp == 0 && (a.value & BoxVppOff) == 0) vpp = a.t_ns;
+    }
+    ASSERT_NE(vdd, 0u);
+    ASSERT_NE(vpp, 0u);
+    EXPECT_GE(vpp - vdd, std::min<std::uint64_t>(838000u * slow, 8460000u));
+    EXPECT_LT(vpp - vdd, 8500000u);
+    power_off();
+  }
+  EXPECT_TRUE(device_rule_log().empty()) << device_rule_log_text();
+}
+
 TEST_F(LinkTest, PulseWaitCountsFromTheStartWhateverHappenedBetween) {
   for (std::uint16_t n : std::initializer_list<std::uint16_t>{1, 100, 120, 1000}) {
     ports_test_record(RecordTimer);

@@ -86,7 +86,7 @@ TEST_F(SimNotifyTest, TheFirstPulseAtTheLocationIsToldOnceWhileTheChipStandsInIt
   bool kept = false;
   LinkScope link({LptBase});
   ASSERT_EQ(program_memory(device_facts(DeviceType), ImageView{CodeBuffer, ConfigWord, UserCode},
-                           progress, &kept),
+                           PulseRules{}, progress, &kept),
             VisitOk);
   ports_test_observe(nullptr);
   EXPECT_EQ(told(), "005\n");
@@ -116,7 +116,7 @@ TEST_F(SimNotifyTest, NoPulseOrNoListenerTellsNothingAndProgrammingGoesOn) {
     bool kept = false;
     LinkScope link({LptBase});
     ASSERT_EQ(program_memory(device_facts(DeviceType), ImageView{CodeBuffer, ConfigWord, UserCode},
-                             progress, &kept),
+                             PulseRules{}, progress, &kept),
               VisitOk);
     EXPECT_EQ(device_chip().program[7], 0x107);
     EXPECT_EQ(told(), "");

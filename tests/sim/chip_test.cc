@@ -27,7 +27,9 @@ struct DeviceCase {
   std::uint16_t id_base;
 };
 
-const DeviceCase Devices[] = {{"chip=12c508", 0x200, 0x200}, {"chip=12c509", 0x400, 0x400}};
+const DeviceCase Devices[] = {{"chip=12c508", 0x200, 0x200},  {"chip=12c509", 0x400, 0x400},
+                              {"chip=12c508a", 0x200, 0x200}, {"chip=12C509A", 0x400, 0x400},
+                              {"chip=12ce518", 0x200, 0x200}, {"chip=12ce519", 0x400, 0x400}};
 
 // A chip whose every location holds a word of its own, then read through the
 // whole walk: configuration word, program memory, user IDs, reserved, wrap.
@@ -280,6 +282,30 @@ TEST(SimChip, CodeProtection) {
   EXPECT_EQ(chip.program[0x040], 0x456);
   EXPECT_EQ(chip.program[0x041], 0xFFF) << "a pulse while protected must not program";
   EXPECT_EQ(log_text(box), "");
+}
+
+// Under code protection the A and CE parts keep their calibration word
+// readable; on the 12C508 and 12C509 it reads 0 with the rest from 0x040.
+TEST(SimChip, TheFamilysCalibrationWordUnderProtection) {
+  const struct {
+    const char* options;
+    std::uint16_t last;
+    std::uint16_t reads;
+  } cases[] = {{"chip=12c508,cal=C40", 0x1FF, 0x000},  {"chip=12c509,cal=C40", 0x3FF, 0x000},
+               {"chip=12c508a,cal=C40", 0x1FF, 0xC40}, {"chip=12c509a,cal=C40", 0x3FF, 0xC40},
+               {"chip=12ce518,cal=C40", 0x1FF, 0xC40}, {"chip=12ce519,cal=C40", 0x3FF, 0xC40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    SimBox box(options_from(c.options));
+    SimChip& chip = box.chip();
+    chip.config = 0x017;  // protected
+    chip.program[c.last - 1] = 0x123;
+    EXPECT_EQ(chip.read_word(c.last), c.reads);
+    EXPECT_EQ(chip.read_word(c.last - 1), 0x000);
+    EXPECT_EQ(chip.read_word(0x03F), 0xFFF);
+    chip.config = 0x01F;
+    EXPECT_EQ(chip.read_word(c.last), 0xC40);
+  }
 }
 
 // A command cut off by leaving programming mode does not run into the next

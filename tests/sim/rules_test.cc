@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "sim/box.h"
 #include "sim/chip.h"
 #include "sim/options.h"
@@ -231,3 +234,143 @@ TEST(SimRules, LogStopsAtItsLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// One location by the maker's method on a host of the test's making:
+// attempts Load-pulse-read until it reads back (at most tries), then over
+// further pulses, each after a Load Data unless bare.
+struct MakerHost {
+  TestHost& host;
+  int attempts(std::uint16_t word, int tries) { return host.program_word(word, tries); }
+  void over(std::uint16_t word, int n, bool bare = false) {
+    for (int i = 0; i < n; ++i) {
+      if (!bare) host.load_data(word);
+      host.pulse();
+    }
+  }
+};
+
+SimOptions maker_options(const char* text) {
+  SimOptions options;
+  std::string error;
+  EXPECT_EQ(sim_parse_options(text, &options, &error), 0) << error;
+  return options;
+}
+
+}  // namespace
+
+// Each of the maker's rules, broken once, is one line of the log; kept, none.
+// Without algorithm=maker the same host breaks nothing.
+TEST(SimRules, TheMakersMethodIsCheckedWhenTheBoxIsSetForIt) {
+  const struct {
+    const char* what;
+    const char* options;
+    void (*run)(MakerHost& m);
+    const char* line;  // nullptr: the log stays empty
+  } cases[] = {
+      {"kept", "algorithm=maker,pulses=0:2",
+       [](MakerHost& m) {
+         EXPECT_EQ(m.attempts(0x123, 8), 2);
+         m.over(0x123, 22);
+       },
+       nullptr},
+      {"the factor set", "algorithm=maker,overprogram=3",
+       [](MakerHost& m) {
+         m.attempts(0x123, 8);
+         m.over(0x123, 3);
+       },
+       nullptr},
+      {"nine attempts", "algorithm=maker,pulses=0:9",
+       [](MakerHost& m) {
+         EXPECT_EQ(m.attempts(0x123, 9), 9);
+         m.over(0x123, 99);
+       },
+       "programming attempt 9 at 0x000, more than the maker's 8"},
+      {"a failure after eight is no broken rule", "algorithm=maker,stuck=0",
+       [](MakerHost& m) { EXPECT_EQ(m.attempts(0x123, 8), 9); }, nullptr},
+      {"too few", "algorithm=maker",
+       [](MakerHost& m) {
+         m.attempts(0x123, 8);
+         m.over(0x123, 10);
+       },
+       "10 over-programming pulses at 0x000 after 1 attempt, fewer than 11 x 1"},
+      {"too many", "algorithm=maker",
+       [](MakerHost& m) {
+         m.attempts(0x123, 8);
+         m.over(0x123, 12);
+       },
+       "12 over-programming pulses at 0x000 after 1 attempt, more than 11 x 1"},
+      {"no Load Data", "algorithm=maker,overprogram=1",
+       [](MakerHost& m) {
+         m.attempts(0x123, 8);
+         m.over(0x123, 1, true);
+       },
+       "Begin Programming at 0x000 without a Load Data before it"},
+  };
+  for (const auto& c : cases) {
+    for (bool maker : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (maker ? " (maker)" : " (classic)"));
+      std::string text = c.options;
+      // The same chip, its algorithm= and overprogram= items left out.
+      if (!maker) {
+        std::size_t comma = text.find(',');
+        text = comma == std::string::npos ? "" : text.substr(comma + 1);
+        if (text.rfind("overprogram", 0) == 0) text.clear();
+      }
+      SimBox box(maker_options(text.c_str()));
+      TestHost host(&box);
+      host.open_visit();
+      host.increment();
+      MakerHost m{host};
+      c.run(m);
+      host.increment();
+      host.power_off();
+      std::string log = log_text(box);
+      if (!maker || c.line == nullptr) {
+        EXPECT_EQ(log, "");
+      } else {
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+      }
+    }
+  }
+}
+
+// The configuration word wants 10 ms of pulses in all, and VPP must rise
+// within 9 ms of VDD.
+TEST(SimRules, TheMakersConfigurationWordAndVppRise) {
+  for (int pulses : {99, 100}) {
+    SCOPED_TRACE(pulses);
+    SimBox box(maker_options("algorithm=maker"));
+    TestHost host(&box);
+    host.pulse_ns = 100500;
+    host.open_visit();
+    MakerHost{host}.over(0x00A, pulses);
+    EXPECT_EQ(host.read_data(), 0x00A);
+    host.power_off();
+    std::string log = log_text(box);
+    if (pulses == 100)
+      EXPECT_EQ(log, "");
+    else
+      EXPECT_NE(log.find("configuration word programmed for 99"), std::string::npos) << log;
+  }
+  for (int wait : {10000, 10800}) {
+    SCOPED_TRACE(wait);
+    SimBox box(maker_options("algorithm=maker"));
+    TestHost host(&box);
+    host.power_off();
+    host.clear(0x01);
+    host.clear(0x08);
+    host.delay_ticks(wait);  // 8.38 ms, then 9.05 ms
+    host.clear(0x04);
+    host.delay_ticks(5);
+    host.set(0x01);
+    host.power_off();
+    std::string log = log_text(box);
+    if (wait == 10000)
+      EXPECT_EQ(log, "");
+    else
+      EXPECT_NE(log.find("after VDD, later than 9 ms"), std::string::npos) << log;
+  }
+}

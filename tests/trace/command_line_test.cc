@@ -114,4 +114,39 @@ TEST_F(CommandLineTest, CheckNamesEachBrokenRuleByItsLine) {
   EXPECT_NE(err.find("Try 'pic8prog-trace --help'."), std::string::npos) << err;
 }
 
+// --check --algorithm maker: the one location programmed by hand had one
+// attempt and no over-programming, which the maker's method calls too few;
+// the classic rules find nothing.
+TEST_F(CommandLineTest, CheckJudgesByTheAlgorithmAskedFor) {
+  trace_one_location();
+  std::string out, err;
+  EXPECT_EQ(run_decoder("--check --algorithm maker " + path("trace"), &out, &err), 1) << err;
+  EXPECT_NE(out.find(": 378: 0 over-programming pulses at 0x000 after 1 attempt, fewer than 11 x "
+                     "1 (wants: K x N further pulses after the word read back right at "
+                     "attempt N)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(": 1 rule broken\n"), std::string::npos) << out;
+  EXPECT_EQ(run_decoder("--check --algorithm=classic " + path("trace"), &out, &err), 0) << out;
+  EXPECT_EQ(run_decoder("--check --algorithm maker --overprogram 3 " + path("trace"), &out, &err),
+            1);
+  EXPECT_NE(out.find("fewer than 3 x 1"), std::string::npos) << out;
+
+  const struct {
+    std::string args;
+    const char* message;
+  } bad[] = {
+      {"--check --algorithm fast " + path("trace"), "unknown algorithm 'fast' (classic or maker)"},
+      {"--algorithm maker " + path("trace"), "--algorithm and --overprogram go with --check"},
+      {"--check --overprogram 3 " + path("trace"), "--overprogram goes with --algorithm maker"},
+      {"--check --algorithm maker --overprogram 31 " + path("trace"),
+       "--overprogram takes a whole number from 1 to 30, not '31'"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(run_decoder(c.args, &out, &err), 2);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+}
+
 }  // namespace

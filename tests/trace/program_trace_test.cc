@@ -10,6 +10,8 @@
 #include "platform/terminal/terminal_test_hooks.h"
 #include "programmer/link.h"
 #include "programmer/protocol.h"
+#include "programmer/pulse_rules.h"
+#include "sim/chip.h"
 #include "support/device_support.h"
 #include "support/program_support.h"
 #include "support/screen_support.h"
@@ -92,6 +94,16 @@ TEST_F(ProgramTraceTest, ProgramListsTheLoadedWordsInOrderAndThePulseCountsTheSc
     // Replayed from the trace, the chip sees every rule kept, as it did live.
     std::vector<TraceFinding> findings = trace_check(accesses, c.decoded);
     EXPECT_TRUE(findings.empty()) << findings[0].rule;
+    // The maker's method is not what the classic loop does: over-programming
+    // without a Load Data, 2 x N instead of 11 x N (so many lines that the
+    // log stops before the configuration word).
+    std::string broken;
+    for (const TraceFinding& f : trace_check(accesses, c.decoded, SimAlgorithm::Maker))
+      broken += f.rule + "\n";
+    EXPECT_NE(broken.find("Begin Programming at 0x000 without a Load Data"), std::string::npos);
+    EXPECT_NE(broken.find("2 over-programming pulses at 0x000 after 1 attempt, fewer than 11 x 1"),
+              std::string::npos);
+    EXPECT_NE(broken.find("more rules broken, log stopped"), std::string::npos);
     std::vector<Visit> visits = visits_of(trace_decode_all(accesses, c.decoded));
     // The read that judges the chip; program memory and the user IDs; the
     // configuration word; Verify.
@@ -181,3 +193,41 @@ TEST_F(ProgramTraceTest, WithoutTimesARunAtAnotherSpeedListsAlike) {
 }
 
 }  // namespace
+
+// The maker's method from the screen: a Load Data before every pulse, N
+// attempts and 11 x N more, the configuration word as 100 pulses, and the
+// PROGRAMMING window's lines at their width whatever the count.
+TEST_F(ProgramTraceTest, TheMakersMethodLoadsBeforeEveryPulseAndGivesTheConfigWord100) {
+  start_screen();
+  open_status_line();
+  device_setup("chip=12c508,pulses=5:3");
+  ScreenPulseRules = default_pulse_rules(PulseAlgorithm::Maker);
+  for (int a = 0; a < 16; ++a) CodeBuffer[a] = static_cast<std::uint16_t>(0x100 + a);
+  ConfigWord = 0x01D;
+  show_memory_view("test", 0);
+  start_trace();
+  EXPECT_THROW(run_program_item(3), KeysExhausted);
+  ScreenPulseRules = PulseRules{};
+  EXPECT_TRUE(device_rule_log().empty()) << device_rule_log_text();
+  EXPECT_EQ(device_chip().config, 0x01D);
+  std::vector<TraceAccess> accesses = end_trace();
+  std::vector<TraceFinding> findings =
+      trace_check(accesses, TraceDevice::Part12C508, SimAlgorithm::Maker);
+  EXPECT_TRUE(findings.empty()) << findings[0].rule;
+  std::vector<Visit> visits = visits_of(trace_decode_all(accesses, TraceDevice::Part12C508));
+  ASSERT_EQ(visits.size(), 4u);
+  const Visit& words = visits[1];
+  for (int a = 0; a < 16; ++a) {
+    SCOPED_TRACE(a);
+    const Location& l = words.at(a);
+    int needed = a == 5 ? 3 : 1;
+    EXPECT_EQ(l.pulses, 12 * needed);
+    EXPECT_EQ(l.loaded, std::vector<int>(static_cast<std::size_t>(l.pulses), CodeBuffer[a]));
+  }
+  const Location& config = visits[2].at(0xFFF);
+  EXPECT_EQ(config.pulses, 100);
+  EXPECT_EQ(config.loaded, std::vector<int>(100, 0x01D));
+  EXPECT_EQ(config.read, std::vector<int>{0x01D});
+  EXPECT_EQ(screen_text(6, 31, 27), "Config word      100 cycles") << screen_dump(5, 7);
+  EXPECT_EQ(screen_text(7, 31, 27), "Verifying    1ff   0 cycles") << screen_dump(5, 7);
+}

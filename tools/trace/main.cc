@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -21,7 +22,7 @@ namespace {
 
 const char* const Usage =
     "usage: pic8prog-trace [OPTIONS] TRACE\n"
-    "       pic8prog-trace --check [-d DEVICE] TRACE\n"
+    "       pic8prog-trace --check [-d DEVICE] [--algorithm classic|maker] TRACE\n"
     "Lists the events of a pic8prog port trace (PIC8PROG_TRACE): supply changes,\n"
     "sense checks, each command with the address and word, and the pulse widths.\n"
     "With --check, replays the trace into the simulated chip instead and names every\n"
@@ -33,6 +34,13 @@ const char* const Usage =
     "      --ignore-times          leave out the time column and the pulse widths, to\n"
     "                              compare the listings of a real and a simulated box\n"
     "      --check                 check the trace's timing instead of listing it\n"
+    "      --algorithm classic|maker  with --check: the rules of the pulse loop used;\n"
+    "                              classic (default) the chip's timing alone, maker also\n"
+    "                              the maker's method: at most 8 attempts, 11 x N more\n"
+    "                              pulses, a Load Data before every Begin Programming,\n"
+    "                              10 ms of pulses on the configuration word, VPP within\n"
+    "                              9 ms of VDD\n"
+    "      --overprogram K         with --algorithm maker: K x N instead of 11 x N (1-30)\n"
     "  -h, --help                  this text\n"
     "  -V, --version               the version\n"
     "\n"
@@ -94,8 +102,9 @@ int parse_device(std::string d, TraceDevice* device) {
 // its line: "run.trace:812: 378: programming pulse of ... (wants: ...)".
 // The exit status: 0 none, 1 some, 2 when the report cannot be written.
 int check(const std::string& name, const std::vector<TraceAccess>& accesses,
-          const std::vector<long>& numbers, TraceDevice device) {
-  std::vector<TraceFinding> findings = trace_check(accesses, device);
+          const std::vector<long>& numbers, TraceDevice device, SimAlgorithm algorithm,
+          int overprogram) {
+  std::vector<TraceFinding> findings = trace_check(accesses, device, algorithm, overprogram);
   for (const TraceFinding& f : findings) {
     std::printf("%s:%ld: %X: %s", name.c_str(), numbers[f.access], f.base, f.rule.c_str());
     if (!f.wants.empty()) std::printf(" (wants: %s)", f.wants.c_str());
@@ -116,11 +125,13 @@ int check(const std::string& name, const std::vector<TraceAccess>& accesses,
 }  // namespace
 
 int main(int argc, char** argv) {
-  enum { OptVcd = 256, OptIgnoreTimes, OptCheck };
+  enum { OptVcd = 256, OptIgnoreTimes, OptCheck, OptAlgorithm, OptOverprogram };
   static const option Long[] = {{"device", required_argument, nullptr, 'd'},
                                 {"vcd", required_argument, nullptr, OptVcd},
                                 {"ignore-times", no_argument, nullptr, OptIgnoreTimes},
                                 {"check", no_argument, nullptr, OptCheck},
+                                {"algorithm", required_argument, nullptr, OptAlgorithm},
+                                {"overprogram", required_argument, nullptr, OptOverprogram},
                                 {"help", no_argument, nullptr, 'h'},
                                 {"version", no_argument, nullptr, 'V'},
                                 {nullptr, 0, nullptr, 0}};
@@ -129,6 +140,9 @@ int main(int argc, char** argv) {
   bool checking = false;
   TraceTimes times = TraceTimes::Shown;
   TraceDevice device = TraceDevice::Part12C508;
+  SimAlgorithm algorithm = SimAlgorithm::Classic;
+  bool algorithm_given = false;
+  int overprogram = 0;
   // Options and the trace in any order, "--" ending the options, values
   // attached or separate: "-d12c509", "-d 12c509", "--device=12c509".
   opterr = 0;
@@ -145,6 +159,24 @@ int main(int argc, char** argv) {
       case OptVcd: vcd_path = optarg; break;
       case OptIgnoreTimes: times = TraceTimes::Left; break;
       case OptCheck: checking = true; break;
+      case OptAlgorithm:
+        if (std::string(optarg) == "classic")
+          algorithm = SimAlgorithm::Classic;
+        else if (std::string(optarg) == "maker")
+          algorithm = SimAlgorithm::Maker;
+        else
+          return usage_error("unknown algorithm '" + std::string(optarg) + "' (classic or maker)");
+        algorithm_given = true;
+        break;
+      case OptOverprogram: {
+        char* end = nullptr;
+        long k = std::strtol(optarg, &end, 10);
+        if (*optarg == '\0' || *end != '\0' || k < 1 || k > SimMaxOverprogram)
+          return usage_error("--overprogram takes a whole number from 1 to 30, not '" +
+                             std::string(optarg) + "'");
+        overprogram = static_cast<int>(k);
+        break;
+      }
       case ':': return usage_error(std::string(argv[optind - 1]) + " needs a value");
       default:
         return usage_error("unknown option '" +
@@ -159,6 +191,11 @@ int main(int argc, char** argv) {
   if (!have_trace) return usage_error("no trace file named");
   if (checking && (!vcd_path.empty() || times == TraceTimes::Left))
     return usage_error("--check takes neither --vcd nor --ignore-times");
+  if (!checking && (algorithm_given || overprogram != 0))
+    return usage_error("--algorithm and --overprogram go with --check");
+  if (overprogram != 0 && algorithm != SimAlgorithm::Maker)
+    return usage_error("--overprogram goes with --algorithm maker");
+  if (overprogram == 0) overprogram = SimMakerOverprogram;
 
   // An unreadable trace is 1 for the listing, but 2 for --check, whose 1
   // says that a rule was broken.
@@ -177,7 +214,7 @@ int main(int argc, char** argv) {
   }
 
   if (!device_given) device = trace_infer_device(accesses);
-  if (checking) return check(trace_path, accesses, numbers, device);
+  if (checking) return check(trace_path, accesses, numbers, device, algorithm, overprogram);
   for (const TraceEvent& e : trace_decode_all(accesses, device))
     std::printf("%s\n", trace_event_text(e, device, times).c_str());
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -25,6 +25,11 @@ const RuleWants Wants[] = {
     {"during a programming pulse",         "End Programming before VPP or VDD goes off"},
     {"while the chip is unpowered",        "no clock edge while VDD is off"},
     {"while the chip drives it",           "the data pin released while the chip drives it"},
+    {"without a Load Data",                "a Load Data before every Begin Programming"},
+    {"programming attempt",                "at most 8 attempts at a location"},
+    {"over-programming pulse",             "K x N further pulses after the word read back right at attempt N"},
+    {"configuration word programmed for",  "at least 10 ms of pulses on the configuration word"},
+    {"after VDD, later than",              "VPP within 9 ms of VDD rising"},
 };
 // clang-format on
 
@@ -48,9 +53,11 @@ struct Replay {
 
 }  // namespace
 
-std::vector<TraceFinding> trace_check(const std::vector<TraceAccess>& accesses,
-                                      TraceDevice device) {
+std::vector<TraceFinding> trace_check(const std::vector<TraceAccess>& accesses, TraceDevice device,
+                                      SimAlgorithm algorithm, int overprogram) {
   SimOptions options;
+  options.algorithm = algorithm;
+  options.overprogram = overprogram;
   options.device =
       device == TraceDevice::Part12C508 ? SimDevice::Part12C508 : SimDevice::Part12C509;
   std::vector<Replay> boxes;

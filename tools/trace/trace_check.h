@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/options.h"
 #include "trace_decoder.h"
 #include "trace_line.h"
 
@@ -26,5 +27,11 @@ struct TraceFinding {
   std::string wants;  // what the rule asks for; empty for the log's own last line
 };
 
-// Every broken rule, in the order of the accesses.
-std::vector<TraceFinding> trace_check(const std::vector<TraceAccess>& accesses, TraceDevice device);
+// Every broken rule, in the order of the accesses: the chip's timing rules,
+// and with algorithm Maker the maker's method too (at most 8 attempts, K x N
+// further pulses with K overprogram, a Load Data before every Begin
+// Programming, 10 ms of pulses on the configuration word, VPP within 9 ms of
+// VDD).
+std::vector<TraceFinding> trace_check(const std::vector<TraceAccess>& accesses, TraceDevice device,
+                                      SimAlgorithm algorithm = SimAlgorithm::Classic,
+                                      int overprogram = SimMakerOverprogram);

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+#include "platform/station/station_proc.h"
+
 std::string station_host() {
   char name[256] = {};
   if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "unknown";
@@ -32,11 +34,67 @@ std::string station_time() {
   return std::string(date) + zone;
 }
 
+std::string StationProcRoot = "/proc";
+
+namespace {
+
+// The first line of a small file under the proc root: 0, or the errno.
+int read_proc(const std::string& name, std::string* text) {
+  int fd = open((StationProcRoot + "/" + name).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  char buffer[1024];
+  ssize_t n;
+  do {
+    n = read(fd, buffer, sizeof buffer - 1);
+  } while (n < 0 && errno == EINTR);
+  int err = n < 0 ? errno : 0;
+  close(fd);
+  if (err != 0) return err;
+  text->assign(buffer, static_cast<std::size_t>(n));
+  std::size_t newline = text->find('\n');
+  if (newline != std::string::npos) text->resize(newline);
+  return 0;
+}
+
+// Field 22 of /proc/PID/stat, starttime. The second field, the command's
+// name in parentheses, may hold spaces and parentheses itself: the fields
+// after it are counted from its last ')'.
+std::string start_ticks(const std::string& stat) {
+  std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return "";
+  std::size_t at = close + 1;
+  for (int field = 3; field <= 22; ++field) {
+    while (at < stat.size() && stat[at] == ' ') ++at;
+    std::size_t end = stat.find(' ', at);
+    if (end == std::string::npos) end = stat.size();
+    if (field == 22) return end > at ? stat.substr(at, end - at) : "";
+    at = end;
+  }
+  return "";
+}
+
+}  // namespace
+
 int station_pid() { return static_cast<int>(getpid()); }
 
-bool station_process_alive(int pid) {
+std::string station_process_start(int pid) {
+  std::string stat, boot;
+  if (pid <= 0 || read_proc(std::to_string(pid) + "/stat", &stat) != 0) return "";
+  std::string ticks = start_ticks(stat);
+  if (ticks.empty() || read_proc("sys/kernel/random/boot_id", &boot) != 0 || boot.empty() ||
+      boot.find(' ') != std::string::npos)
+    return "";
+  return ticks + "@" + boot;
+}
+
+bool station_process_alive(int pid, const std::string& started) {
   if (pid <= 0) return false;
-  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+  std::string stat;
+  int err = read_proc(std::to_string(pid) + "/stat", &stat);
+  if (err == ENOENT || err == ESRCH) return false;
+  // Without /proc the kernel can still say whether the PID is in use.
+  if (err != 0) return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+  return started.empty() || station_process_start(pid) == started;
 }
 
 int station_file_sha256(const std::string& path, std::string* hex, std::string* error) {

@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -49,6 +51,64 @@ void sync_directory(const std::string& path) {
 }
 
 }  // namespace
+
+int station_data_file(const std::string& path, std::string* resolved, std::string* error) {
+  struct stat st {};
+  *resolved = path;
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return 0;
+    return fail(path, errno, error);
+  }
+  if (S_ISLNK(st.st_mode)) {
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real) == nullptr) {
+      if (errno != ENOENT) return fail(path, errno, error);
+      *error = path + ": a link to a file that does not exist";
+      return -1;
+    }
+    *resolved = real;
+    if (stat(real, &st) != 0) return fail(path, errno, error);
+  }
+  const char* problem = S_ISDIR(st.st_mode)    ? "a directory"
+                        : S_ISFIFO(st.st_mode) ? "a FIFO, not a regular file"
+                        : !S_ISREG(st.st_mode) ? "not a regular file"
+                        // Root may write any file; a file that no one may write
+                        // is read-only for it too.
+                        : (st.st_mode & 0222) == 0 || access(resolved->c_str(), W_OK) != 0
+                            ? "read-only"
+                            : nullptr;
+  if (problem == nullptr) return 0;
+  *error = path + ": " + problem;
+  return -1;
+}
+
+int station_change_line_in_place(const std::string& path, const std::string& line,
+                                 const std::string& replacement, std::string* error) {
+  if (line.size() != replacement.size()) {
+    *error = path + ": the lines differ in length";
+    return -1;
+  }
+  std::string text;
+  if (station_read_file(path, &text, error) != 0) {
+    if (error->empty()) *error = path + ": gone";
+    return -1;
+  }
+  std::size_t at = text.rfind("\n" + line + "\n");
+  if (at == std::string::npos) {
+    *error = path + ": the line is not there";
+    return -1;
+  }
+  int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(path, errno, error);
+  ssize_t k;
+  do {
+    k = pwrite(fd, replacement.data(), replacement.size(), static_cast<off_t>(at + 1));
+  } while (k < 0 && errno == EINTR);
+  int err = k < 0 ? errno : static_cast<std::size_t>(k) != replacement.size() ? EIO : 0;
+  if (err == 0 && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  return err == 0 ? 0 : fail(path, err, error);
+}
 
 // The holder before us removes the lock file as it lets go; a lock on the
 // file it had opened then guards nothing, so the name must still stand for

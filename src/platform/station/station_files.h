@@ -6,6 +6,19 @@
 // one record at a time. Each call returns 0, or -1 with *error saying why
 // ("PATH: No such file or directory").
 
+// The file that path names, for a file the run reads and replaces: path
+// itself, or where a symbolic link leads (so that the file is written
+// through the link, and two names of one file share one lock). A missing
+// file is fine (it is made); a link to nothing, a directory, a FIFO or
+// another file that is not regular, and a file without write permission are
+// refused with the reason ("a directory").
+int station_data_file(const std::string& path, std::string* resolved, std::string* error);
+// Changes one whole line of the file in place to another of the same length,
+// without the lock, a new block or a larger file, and flushes it to the disk:
+// the last way to record something when the file cannot be replaced (a full
+// disk, a lock held too long).
+int station_change_line_in_place(const std::string& path, const std::string& line,
+                                 const std::string& replacement, std::string* error);
 // Takes PATH.lock beside path, waiting at most about two seconds for another
 // process to let it go (it holds it only while it reads and replaces the
 // file): the descriptor to give to station_unlock, or -1.

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,11 +27,49 @@ void close_pair(int* p) {
     if (p[i] >= 0) close(p[i]);
 }
 
-// Only async-signal-safe calls.
+// Only async-signal-safe calls. A stopped child is continued, so that it
+// takes the signal now.
+void pass_to_children(int sig) {
+  for (int i = 0; i < MaxChildren; ++i) {
+    if (ChildPids[i] <= 0) continue;
+    kill(static_cast<pid_t>(ChildPids[i]), sig);
+    kill(static_cast<pid_t>(ChildPids[i]), SIGCONT);
+  }
+}
+
+// The parent goes on after this: it passes on what the children say as they
+// switch their boxes off, waits for them and ends with their status.
 void forward(int sig) {
   Interrupted = 1;
-  for (int i = 0; i < MaxChildren; ++i)
-    if (ChildPids[i] > 0) kill(static_cast<pid_t>(ChildPids[i]), sig);
+  pass_to_children(sig);
+}
+
+// A fault of the parent itself (or an abort) cannot be returned from: the
+// children are told and waited for, so that both boxes are off, and only
+// then does the parent end by the signal.
+void forward_and_end(int sig) {
+  pass_to_children(sig);
+  for (int i = 0; i < MaxChildren; ++i) {
+    if (ChildPids[i] <= 0) continue;
+    while (waitpid(static_cast<pid_t>(ChildPids[i]), nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// The signals whose default action does not end the process (they are
+// ignored, continue or stop it, or cannot be caught), and SIGPIPE, which the
+// parent ignores.
+constexpr int NotForwarded[] = {SIGCHLD, SIGURG,  SIGWINCH, SIGCONT, SIGTSTP,
+                                SIGTTIN, SIGTTOU, SIGSTOP,  SIGKILL, SIGPIPE};
+// Those that come from the parent's own fault when they are not sent.
+constexpr int Faults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+bool one_of(int sig, const int* list, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (list[i] == sig) return true;
+  return false;
 }
 
 }  // namespace
@@ -45,6 +84,7 @@ int station_fork(StationChild* child, std::string* error) {
     close_pair(control);
     return -1;
   }
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     *error = std::string("cannot start a process: ") + strerror(errno);
@@ -54,6 +94,16 @@ int station_fork(StationChild* child, std::string* error) {
     return -1;
   }
   if (pid == 0) {
+    // A socket whose parent is gone (SIGKILL, a crash) has no one to report
+    // to and no one to take its next chip: SIGTERM switches its box off and
+    // ends it. A parent that died before this line is caught by the test
+    // after it. SIGTERM ignored where the line was started would leave the
+    // box on: it is the socket's own ending now.
+    struct sigaction term {};
+    if (sigaction(SIGTERM, nullptr, &term) == 0 && term.sa_handler == SIG_IGN)
+      signal(SIGTERM, SIG_DFL);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) raise(SIGTERM);
     // What the parent's output kept for its standard error is the parent's.
     output_forget(2);
     for (int& fd : ParentEnds) {
@@ -103,11 +153,20 @@ void station_set_environment(const char* name, const std::string& value) {
 
 void station_forward_signals(const int* pids, int n) {
   for (int i = 0; i < MaxChildren; ++i) ChildPids[i] = i < n ? pids[i] : 0;
+  // Every signal that would end the parent, by this kernel's numbering up to
+  // the last real-time one, as the sockets' own guard takes them. One the
+  // line was started with ignored (nohup) stays ignored, as in the sockets.
   struct sigaction sa {};
-  sa.sa_handler = forward;
-  sigemptyset(&sa.sa_mask);
-  // No SA_RESTART: a wait for the user's Enter ends, and the run with it.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  sigfillset(&sa.sa_mask);
+  for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+    if (one_of(sig, NotForwarded, sizeof NotForwarded / sizeof NotForwarded[0])) continue;
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    sa.sa_handler =
+        one_of(sig, Faults, sizeof Faults / sizeof Faults[0]) ? forward_and_end : forward;
+    // No SA_RESTART: a wait for the user's Enter ends, and the run with it.
+    sigaction(sig, &sa, nullptr);
+  }
   signal(SIGPIPE, SIG_IGN);
 }
 

@@ -26,9 +26,12 @@ void station_report(const std::string& line);
 // its own port).
 void station_set_environment(const char* name, const std::string& value);
 
-// The parent: passes SIGINT, SIGTERM, SIGHUP and SIGQUIT on to the children
-// (which switch their boxes off and end) instead of ending at once, and
-// ignores SIGPIPE, so that it outlives them and reports their ends.
+// The parent: passes every signal that would end it (SIGINT, SIGTERM,
+// SIGUSR1, SIGALRM, SIGPWR, the real-time ones...) on to the children, which
+// switch their boxes off and end, instead of ending at once, and ignores
+// SIGPIPE, so that it outlives them and reports their ends. A fault of its
+// own waits for both children before it ends the parent. A child whose
+// parent dies anyway (SIGKILL) gets SIGTERM from the kernel.
 void station_forward_signals(const int* pids, int n);
 // Waits until one of fds (those >= 0) can be read or is closed; then reads
 // what it holds into texts[i]. closed[i] is set at its end of file, and
