@@ -13,6 +13,7 @@
 
 #include "app/command_line.h"
 #include "model/device_image.h"
+#include "model/model_test_hooks.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/terminal.h"
@@ -35,14 +36,24 @@ struct Measured {
   double minimum_seconds;
 };
 
+// The sum of every delay the link asked for, in timer ticks: what a run
+// would take on a port and a processor that cost no time.
+std::uint64_t MinimumTicks = 0;
+void delay_begins(LinkDelayKind) {}
+void delay_ends(LinkDelayKind, std::uint32_t minimum_ticks) { MinimumTicks += minimum_ticks; }
+const LinkDelayWatch SumOfMinimums = {delay_begins, delay_ends};
+
 template <typename F>
 Measured measure(F run) {
-  std::uint64_t ticks_before = LinkMinimumTicks;
+  std::uint64_t ticks_before = MinimumTicks;
+  // Every job of the run, from the screen or the command line, keeps this
+  // watch: their own scopes have none.
+  LinkScope watched({0, 1, &SumOfMinimums});
   auto start = std::chrono::steady_clock::now();
   run();
   auto end = std::chrono::steady_clock::now();
   return {std::chrono::duration<double>(end - start).count(),
-          static_cast<double>(LinkMinimumTicks - ticks_before) * TickSeconds};
+          static_cast<double>(MinimumTicks - ticks_before) * TickSeconds};
 }
 
 // The fastest of a few runs: the first run of a process pays for cold caches

@@ -12,8 +12,10 @@
 #include "files/load_file.h"
 #include "files/save_file.h"
 #include "model/device_image.h"
+#include "model/devices.h"
 #include "platform/dos/dos.h"
 #include "platform/ports/ports.h"
+#include "platform/station/station_facts.h"
 #include "programmer/engine.h"
 
 namespace {
@@ -43,10 +45,19 @@ int words_to_program(const CliImage& image) {
 
 int load_file(const Options& o, CliImage* image) {
   FileProblem problem;
+  // The hash is of what was read: taken before and after the read, a file
+  // that changed meanwhile is refused rather than logged under another hash.
+  std::string before, after, why;
+  bool hashed = station_file_sha256(o.file, &before, &why) == 0;
   if (read_image_file(o.file.c_str(), o.device->type, &image->file, &problem) != 0) {
     print_file_problem(o.file, problem);
     return ExitBadInput;
   }
+  if (hashed && (station_file_sha256(o.file, &after, &why) != 0 || after != before)) {
+    std::fprintf(stderr, "pic8prog: %s: the file changed while it was read\n", o.file.c_str());
+    return ExitBadInput;
+  }
+  image->sha256 = before;
   int highest = last_used_file_word(image->file, CodeBufferSize);
   if (highest < 0) {
     // Burning only the configuration word and the IDs wastes the chip.
@@ -54,9 +65,10 @@ int load_file(const Options& o, CliImage* image) {
     return ExitBadInput;
   }
   if (highest >= o.device->words) {
-    std::fprintf(stderr, "pic8prog: %s: the file holds words up to 0x%03X%s\n", o.file.c_str(),
-                 static_cast<unsigned>(highest),
-                 highest < 1024 && o.device->words < 1024 ? ": use -d 12c509" : "");
+    const DeviceFacts* holding = layout_holding(highest);
+    std::fprintf(stderr, "pic8prog: %s: the file holds words up to 0x%03X%s%s\n", o.file.c_str(),
+                 static_cast<unsigned>(highest), holding ? ": use -d " : "",
+                 holding ? holding->cli_name : "");
     return ExitBadInput;
   }
   FileImage& f = image->file;

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "app/cli_options.h"
 #include "app/cli_progress.h"
 #include "files/file_image.h"
@@ -12,6 +14,9 @@
 struct CliImage {
   FileImage file;
   const DeviceFacts* device = nullptr;
+  // The SHA-256 of the bytes that were loaded, taken as they were loaded;
+  // empty without a file.
+  std::string sha256;
   std::uint16_t checksum() const {
     return image_checksum(file.words, file.config, file.user_code, *device);
   }

@@ -13,6 +13,7 @@ static std::string open_reason(int err) {
     case ENOENT:
     case ENOTDIR: return "no such file";
     case EISDIR: return "a directory";
+    case ESPIPE: return "not a regular file";
     case EACCES:
     case EPERM: return "no permission";
     default: break;

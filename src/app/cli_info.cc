@@ -10,6 +10,7 @@
 #include "files/load_file.h"
 #include "model/checksum.h"
 #include "model/device_image.h"
+#include "model/devices.h"
 
 namespace {
 
@@ -80,9 +81,10 @@ int run_info(const std::string& file, const DeviceFacts& device, bool json) {
   char text[160];
   if (used == 0) warnings.push_back("no program words: burning this file wastes a chip");
   if (highest >= n) {
-    std::snprintf(text, sizeof text, "the file holds words up to 0x%03X, past the %s's 0x%03X%s",
+    const DeviceFacts* holding = layout_holding(highest);
+    std::snprintf(text, sizeof text, "the file holds words up to 0x%03X, past the %s's 0x%03X%s%s",
                   static_cast<unsigned>(highest), device.name, static_cast<unsigned>(n - 1),
-                  highest < 1024 && n < 1024 ? ": use -d 12c509" : "");
+                  holding ? ": use -d " : "", holding ? holding->cli_name : "");
     warnings.push_back(text);
   }
   if (image.words[n - 1] != ErasedWord) {

@@ -8,6 +8,7 @@
 #include "app/cli_serial.h"
 #include "model/checksum.h"
 #include "model/device_image.h"
+#include "platform/exit/exit_guard.h"
 #include "platform/station/station_facts.h"
 #include "platform/station/station_files.h"
 
@@ -52,7 +53,10 @@ void ChipRecorder::supply_lost() {
 void ChipRecorder::refused(DeviceRefusal why, const ChipJudgement& chip) {
   switch (why) {
     case DeviceRefusal::CodeProtected: reason = "refused: the chip is code protected"; break;
-    case DeviceRefusal::WrongDevice: reason = "refused: the chip is a PIC12C508"; break;
+    case DeviceRefusal::WrongDevice:
+      reason = std::string("refused: the chip is a ") +
+               (chip.looks_like ? chip.looks_like->name : "part of another size");
+      break;
     case DeviceRefusal::Impossible: reason = "refused: the chip can't take this file"; break;
     case DeviceRefusal::NotWanted: reason = "refused: the chip is not blank"; break;
     case DeviceRefusal::NotMovlw:
@@ -71,7 +75,7 @@ bool ChipRecorder::word_compared(int address, Word result, std::uint16_t chip,
                                  std::uint16_t image) {
   if (!compared) std::fill(std::begin(words), std::end(words), ErasedWord);
   compared = true;
-  if (address >= 0 && address < 1024) words[address] = chip;
+  if (address >= 0 && address < MaxDeviceWords) words[address] = chip;
   return CliProgress::word_compared(address, result, chip, image);
 }
 
@@ -90,9 +94,8 @@ std::string chip_record_line(const ChipRecord& r) {
   j["device"] = device.name;
   j["command"] = r.command;
   if (!r.file.empty()) {
-    std::string sha, error;
     j["file"] = {{"path", r.file},
-                 {"sha256", station_file_sha256(r.file, &sha, &error) == 0 ? json(sha) : json()}};
+                 {"sha256", r.file_sha256.empty() ? json() : json(r.file_sha256)}};
   }
   json checksum = json::object();
   if (r.has_image)
@@ -147,7 +150,49 @@ int open_chip_log(const std::string& path, std::string* error) {
   return station_open_log(path, error);
 }
 
+namespace {
+
+// The stopped record, made before the chip is touched, so that the signal
+// handler only fills in the status and writes it.
+constexpr std::size_t StoppedSize = 8192;
+char StoppedLine[StoppedSize];
+volatile std::size_t StoppedLength = 0;  // 0: disarmed
+std::size_t StoppedStatusAt = 0;         // where the three digits of the status stand
+volatile int StoppedFd = -1;
+
+void write_stopped_record(int sig) {
+  std::size_t length = StoppedLength;
+  if (length == 0) return;
+  StoppedLength = 0;
+  int status = 128 + sig;
+  StoppedLine[StoppedStatusAt] = static_cast<char>('0' + status / 100 % 10);
+  StoppedLine[StoppedStatusAt + 1] = static_cast<char>('0' + status / 10 % 10);
+  StoppedLine[StoppedStatusAt + 2] = static_cast<char>('0' + status % 10);
+  station_emergency_append(StoppedFd, StoppedLine, length);
+}
+
+}  // namespace
+
+void arm_stopped_record(int fd, const ChipRecord& record) {
+  StoppedLength = 0;
+  if (fd < 0) return;
+  ChipRecord stopped = record;
+  stopped.result.outcome = DeviceOutcome::Stopped;
+  stopped.reason = "the run was ended by a signal";
+  // Every ending signal's status has three digits (129 to 192).
+  stopped.status = 130;
+  std::string line = chip_record_line(stopped);
+  std::size_t at = line.rfind("\"status\":130");
+  if (at == std::string::npos || line.size() > StoppedSize) return;
+  std::copy(line.begin(), line.end(), StoppedLine);
+  StoppedStatusAt = at + 9;
+  StoppedFd = fd;
+  exit_guard_last_words(write_stopped_record);
+  StoppedLength = line.size();
+}
+
 int append_chip_record(int fd, const ChipRecord& record, std::string* error) {
+  StoppedLength = 0;
   return station_append(fd, chip_record_line(record), error);
 }
 

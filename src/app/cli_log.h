@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/cli_progress.h"
+#include "model/devices.h"
 #include "programmer/engine.h"
 
 // The log of a production line: one JSON object per line (JSON Lines) for
@@ -22,7 +23,7 @@ class ChipRecorder : public CliProgress {
   bool id_compared(int index, std::uint16_t chip, std::uint16_t image) override;
 
   bool compared = false;  // Verify read the chip back
-  std::uint16_t words[1024];
+  std::uint16_t words[MaxDeviceWords];
   std::uint16_t config = 0;
   std::uint16_t user_code[4] = {0xF, 0xF, 0xF, 0xF};
   std::string reason;  // why it did not end well, in a few words
@@ -34,8 +35,9 @@ struct ChipRecord {
   int lpt = 1;
   bool simulated = false;  // the simulated box: no chip's record
   const DeviceFacts* device = nullptr;
-  std::string file;        // the path as given; empty for blank and read
-  bool has_image = false;  // program and verify: the image and its checksum
+  std::string file;         // the path as given; empty for blank and read
+  std::string file_sha256;  // of the bytes loaded from it
+  bool has_image = false;   // program and verify: the image and its checksum
   const std::uint16_t* words = nullptr;
   std::uint16_t config = 0;
   const std::uint16_t* user_code = nullptr;
@@ -58,4 +60,9 @@ std::string chip_record_line(const ChipRecord& record);
 // cannot be opened ends the run before any chip is touched.
 int open_chip_log(const std::string& path, std::string* error);
 int append_chip_record(int fd, const ChipRecord& record, std::string* error);
+// While a chip is worked on: the record it gets when a signal ends the run
+// before its own record is written ("result": "stopped", the signal's
+// status), written by the exit guard once the box is off. Disarmed by
+// append_chip_record, or by -1.
+void arm_stopped_record(int fd, const ChipRecord& record);
 void close_chip_log(int fd);

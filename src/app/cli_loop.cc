@@ -45,6 +45,24 @@ ChipEnd run_chip(const Options& o, const CliImage& base, SerialNumbers* serials,
     }
     set_summary_note(", serial " + serial_text(number));
   }
+  // What every record of this chip says; a signal that ends the run while
+  // the chip is worked on writes it as stopped.
+  ChipRecord r;
+  r.command = o.command;
+  r.lpt = o.lpt;
+  r.simulated = ports_lpt_simulated(o.lpt);
+  r.device = o.device;
+  if (o.command != "blank") r.file = o.file;
+  r.file_sha256 = base.sha256;
+  r.has_image = o.command == "program" || o.command == "verify";
+  r.words = image.file.words;
+  r.config = image.file.config;
+  r.user_code = image.file.user_code;
+  r.has_serial = p.serial;
+  r.serial = number;
+  r.has_lot = p.has_lot;
+  r.lot = p.lot;
+  if (log_fd >= 0) arm_stopped_record(log_fd, r);
   restart_command_clock();
   Clock::time_point start = Clock::now();
   ChipRecorder progress(o);
@@ -88,32 +106,19 @@ ChipEnd run_chip(const Options& o, const CliImage& base, SerialNumbers* serials,
     }
   }
   if (log_fd >= 0) {
-    ChipRecord r;
-    r.command = o.command;
-    r.lpt = o.lpt;
-    r.simulated = ports_lpt_simulated(o.lpt);
-    r.device = o.device;
-    if (o.command != "blank") r.file = o.file;
-    r.has_image = o.command == "program" || o.command == "verify";
-    r.words = image.file.words;
     r.config = image.file.config;
-    r.user_code = image.file.user_code;
     if (progress.compared) {
       r.has_chip_checksum = true;
       r.chip_checksum =
           image_checksum(progress.words, static_cast<std::uint16_t>(progress.config & 0x1F),
                          progress.user_code, *o.device);
     }
-    r.has_serial = p.serial;
-    r.serial = number;
     r.result = result;
     r.reason = progress.reason;
     if (r.reason.empty() && !unsaved.empty()) r.reason = unsaved;
     if (r.reason.empty()) r.reason = serial_problem;
     r.status = chip_status;
     r.seconds = seconds;
-    r.has_lot = p.has_lot;
-    r.lot = p.lot;
     if (append_chip_record(log_fd, r, &error) != 0) {
       output_printf(2, "pic8prog: the log cannot be written: %s; the run ends here\n",
                     error.c_str());
@@ -126,9 +131,13 @@ ChipEnd run_chip(const Options& o, const CliImage& base, SerialNumbers* serials,
 }  // namespace
 
 bool read_next_chip() {
-  char line[256];
-  if (std::fgets(line, sizeof line, stdin) == nullptr) return false;
-  return line[0] != 'q' && line[0] != 'Q';
+  // One line is one answer, however long: the rest of it is read and
+  // dropped, never taken for more Enters.
+  int first = std::getc(stdin);
+  if (first == EOF) return false;
+  for (int c = first; c != '\n'; c = std::getc(stdin))
+    if (c == EOF) break;
+  return first != 'q' && first != 'Q';
 }
 
 int run_socket(const Options& o, const CliImage& image, int log_fd) {

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "app/cli_production.h"
+#include "model/devices.h"
 
 const CliOption CliOptions[] = {
-    {"device", 'd', "12c508|12c509|12c508a|12c509a|12ce518|12ce519",
-     "the chip in the socket (default 12c508)", 'd'},
+    {"device", 'd', device_cli_names(), "the chip in the socket (default 12c508)", 'd'},
     {"port", 'p', "lpt1|lpt2|lpt1,lpt2",
      "the parallel port of the box (default lpt1); lpt1,lpt2: both sockets at once", 'p'},
     {"config", 0, "WORD",

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "model/devices.h"
+
 namespace {
 
 bool parse_hex16(std::string_view text, unsigned* out) {
@@ -44,7 +46,7 @@ int parse_production_option(int code, std::string_view arg, ProductionOptions* p
       p->serial_file = arg;
       return 0;
     case OptSerialAt:
-      if (!parse_hex16(arg, &value) || value > 0x3FF) {
+      if (!parse_hex16(arg, &value) || value >= MaxDeviceWords) {
         *why = "--serial-at takes a word address in hex, not '" + std::string(arg) + "'";
         return -1;
       }

@@ -6,6 +6,7 @@
 
 #include "app/cli_json.h"
 #include "app/cli_report.h"
+#include "model/devices.h"
 #include "platform/output/output.h"
 #include "platform/ports/ports.h"
 #include "platform/terminal/console.h"
@@ -146,21 +147,27 @@ void CliProgress::phase(DevicePhase phase, int total) {
 void CliProgress::warn(DeviceWarning warning, const ChipJudgement& chip) {
   end();
   const unsigned cal = static_cast<unsigned>(chip.calibration_address);
+  const DeviceFacts& other = chip.looks_like ? *chip.looks_like : device_;
+  std::string larger;
+  if (const DeviceFacts* d = larger_layout(device_))
+    larger = std::string(", or a ") + d->name + " (-d " + d->cli_name + ")";
   switch (warning) {
     case DeviceWarning::EmptySocket:
       say("warning",
           formatted("nothing reads from the chip, not even the calibration word "
                     "at 0x%03X: an empty socket on LPT%d, a bad contact, an erased windowed "
                     "part%s",
-                    cal, lpt_, device_.words < 1024 ? ", or a PIC12C509 (-d 12c509)" : ""));
+                    cal, lpt_, larger.c_str()));
       break;
     case DeviceWarning::Looks12C508:
-      say("warning", formatted("the chip looks like a PIC12C508 (a calibration MOVLW at "
-                               "0x1FF, none at 0x3FF)"));
+      say("warning", formatted("the chip looks like a %s (a calibration MOVLW at 0x%03X, none at "
+                               "0x%03X)",
+                               other.name, static_cast<unsigned>(other.calibration_address), cal));
       break;
     case DeviceWarning::Looks12C509OrEmpty:
-      say("warning", formatted("0x1FF reads erased: a PIC12C509 in the socket (-d 12c509) "
-                               "or an empty socket?"));
+      say("warning",
+          formatted("0x%03X reads erased: a %s in the socket (-d %s) or an empty socket?", cal,
+                    other.name, other.cli_name));
       break;
     case DeviceWarning::Mistuned:
       say("warning", formatted("the calibration word at 0x%03X reads 0x%03X, not a MOVLW: "
@@ -193,7 +200,9 @@ void CliProgress::refused(DeviceRefusal why, const ChipJudgement& chip) {
       say("refused", formatted("Chip is code protected: it can't be programmed again"));
       break;
     case DeviceRefusal::WrongDevice:
-      say("refused", formatted("not programmed: use -d 12c508 for a PIC12C508"));
+      if (chip.looks_like)
+        say("refused", formatted("not programmed: use -d %s for a %s", chip.looks_like->cli_name,
+                                 chip.looks_like->name));
       break;
     case DeviceRefusal::NotMovlw:
       say("refused", formatted("not programmed: the file's calibration word 0x%03X for the erased "

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "model/devices.h"
 #include "platform/ports/clock.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/rehearsal_backend.h"
@@ -126,7 +127,10 @@ const LinkDelayWatch* rehearsal_watch() { return &Watch; }
 
 int end_rehearsal(const Options& o) {
   RehearsalPortReport port = ports_rehearsal_report(o.lpt);
-  const DelayRecord& r = Record;
+  DelayRecord r = Record;
+  // The pulse that counts is the one on the wires, Begin to End Programming
+  // as the chip took them, not the delay the program made inside it.
+  if (port.longest_pulse_ns > 0) r.longest_pulse_ns = port.longest_pulse_ns;
   bool failed = r.short_delays > 0 || !port.broken_rules.empty();
   if (!o.quiet || failed) {
     std::fprintf(stderr, "%s\n", timing_line(r).c_str());

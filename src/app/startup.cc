@@ -7,6 +7,7 @@
 #include "app/critical_error.h"
 #include "app/menus.h"
 #include "model/device_image.h"
+#include "model/devices.h"
 #include "platform/dos/dos.h"
 #include "platform/exit/exit_guard.h"
 #include "platform/ports/ports.h"
@@ -46,8 +47,10 @@ static void open_title_window() {
   TitleWindow = wn_make(WindowFramed, 8, 10, 55, 30, DialogAttr, DialogBorderAttr);
   wn_puts(TitleWindow, 5, 7, "PIC 8-PIN MICROCONTROLLER PROGRAMMER V1.4");
   wn_puts(TitleWindow, 6, 7, RULE41);
-  wn_puts(TitleWindow, 9, 7, "Devices currently supported: PIC12C508");
-  wn_puts(TitleWindow, 10, 36, "PIC12C509");
+  wn_puts(TitleWindow, 9, 7, "Devices currently supported:");
+  int row = 9;
+  for (const DeviceFacts& d : Devices)
+    if (is_layout_row(d)) wn_puts(TitleWindow, row++, 36, d.name);
   wn_puts(TitleWindow, 15, 7, "NOTE:  Ensure that neither LED is lit");
   wn_puts(TitleWindow, 16, 7, RULE4 "   before placing a device in the");
   wn_puts(TitleWindow, 17, 14, "socket.");

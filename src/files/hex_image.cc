@@ -5,6 +5,7 @@
 
 #include "files/hex_text.h"
 #include "model/device_image.h"
+#include "model/devices.h"
 
 // While a file is read, the image's words hold one cell per byte address
 // below 0x0800 (word addresses 0 to 1023); a cell still at ErasedWord was not
@@ -17,8 +18,9 @@ constexpr int UserIdBytes = 8;  // four words
 // The user ID words follow the device's program memory: word 0x200 (byte
 // address 0x400) on the 12C508, word 0x400 (byte address 0x800) on the
 // 12C509. The 12C508's lie inside the staging cells, the 12C509's beyond.
-constexpr int SmallIdWord = 0x200;
-constexpr int LargeIdWord = 0x400;
+constexpr int SmallIdWord = device_facts(Pic12C508).user_id_address;
+constexpr int LargeIdWord = device_facts(Pic12C509).user_id_address;
+static_assert(2 * SmallIdWord < StagingCells && 2 * LargeIdWord >= StagingCells);
 constexpr int LargeIdAddress = 2 * LargeIdWord;
 
 // The upper seven bits of the 12-bit configuration word are unused in the

@@ -22,16 +22,3 @@ int last_used_word(int words) {
 }
 
 int lpt_number() { return LptBase == Lpt2Base ? 2 : 1; }
-
-void reset_device_image() {
-  for (auto& w : CodeBuffer) w = ErasedWord;
-  ConfigWord = 0x000A;
-  for (auto& u : UserCode) u = 0xF;
-  DeviceType = Pic12C508;
-  LptBase = Lpt1Base;
-  ScreenSlowdown = 1;
-  PortLatch = 0xFF;
-  CriticalErrorCode = 0;
-  CriticalErrorPending = 0;
-  StartDrive = 3;
-}

@@ -58,6 +58,3 @@ int program_word_count();
 int last_used_word(int words);
 // The LPT number (1 or 2) that LptBase names.
 int lpt_number();
-
-// Puts every record back to its start-up default (the command line, tests).
-void reset_device_image();

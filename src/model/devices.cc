@@ -1,24 +1,13 @@
 #include "model/devices.h"
 
 #include <cstdio>
+#include <string>
 
-#include "model/device_image.h"
 #include "platform/ascii.h"
 
 namespace {
 
 // clang-format off
-const DeviceFacts Devices[] = {
-    //  name          cli name    layout     words user IDs calibration HEX IDs  calibration
-    //                                                                           read protected
-    {"PIC12C508",  "12c508",  Pic12C508,  512, 0x200, 0x1FF, 0x400, false},
-    {"PIC12C509",  "12c509",  Pic12C509, 1024, 0x400, 0x3FF, 0x800, false},
-    {"PIC12C508A", "12c508a", Pic12C508,  512, 0x200, 0x1FF, 0x400, true},
-    {"PIC12C509A", "12c509a", Pic12C509, 1024, 0x400, 0x3FF, 0x800, true},
-    {"PIC12CE518", "12ce518", Pic12C508,  512, 0x200, 0x1FF, 0x400, true},
-    {"PIC12CE519", "12ce519", Pic12C509, 1024, 0x400, 0x3FF, 0x800, true},
-};
-
 // Parts of the family that pic8prog must not try: their names are known so
 // that the refusal says why instead of "unknown".
 struct Refused {
@@ -48,8 +37,27 @@ std::string_view without_pic(std::string_view name) {
 
 }  // namespace
 
-const DeviceFacts& device_facts(int device_type) {
-  return device_type == Pic12C509 ? Devices[1] : Devices[0];
+bool is_layout_row(const DeviceFacts& d) { return &device_facts(d.type) == &d; }
+
+const DeviceFacts* layout_holding(int address) {
+  const DeviceFacts* best = nullptr;
+  for (const DeviceFacts& d : Devices)
+    if (is_layout_row(d) && address < d.words && (!best || d.words < best->words)) best = &d;
+  return best;
+}
+
+const DeviceFacts* smaller_layout(const DeviceFacts& of) {
+  const DeviceFacts* best = nullptr;
+  for (const DeviceFacts& d : Devices)
+    if (is_layout_row(d) && d.words < of.words && (!best || d.words > best->words)) best = &d;
+  return best;
+}
+
+const DeviceFacts* larger_layout(const DeviceFacts& of) {
+  const DeviceFacts* best = nullptr;
+  for (const DeviceFacts& d : Devices)
+    if (is_layout_row(d) && d.words > of.words && (!best || d.words < best->words)) best = &d;
+  return best;
 }
 
 const DeviceFacts* find_device(std::string_view name, const char** why) {
@@ -62,7 +70,15 @@ const DeviceFacts* find_device(std::string_view name, const char** why) {
   return nullptr;
 }
 
-const char* device_cli_names() { return "12c508|12c509|12c508a|12c509a|12ce518|12ce519"; }
+const char* device_cli_names() {
+  static const std::string names = [] {
+    std::string text;
+    for (const DeviceFacts& d : Devices)
+      text += (text.empty() ? "" : "|") + std::string(d.cli_name);
+    return text;
+  }();
+  return names.c_str();
+}
 
 const OscillatorFacts& oscillator_facts(int code) { return Oscillators[code & ConfigOscMask]; }
 

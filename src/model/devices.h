@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "model/device_image.h"
+
 // The chips pic8prog knows, one row each: everything the program, the file
 // readers, the screen and the command line need to know of a part. The
 // simulated chip and the trace decoder keep their own facts on purpose: they
@@ -21,8 +23,49 @@ struct DeviceFacts {
   bool calibration_readable;
 };
 
-// The row of DeviceType's own part (PIC12C508 or PIC12C509).
-const DeviceFacts& device_facts(int device_type);
+// Every part, one row each. The first row of a DeviceType is the part
+// whose memory layout it names (its layout row); a part of the same layout
+// follows its row. A new member of the family is one more row.
+// clang-format off
+inline constexpr DeviceFacts Devices[] = {
+    //  name          cli name    layout     words user IDs calibration HEX IDs  calibration
+    //                                                                           read protected
+    {"PIC12C508",  "12c508",  Pic12C508,  512, 0x200, 0x1FF, 0x400, false},
+    {"PIC12C509",  "12c509",  Pic12C509, 1024, 0x400, 0x3FF, 0x800, false},
+    {"PIC12C508A", "12c508a", Pic12C508,  512, 0x200, 0x1FF, 0x400, true},
+    {"PIC12C509A", "12c509a", Pic12C509, 1024, 0x400, 0x3FF, 0x800, true},
+    {"PIC12CE518", "12ce518", Pic12C508,  512, 0x200, 0x1FF, 0x400, true},
+    {"PIC12CE519", "12ce519", Pic12C509, 1024, 0x400, 0x3FF, 0x800, true},
+};
+// clang-format on
+
+// The most program words of any part: what an image of a chip must hold.
+constexpr int max_device_words() {
+  int most = 0;
+  for (const DeviceFacts& d : Devices)
+    if (d.words > most) most = d.words;
+  return most;
+}
+constexpr int MaxDeviceWords = max_device_words();
+
+// The name without "PIC", as the screen shows it: "12C508".
+constexpr const char* short_name(const DeviceFacts& d) { return d.name + 3; }
+
+// The layout row of DeviceType (PIC12C508 or PIC12C509).
+constexpr const DeviceFacts& device_facts(int device_type) {
+  for (const DeviceFacts& d : Devices)
+    if (d.type == device_type) return d;
+  return Devices[0];
+}
+
+// Whether d is its DeviceType's layout row.
+bool is_layout_row(const DeviceFacts& d);
+
+// The layout rows by size: the smallest whose program memory holds address,
+// and the next smaller and next larger than d's; nullptr when there is none.
+const DeviceFacts* layout_holding(int address);
+const DeviceFacts* smaller_layout(const DeviceFacts& d);
+const DeviceFacts* larger_layout(const DeviceFacts& d);
 
 // A part named on the command line, in any letter case, with or without
 // "pic" in front. Parts of the family with the same memory and

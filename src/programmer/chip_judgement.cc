@@ -30,10 +30,13 @@ ChipJudgement survey_chip(const ChipContents& chip, const DeviceFacts& device) {
   ChipLocation first;
   j.blank = !first_used_location(chip, device, &first);
   j.empty = j.blank && j.calibration == ErasedWord;
-  if (device.type == Pic12C509) {
-    j.looks_12c508 = is_movlw(chip.words[0x1FF]) && !is_movlw(chip.words[0x3FF]);
-  } else {
-    j.looks_12c509_or_empty = chip.words[0x1FF] == ErasedWord;
+  if (const DeviceFacts* smaller = smaller_layout(device)) {
+    j.looks_12c508 = is_movlw(chip.words[smaller->calibration_address]) &&
+                     !is_movlw(chip.words[device.calibration_address]);
+    if (j.looks_12c508) j.looks_like = smaller;
+  } else if (const DeviceFacts* larger = larger_layout(device)) {
+    j.looks_12c509_or_empty = chip.words[device.calibration_address] == ErasedWord;
+    if (j.looks_12c509_or_empty) j.looks_like = larger;
   }
   j.calibration_hidden = j.code_protected && !device.calibration_readable;
   j.mistuned = !j.calibration_hidden && j.calibration != ErasedWord && !is_movlw(j.calibration);

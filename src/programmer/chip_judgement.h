@@ -30,12 +30,18 @@ struct ChipContents {
 // a 0). The calibration word keeps its own rule (it is programmed only into
 // an erased cell) and is judged only for the warnings.
 struct ChipJudgement {
-  bool blank = false;                  // erased everywhere but the calibration word
-  bool empty = false;                  // erased everywhere, calibration word included
-  bool code_protected = false;         // the configuration word reads protected
-  bool looks_12c508 = false;           // 12C509 selected; MOVLW at 0x1FF, none at 0x3FF
-  bool looks_12c509_or_empty = false;  // 12C508 selected; 0x1FF reads erased
-  bool mistuned = false;               // calibration neither erased nor a MOVLW
+  bool blank = false;           // erased everywhere but the calibration word
+  bool empty = false;           // erased everywhere, calibration word included
+  bool code_protected = false;  // the configuration word reads protected
+  // The chip looks like the next smaller part (12C508 with the 12C509
+  // selected): a MOVLW at its calibration address, none at the selected
+  // part's. Or, with a larger part in the table (12C509 with the 12C508
+  // selected), the selected part's calibration word reads erased: that
+  // part, or an empty socket. looks_like names the other part.
+  bool looks_12c508 = false;
+  bool looks_12c509_or_empty = false;
+  const DeviceFacts* looks_like = nullptr;
+  bool mistuned = false;  // calibration neither erased nor a MOVLW
   std::uint16_t calibration = ErasedWord;
   int calibration_address = 0;
   // The calibration word reads 0 under code protection (12C508, 12C509):

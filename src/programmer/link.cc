@@ -61,6 +61,7 @@ std::uint16_t link_port() { return Link.port; }
 
 LinkScope::LinkScope(const LinkSettings& settings) : outer_(Link) {
   Link = settings;
+  if (!Link.watch) Link.watch = outer_.watch;
   if (Link.slowdown < 1) Link.slowdown = 1;
   if (Link.slowdown > MaxSlowdown) Link.slowdown = MaxSlowdown;
   port61_ = set_up_channel2();
@@ -75,8 +76,6 @@ void timer_init() {
   set_up_channel2();
   power_off();
 }
-
-std::uint64_t LinkMinimumTicks = 0;
 
 // delay_ticks(n) and pulse_timer_wait(n) both watch the count fall from the
 // 0xFFFF it was loaded with. The 8254 takes a new count on the first input
@@ -96,7 +95,6 @@ void wait_ticks(std::uint32_t ticks) {
   const std::uint32_t minimum = ticks;
   do {
     std::uint32_t stretch = ticks < SlowStretch ? ticks : SlowStretch;
-    LinkMinimumTicks += stretch;
     // Reloading 0xFFFF restarts channel 2 in the mode last set (mode 0).
     restart_timer();
     wait_count_fall(0xFFFF, stretch + 1u, MaxPolls);
@@ -122,7 +120,6 @@ void frame_gap() {
   // The device needs 1 us between the end of a command and the next frame.
   // Real port writes take about that long each, a simulated box far less.
   const std::uint32_t gap = FrameGapTicks * static_cast<std::uint32_t>(Link.slowdown);
-  LinkMinimumTicks += gap;
   const LinkDelayWatch* watch = Link.watch;
   if (watch) watch->begin(LinkDelayKind::FrameGap);
   // The first count was read at an unknown point of its tick, so a fall of
@@ -140,7 +137,6 @@ void pulse_timer_start() {
 }
 
 void pulse_timer_wait(std::uint16_t n) {
-  LinkMinimumTicks += n;
   wait_count_fall(0xFFFF, n, MaxPolls);
   if (Link.watch) Link.watch->end(LinkDelayKind::Pulse, n);
 }

@@ -28,6 +28,8 @@ struct LinkSettings {
   // pulse keeps its own length: the chip's cells are rated for it, and its
   // edges are commands, not levels that must settle.
   int slowdown = 1;
+  // Null: the watch of the scope around this one, if any, so that one watch
+  // can see every job of a longer run (the benchmark's).
   const LinkDelayWatch* watch = nullptr;
 };
 
@@ -48,11 +50,6 @@ class LinkScope {
   LinkSettings outer_;
   std::uint8_t port61_;
 };
-
-// The sum of every delay asked for so far, in timer ticks: what a run would
-// take on a port and a processor that cost no time. The benchmark sets the
-// real time of a run against it.
-extern std::uint64_t LinkMinimumTicks;
 
 // Inside a scope: channel 2 set up again as the scope set it (a bell may
 // have reprogrammed it), then power_off. Port 0x61's first value stays the

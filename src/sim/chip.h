@@ -67,6 +67,9 @@ class SimChip {
   bool pulse_on = false;
   std::uint64_t pulse_start_ns = 0;
   int good_pulses = 0;  // pulses of 100 us or more at this address
+  // The longest pulse so far, Begin to End Programming as the chip took
+  // them on its pins.
+  std::uint64_t longest_pulse_ns = 0;
   // The method the host is judged by besides timing, and what it did at
   // this address (maker_rules.h).
   SimAlgorithm algorithm = SimAlgorithm::Classic;

@@ -27,6 +27,7 @@ void increment_address(SimChip* chip, std::uint64_t t_ns, SimRuleLog* log) {
 void end_pulse(SimChip* chip, std::uint64_t t_ns, SimRuleLog* log) {
   chip->pulse_on = false;
   std::uint64_t length = t_ns - chip->pulse_start_ns;
+  if (length > chip->longest_pulse_ns) chip->longest_pulse_ns = length;
   sim_maker_end_pulse(chip, length);
   if (length < SimMinPulseNs) {
     char text[120];

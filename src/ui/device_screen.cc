@@ -73,8 +73,9 @@ class ScreenRun : public DeviceProgress {
       case DeviceWarning::EmptySocket: return;  // asked about, or said by Blank check
       case DeviceWarning::Looks12C508: return;  // the refusal says it
       case DeviceWarning::Looks12C509OrEmpty:
-        std::snprintf(text, sizeof text, "%03X reads erased: a PIC12C509, or an empty socket?",
-                      static_cast<unsigned>(j.calibration_address));
+        std::snprintf(text, sizeof text, "%03X reads erased: a %s, or an empty socket?",
+                      static_cast<unsigned>(j.calibration_address),
+                      j.looks_like ? j.looks_like->name : "larger part");
         break;
       case DeviceWarning::Mistuned:
         std::snprintf(text, sizeof text,
@@ -115,7 +116,8 @@ class ScreenRun : public DeviceProgress {
         std::snprintf(text, sizeof text, "Chip is code protected: it can't be programmed again");
         break;
       case DeviceRefusal::WrongDevice:
-        std::snprintf(text, sizeof text, "Chip looks like a PIC12C508: not programmed");
+        std::snprintf(text, sizeof text, "Chip looks like a %s: not programmed",
+                      j.looks_like ? j.looks_like->name : "smaller part");
         break;
       case DeviceRefusal::NotMovlw:
         std::snprintf(text, sizeof text,
@@ -301,7 +303,7 @@ void run_program_item(int item) {
     case DeviceOp::Read:
       if (result.outcome != DeviceOutcome::Ok) break;
       warn_simulated_read();
-      show_memory_view(DeviceType == Pic12C509 ? "READ 12c509" : "READ 12c508", 0);
+      show_memory_view((std::string("READ ") + job.device->cli_name).c_str(), 0);
       show_status();
       break;
     case DeviceOp::Program:

@@ -1,9 +1,11 @@
 #include "ui/dialogs.h"
 
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
 #include "model/device_image.h"
+#include "model/devices.h"
 #include "platform/window/window.h"
 #include "programmer/engine.h"
 #include "ui/attributes.h"
@@ -12,10 +14,20 @@
 #include "ui/status.h"
 
 // Every item text begins with a blank, so no letter key picks an item.
+struct DeviceItemText {
+  char text[16];
+};
+static DeviceItemText device_item_text(std::int16_t type) {
+  DeviceItemText item;
+  std::snprintf(item.text, sizeof item.text, " %s ", short_name(device_facts(type)));
+  return item;
+}
+static const DeviceItemText Item12C508 = device_item_text(Pic12C508);
+static const DeviceItemText Item12C509 = device_item_text(Pic12C509);
 // clang-format off
-static constexpr PopupItem DeviceItems[] = {
-    {0, 0, " 12C508 ", 1},
-    {1, 0, " 12C509 ", 2},
+static const PopupItem DeviceItems[] = {
+    {0, 0, Item12C508.text, Pic12C508},
+    {1, 0, Item12C509.text, Pic12C509},
     {99, 99, "", 99},
 };
 // clang-format on

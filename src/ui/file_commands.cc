@@ -6,6 +6,7 @@
 #include "files/load_file.h"
 #include "files/save_file.h"
 #include "model/device_image.h"
+#include "model/devices.h"
 #include "platform/ascii.h"
 #include "platform/dos/dos.h"
 #include "ui/attributes.h"
@@ -104,10 +105,13 @@ void load_command() {
   int highest = last_used_word(CodeBufferSize);
   if (highest >= program_word_count()) {
     char text[64];
-    std::snprintf(text, sizeof text,
-                  highest < 1024 ? "File holds words up to %03X: choose PIC12C509"
-                                 : "File holds words up to %03X, past the chip",
-                  static_cast<unsigned>(highest));
+    const DeviceFacts* holding = layout_holding(highest);
+    if (holding)
+      std::snprintf(text, sizeof text, "File holds words up to %03X: choose %s",
+                    static_cast<unsigned>(highest), holding->name);
+    else
+      std::snprintf(text, sizeof text, "File holds words up to %03X, past the chip",
+                    static_cast<unsigned>(highest));
     notice_box(12, 12, text);
   }
 }

@@ -1,6 +1,7 @@
 #include "ui/status.h"
 
 #include "model/device_image.h"
+#include "model/devices.h"
 #include "ui/memory_view.h"
 
 WindowHandle StatusLine = NoWindow;
@@ -12,7 +13,7 @@ void show_status() {
                                              "External RC   "};
   wn_locate(StatusLine, 0, 1);
   wn_printf(StatusLine, "Device:");
-  wn_printf(StatusLine, "%s", DeviceType == Pic12C509 ? "12C509  " : "12C508  ");
+  wn_printf(StatusLine, "%-8s", short_name(device_facts(DeviceType)));
   wn_printf(StatusLine, "Osc:");
   wn_printf(StatusLine, "%s", Oscillators[ConfigWord & ConfigOscMask]);
   wn_printf(StatusLine, "WDT:");

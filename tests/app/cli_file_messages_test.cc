@@ -20,6 +20,7 @@ TEST(CliFileMessages, SayWhyAndWhatHelps) {
       {FileError::Open, ENOTDIR, false, "Can't open file: no such file"},
       {FileError::Open, EISDIR, false, "Can't open file: a directory"},
       {FileError::Open, EACCES, false, "Can't open file: no permission"},
+      {FileError::Open, ESPIPE, false, "Can't open file: not a regular file"},
       {FileError::Open, ENOMEDIUM, false, "Can't open file: Disk drive is not ready"},
       {FileError::Exists, 0, false, "File exists, not written over (--force writes over it)"},
       {FileError::ReadOnly, EACCES, false, "File is read only"},

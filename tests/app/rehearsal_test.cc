@@ -74,6 +74,18 @@ TEST_F(RehearsalTest, TheWholeRunReachesTheWiresWithVppOffAndPasses) {
     ports_test_clear_accesses();
     ASSERT_EQ(rehearse(device), 0) << stderr_;
     EXPECT_TRUE(said("timing: every minimum met; longest programming pulse ")) << stderr_;
+    // The pulse as the chip's pins had it, Begin to End Programming: the
+    // delay inside it and the End Programming command's six clocks on top,
+    // at least 1 us an access on the virtual clock.
+    double pulse = 0, wanted = 0;
+    std::size_t at = stderr_.find("longest programming pulse ");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(std::sscanf(stderr_.c_str() + at, "longest programming pulse %lf us (wanted %lf us)",
+                          &pulse, &wanted),
+              2)
+        << stderr_;
+    EXPECT_GE(pulse, wanted + 12) << stderr_;
+    EXPECT_LT(pulse, wanted + 100) << stderr_;
     EXPECT_TRUE(said("VPP stayed off, the chip in the socket was not programmed")) << stderr_;
     EXPECT_FALSE(said("broken rule")) << stderr_;
     EXPECT_FALSE(said("warning")) << stderr_;

@@ -18,6 +18,7 @@
 #include "app/cli_serial.h"
 #include "platform/station/station_facts.h"
 #include "platform/station/station_test_hooks.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -237,6 +238,19 @@ TEST(SerialFile, ANumberIsFreedOnlyWhenItsOwnProcessIsGone) {
   }
   close(hold[1]);
   waitpid(other, nullptr, 0);
+}
+
+// The file size limit while the file is replaced: a failure with the reason,
+// not SIGXFSZ, which would end the test here.
+TEST(SerialFile, TheFileSizeLimitIsAFailureNotAnEnding) {
+  ScratchDir dir;
+  SerialNumbers serials(0x1000, 1, dir.path("serial.txt"));
+  std::string error;
+  {
+    FileSizeLimit limit(1);
+    EXPECT_EQ(serials.check(&error), -1);
+  }
+  EXPECT_NE(error.find("File too large"), std::string::npos) << error;
 }
 
 TEST(SerialFile, TheEndOfTheNumbersIsNamed) {

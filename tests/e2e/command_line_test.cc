@@ -3,6 +3,7 @@
 // the exit status and standard error checked.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "e2e/vterm_session.h"
+#include "support/built_program.h"
 #include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -206,11 +208,13 @@ TEST_F(CommandLine, MissingOrBadFilesEndWithStatus2AndTheScreensMessage) {
   std::ofstream(path("bad.hex")) << ":0400000025000A0FFF\r\n";
   std::ofstream(path("odd.obj")) << "abc";
   fs::create_directory(path("dir.hex"));
+  ASSERT_EQ(mkfifo(path("pipe.hex").c_str(), 0644), 0);
   const struct {
     const char* file;
     const char* message;
   } cases[] = {{"none.hex", "none.hex: Can't open file: no such file\n"},
                {"dir.hex", "dir.hex: Can't open file: a directory\n"},
+               {"pipe.hex", "pipe.hex: Can't open file: not a regular file\n"},
                {"bad.hex", "bad.hex: HEX file checksum error"},
                {"odd.obj", "odd.obj: Invalid .OBJ file"},
                {"prog.txt", "prog.txt: File must be .HEX or .OBJ"}};
@@ -549,6 +553,7 @@ TEST_F(CommandLine, StandardOutputThatCannotBeWrittenFails) {
     SessionOptions o;
     o.program = "/bin/sh";
     o.args = {"-c", std::string("exec \"$PIC8PROG_BINARY\" ") + args + " >/dev/full"};
+    o.env = {{"PIC8PROG_BINARY", built_pic8prog()}};
     o.cwd = scratch_.dir();
     ExitResult r = run_without_terminal(20000, o, nullptr);
     EXPECT_EQ(r.status, 2) << r.stderr_text;

@@ -71,6 +71,34 @@ TEST(DeviceFlow, AnEditedWordIsProgrammedVerifiedAndReadBackInTheNextRun) {
   }
 }
 
+// pic8prog --algorithm maker alone is the full-screen program with the
+// maker's pulse loop: its counts in the PROGRAMMING window, the
+// configuration word's 100 among them.
+TEST(DeviceFlow, TheScreenStartsWithTheMakersPulseLoop) {
+  ChipFile chip;
+  SessionOptions o = on_chip(chip);
+  o.args = {"--algorithm", "maker"};
+  VtermSession s(o);
+  ASSERT_TRUE(s.wait_for_text(StatusText, 49));
+  s.send("ep");  // Edit -> Program Memory
+  ASSERT_TRUE(s.wait_for_text("EDIT page 0", 5));
+  s.send("a5c");
+  ASSERT_TRUE(s.wait_for_text("a5c", 7));
+  send_esc(s);
+  s.send(vt_keys::Right);
+  s.send(vt_keys::Right);
+  ASSERT_TRUE(s.wait_for_text(" Blank check ", 2));
+  s.send("p");  // Program -> Program
+  ASSERT_TRUE(s.wait_for_text("Done, Hit any key", -1, 30000));
+  EXPECT_NE(s.screen_dump().find("Config word      100 cycles"), std::string::npos)
+      << s.screen_dump();
+  EXPECT_NE(s.screen_dump().find("User Code      3  12 cycles"), std::string::npos)
+      << s.screen_dump();
+  s.send(vt_keys::Enter);
+  ASSERT_TRUE(s.wait_for_no_text("VERIFYING"));
+  exit_by_file_exit(s, vt_keys::Right);
+}
+
 // Text pasted into the terminal comes in one burst, far more keys than the
 // program takes in one go; none of it may be lost. Three digits overwrite the
 // word under the editor's cursor and the cursor stays, so only the last

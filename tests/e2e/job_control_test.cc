@@ -11,6 +11,7 @@
 
 #include "e2e/box_trace.h"
 #include "e2e/vterm_session.h"
+#include "support/built_program.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -24,8 +25,12 @@ SessionOptions shell(const ScratchDir& dir, const std::string& lpt1, const std::
   o.args = {"--norc", "--noprofile", "-i"};
   o.cwd = dir.dir();
   o.stderr_to_terminal = true;
-  o.env = {
-      {"PS1", "$ "}, {"HISTFILE", "/dev/null"}, {"PIC8PROG_LPT1", lpt1}, {"PIC8PROG_TRACE", trace}};
+  // The shell starts the pic8prog the other tests run, found as they find it.
+  o.env = {{"PS1", "$ "},
+           {"HISTFILE", "/dev/null"},
+           {"PIC8PROG_LPT1", lpt1},
+           {"PIC8PROG_TRACE", trace},
+           {"PIC8PROG_BINARY", built_pic8prog()}};
   return o;
 }
 

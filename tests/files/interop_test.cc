@@ -16,6 +16,7 @@
 #include "files/hex_image.h"
 #include "files/stream.h"
 #include "model/device_image.h"
+#include "model/model_test_hooks.h"
 #include "reader_fixture.h"
 
 namespace fs = std::filesystem;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/load_file.h"
+#include "model/model_test_hooks.h"
 #include "reader_fixture.h"
 #include "support/disk_fixture.h"
 

@@ -15,6 +15,7 @@
 #include "files/obj_image.h"
 #include "files/stream.h"
 #include "model/device_image.h"
+#include "model/model_test_hooks.h"
 
 using Words = std::vector<std::pair<int, std::uint16_t>>;
 

@@ -9,6 +9,7 @@
 #include "files/hex_image.h"
 #include "files/load_file.h"
 #include "files/obj_image.h"
+#include "model/model_test_hooks.h"
 #include "support/dos_fixture.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ports/box_power.h"
+#include "platform/box/box_power.h"
 
 namespace {
 

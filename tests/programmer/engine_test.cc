@@ -475,6 +475,38 @@ TEST(ChecksumTest, SumsAsTheMakersToolsShowThem) {
   EXPECT_EQ(image_checksum(words, 0x002, id1234, c508), 0x021C);
 }
 
+// Every fact of a part comes from its row: its names, its sizes and where
+// it stands among the layouts.
+TEST(DeviceTableTest, EveryPartIsOneRow) {
+  std::string names;
+  const char* why = "";
+  for (const DeviceFacts& d : Devices) {
+    SCOPED_TRACE(d.name);
+    names += (names.empty() ? "" : "|") + std::string(d.cli_name);
+    EXPECT_EQ(find_device(d.cli_name, &why), &d);
+    EXPECT_EQ(std::string("PIC") + short_name(d), d.name);
+    const DeviceFacts& layout = device_facts(d.type);
+    EXPECT_TRUE(is_layout_row(layout));
+    EXPECT_EQ(d.words, layout.words);
+    EXPECT_EQ(d.user_id_address, layout.user_id_address);
+    EXPECT_EQ(d.calibration_address, d.words - 1);
+    EXPECT_EQ(d.hex_user_id_byte, 2 * d.user_id_address);
+    EXPECT_LE(d.words, MaxDeviceWords);
+  }
+  EXPECT_EQ(device_cli_names(), names);
+  EXPECT_EQ(MaxDeviceWords, 1024);
+  const DeviceFacts& c508 = device_facts(Pic12C508);
+  const DeviceFacts& c509 = device_facts(Pic12C509);
+  EXPECT_EQ(layout_holding(0x1FF), &c508);
+  EXPECT_EQ(layout_holding(0x200), &c509);
+  EXPECT_EQ(layout_holding(0x400), nullptr);
+  EXPECT_EQ(smaller_layout(c509), &c508);
+  EXPECT_EQ(smaller_layout(*find_device("12ce519", &why)), &c508);
+  EXPECT_EQ(smaller_layout(c508), nullptr);
+  EXPECT_EQ(larger_layout(c508), &c509);
+  EXPECT_EQ(larger_layout(c509), nullptr);
+}
+
 TEST(DeviceTableTest, FamilyNamesAndRefusals) {
   const char* why = "";
   EXPECT_EQ(find_device("12C509", &why)->type, Pic12C509);

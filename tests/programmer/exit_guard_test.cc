@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/device_image.h"
+#include "model/model_test_hooks.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
 #include "programmer/link.h"

@@ -1,6 +1,7 @@
 #include "sim/chip_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 
@@ -155,6 +156,29 @@ TEST_F(ChipFile, UnwritablePlaceIsAnOpenError) {
   std::string error;
   EXPECT_EQ(sim_box_open(o, sim_posix_disk(), &error), nullptr);
   EXPECT_NE(error.find("cannot create the chip file"), std::string::npos) << error;
+}
+
+// Two names of one file (a hard link) are one chip: the second box to take
+// it is refused while the first holds it, also after the first has saved.
+TEST_F(ChipFile, AHardLinkIsTheSameChip) {
+  std::string error;
+  auto first = open_box(&error);
+  ASSERT_NE(first, nullptr) << error;
+  const std::string other = (dir_ / "other.txt").string();
+  ASSERT_EQ(link(path_.c_str(), other.c_str()), 0);
+  SimOptions o = options();
+  o.file = other;
+  EXPECT_EQ(sim_box_open(o, sim_posix_disk(), &error), nullptr);
+  EXPECT_NE(error.find("is in use"), std::string::npos) << error;
+  // The first box saves: its name now stands for a new file, locked as well.
+  ASSERT_EQ(first->save(&error), 0) << error;
+  const std::string again = (dir_ / "again.txt").string();
+  ASSERT_EQ(link(path_.c_str(), again.c_str()), 0);
+  o.file = again;
+  EXPECT_EQ(sim_box_open(o, sim_posix_disk(), &error), nullptr);
+  EXPECT_NE(error.find("is in use"), std::string::npos) << error;
+  first.reset();
+  EXPECT_NE(sim_box_open(o, sim_posix_disk(), &error), nullptr) << error;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/app_test_hooks.h"
 #include "app/critical_error.h"
 #include "model/device_image.h"
+#include "model/model_test_hooks.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_test_hooks.h"
 #include "platform/terminal/terminal_test_hooks.h"

@@ -1,6 +1,7 @@
 #include "support/program_support.h"
 
 #include "model/device_image.h"
+#include "model/model_test_hooks.h"
 #include "platform/window/window.h"
 #include "ui/memory_view.h"
 #include "ui/status.h"

@@ -5,6 +5,7 @@
 #include "app/app_test_hooks.h"
 #include "app/command_loop.h"
 #include "model/device_image.h"
+#include "model/model_test_hooks.h"
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/terminal_test_hooks.h"
 #include "ui/memory_view.h"

@@ -10,6 +10,7 @@
 #include "files/obj_image.h"
 #include "files/save_file.h"
 #include "files/stream.h"
+#include "model/model_test_hooks.h"
 #include "platform/window/window_test_hooks.h"
 #include "support/disk_fixture.h"
 

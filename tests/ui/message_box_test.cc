@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "model/device_image.h"
+#include "model/model_test_hooks.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"

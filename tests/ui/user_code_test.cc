@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/device_image.h"
+#include "model/model_test_hooks.h"
 #include "platform/terminal/terminal_test_hooks.h"
 #include "platform/window/window.h"
 #include "support/screen_support.h"

@@ -46,3 +46,12 @@ void dos_use_drive_table(const std::vector<DosDrive>& drives) {
     // Left as it is: the next call that uses the drive reports the failure.
   }
 }
+
+void dos_test_reset() {
+  InjectedError = 0;
+  CallHook = nullptr;
+  ActiveDosCallWatch = nullptr;
+  for (auto& drive : Drives) drive = DriveState{};
+  CurrentDrive = 0;
+  DrivesReady = false;
+}

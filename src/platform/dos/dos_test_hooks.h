@@ -25,3 +25,7 @@ void dos_clear_injected_error();
 // nullptr removes it.
 using DosCallHook = void (*)(DosCall call);
 void dos_set_call_hook(DosCallHook hook);
+
+// No fault injected, no hook, and the drives found again from the system on
+// their next use.
+void dos_test_reset();

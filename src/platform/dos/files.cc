@@ -83,9 +83,10 @@ int dos_open_read(const char* name) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return dos_fail(errno);
   struct stat st;
+  // ESPIPE: a FIFO, a socket or a device, named as such by the callers.
   int err = fstat(fd, &st) != 0    ? errno
             : S_ISDIR(st.st_mode)  ? EISDIR
-            : !S_ISREG(st.st_mode) ? EACCES
+            : !S_ISREG(st.st_mode) ? ESPIPE
                                    : 0;
   if (err != 0) {
     close(fd);

@@ -23,6 +23,7 @@ constexpr int NotEnding[] = {SIGCHLD, SIGURG,  SIGWINCH, SIGCONT, SIGTSTP,
                              SIGTTIN, SIGTTOU, SIGSTOP,  SIGKILL};
 
 bool Installed = false;
+void (*volatile LastWords)(int) = nullptr;
 
 bool ends_the_process(int sig) {
   for (int other : NotEnding)
@@ -56,6 +57,7 @@ void on_signal(int sig) {
   set_action(SIGPIPE, SIG_IGN);
   set_action(SIGXFSZ, SIG_IGN);
   ports_emergency_off();
+  if (void (*run)(int) = LastWords) run(sig);
   term_emergency_restore();
   line_terminal_emergency_restore();
   dos_remove_temporary_files();
@@ -89,3 +91,5 @@ void exit_guard_install() {
     sigaction(sig, &sa, nullptr);
   }
 }
+
+void exit_guard_last_words(void (*run)(int sig)) { LastWords = run; }

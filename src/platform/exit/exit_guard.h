@@ -9,3 +9,9 @@
 // ends the process with the signal's default action. SIGKILL and SIGSTOP
 // cannot be caught. It also installs the job control of job_control.h.
 void exit_guard_install();
+
+// What else runs in the handler of such a signal, once every box is off and
+// before the process ends: an async-signal-safe function of the program's
+// (a production line writes the record of the chip that the signal stopped).
+// Null: nothing.
+void exit_guard_last_words(void (*run)(int sig));

@@ -3,7 +3,7 @@
 #include <errno.h>
 #include <signal.h>
 
-#include "platform/ports/box_power.h"
+#include "platform/box/box_power.h"
 #include "platform/terminal/terminal.h"
 
 namespace {

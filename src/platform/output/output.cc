@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/ports/box_power.h"
+#include "platform/box/box_power.h"
 
 namespace {
 

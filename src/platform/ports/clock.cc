@@ -2,65 +2,47 @@
 
 #include <time.h>
 
-namespace {
+#include "platform/ports/clock_state.h"
 
-bool VirtualClock = false;
-std::uint64_t VirtualNs = 0;
-std::uint64_t AccessNs = VirtualAccessNs;
-std::uint64_t MonotonicStartNs = 0;
-bool MonotonicStarted = false;
+ClockState PortClock;
 
-std::uint64_t monotonic_raw_ns() {
+std::uint64_t clock_monotonic_raw_ns() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u +
          static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
-}  // namespace
-
 std::uint64_t clock_now_ns() {
-  if (VirtualClock) return VirtualNs;
-  if (!MonotonicStarted) {
-    MonotonicStartNs = monotonic_raw_ns();
-    MonotonicStarted = true;
+  if (PortClock.virtual_clock) return PortClock.virtual_ns;
+  if (!PortClock.monotonic_started) {
+    PortClock.monotonic_start_ns = clock_monotonic_raw_ns();
+    PortClock.monotonic_started = true;
   }
-  return monotonic_raw_ns() - MonotonicStartNs;
+  return clock_monotonic_raw_ns() - PortClock.monotonic_start_ns;
 }
 
 std::uint64_t clock_now_ns_signal_safe() {
-  if (VirtualClock) return VirtualNs;
-  if (!MonotonicStarted) return 0;
-  return monotonic_raw_ns() - MonotonicStartNs;
+  if (PortClock.virtual_clock) return PortClock.virtual_ns;
+  if (!PortClock.monotonic_started) return 0;
+  return clock_monotonic_raw_ns() - PortClock.monotonic_start_ns;
 }
 
 void clock_port_access() {
-  if (VirtualClock) VirtualNs += AccessNs;
+  if (PortClock.virtual_clock) PortClock.virtual_ns += PortClock.access_ns;
 }
 
 void clock_hold_access(std::uint64_t t_ns, std::uint64_t latency_ns) {
-  if (VirtualClock) {
-    std::uint64_t start = t_ns >= AccessNs ? t_ns - AccessNs : 0;
-    if (VirtualNs < start + latency_ns) VirtualNs = start + latency_ns;
+  if (PortClock.virtual_clock) {
+    std::uint64_t start = t_ns >= PortClock.access_ns ? t_ns - PortClock.access_ns : 0;
+    if (PortClock.virtual_ns < start + latency_ns) PortClock.virtual_ns = start + latency_ns;
     return;
   }
   while (clock_now_ns() < t_ns + latency_ns) {
   }
 }
 
-bool clock_is_virtual() { return VirtualClock; }
-
-void clock_use_monotonic() {
-  VirtualClock = false;
-  MonotonicStartNs = monotonic_raw_ns();
-  MonotonicStarted = true;
-}
-
-void clock_use_virtual(std::uint64_t access_ns) {
-  VirtualClock = true;
-  VirtualNs = 0;
-  AccessNs = access_ns;
-}
+bool clock_is_virtual() { return PortClock.virtual_clock; }
 
 void clock_wait_signal_safe(std::uint64_t ns) {
   timespec until;

@@ -12,10 +12,8 @@ constexpr std::uint64_t VirtualAccessNs = 1000;
 std::uint64_t clock_now_ns();
 // Called once per port access: moves the virtual clock on.
 void clock_port_access();
+// The virtual clock is chosen by the test hooks (ports_test_hooks.h).
 bool clock_is_virtual();
-void clock_use_monotonic();
-// Starts the virtual clock at 0, access_ns per port access.
-void clock_use_virtual(std::uint64_t access_ns = VirtualAccessNs);
 // Makes the port access that the clock gave as t_ns last at least latency_ns,
 // as a slow port's access does: on the monotonic clock by a busy wait until
 // t_ns + latency_ns (bounded by it, never blocking); on the virtual clock by

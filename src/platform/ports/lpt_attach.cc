@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "platform/ports/box_power.h"
+#include "platform/box/box_power.h"
 #include "platform/ports/direct_io.h"
 #include "platform/ports/gpio.h"
 #include "platform/ports/lpt.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/box/box_bits.h"
-#include "platform/ports/box_power.h"
+#include "platform/box/box_power.h"
 #include "platform/ports/clock.h"
 #include "platform/ports/lpt.h"
 #include "platform/ports/port_observer.h"

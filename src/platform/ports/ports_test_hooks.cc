@@ -1,14 +1,32 @@
 #include "platform/ports/ports_test_hooks.h"
 
-#include "platform/ports/clock.h"
+#include "platform/ports/clock_state.h"
 #include "platform/ports/direct_io.h"
 #include "platform/ports/gpio.h"
 #include "platform/ports/lpt.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ppdev.h"
 #include "platform/ports/sim_backend.h"
-#include "platform/ports/timer.h"
+#include "platform/ports/timer_state.h"
 #include "platform/ports/trace.h"
+
+namespace {
+
+void clock_use_monotonic() {
+  PortClock.virtual_clock = false;
+  PortClock.monotonic_start_ns = clock_monotonic_raw_ns();
+  PortClock.monotonic_started = true;
+}
+
+void clock_use_virtual(std::uint64_t access_ns) {
+  PortClock.virtual_clock = true;
+  PortClock.virtual_ns = 0;
+  PortClock.access_ns = access_ns;
+}
+
+void timer_reset() { TimerState = TimerEmulation{}; }
+
+}  // namespace
 
 void ports_test_use_virtual_clock(std::uint64_t access_ns) {
   clock_use_virtual(access_ns);
@@ -52,13 +70,24 @@ void ports_test_use_gpio_calls(const GpioCalls* calls) {
 
 void ports_test_observe(PortObserver observer) { ActivePortObserver = observer; }
 
-std::uint8_t ports_test_port61() { return timer_port61(); }
+std::uint8_t ports_test_port61() { return TimerState.port61; }
 
-void ports_test_set_port61(std::uint8_t value) { timer_set_port61(value); }
+void ports_test_set_port61(std::uint8_t value) { timer_set_gate_inputs(value, TimerState.frozen); }
 
-void ports_test_freeze_timer(bool frozen) { timer_freeze(frozen); }
+void ports_test_freeze_timer(bool frozen) { timer_set_gate_inputs(TimerState.port61, frozen); }
 
-void ports_test_run_timer_fast(std::uint32_t factor) { timer_set_speed(factor); }
+void ports_test_run_timer_fast(std::uint32_t factor) {
+  std::uint64_t now = clock_now_ns();
+  // The ticks counted so far stay as they were.
+  std::uint16_t count = timer_count_now(now);
+  TimerState.speed = factor ? factor : 1;
+  Channel2& channel = TimerState.channel;
+  if (channel.counting) {
+    channel.reload = count;
+    channel.open_ns = 0;
+    channel.open_since = now;
+  }
+}
 
 int ports_test_open_trace(const std::string& path) { return trace_open(path, nullptr); }
 

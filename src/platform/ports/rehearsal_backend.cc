@@ -6,6 +6,7 @@
 #include "platform/ports/lpt.h"
 #include "platform/ports/sim_backend.h"
 #include "sim/box.h"
+#include "sim/chip.h"
 
 namespace {
 
@@ -43,7 +44,10 @@ class RehearsalBackend : public LptBackend {
   RehearsalPortReport report() const {
     RehearsalPortReport report = report_;
     report.rehearsing = true;
-    if (SimBox* box = sim_backend_box(*sim_)) report.broken_rules = box->rule_log();
+    if (SimBox* box = sim_backend_box(*sim_)) {
+      report.broken_rules = box->rule_log();
+      report.longest_pulse_ns = box->chip().longest_pulse_ns;
+    }
     return report;
   }
 

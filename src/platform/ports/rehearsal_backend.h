@@ -23,5 +23,8 @@ struct RehearsalPortReport {
   // Reads whose sense line (status bit 5) on the real port was not what the
   // simulated box's was: VDD that did not reach the sense line, or no box.
   std::uint64_t sense_disagreed = 0;
+  // The longest programming pulse as the simulated chip took it on its pins,
+  // from Begin to End Programming; 0 when there was none.
+  std::uint64_t longest_pulse_ns = 0;
 };
 RehearsalPortReport ports_rehearsal_report(int lpt);

@@ -133,6 +133,11 @@ class PosixSimDisk : public SimDisk {
     chip_fd_ = fd;
     struct stat opened {};
     if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return fail(not_regular(path_), error);
+    // PATH.lock keeps out those that name the file as we do; a hard link is
+    // another name of the same file, so the file itself is locked too, by
+    // its device and inode.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+      return fail(errno == EWOULDBLOCK ? in_use() : said(path_, errno), error);
     if (int err = read_all(fd, text)) return fail(said(path_, err), error);
     return 0;
   }
@@ -145,7 +150,9 @@ class PosixSimDisk : public SimDisk {
     struct stat old {};
     if (chip_fd_ >= 0 && fstat(chip_fd_, &old) == 0) fchmod(fd, old.st_mode & 07777);
     std::string where = temporary;
-    int err = write_all(fd, text.data(), text.size(), 0);
+    // The new file is locked before its name stands for it.
+    int err = flock(fd, LOCK_EX | LOCK_NB) != 0 ? errno : 0;
+    if (err == 0) err = write_all(fd, text.data(), text.size(), 0);
     if (err == 0 && ((err = take_injected(SimDiskCall::Sync)) != 0 || fsync(fd) != 0))
       err = err ? err : errno;
     if (err == 0 && ((err = take_injected(SimDiskCall::Rename)) != 0 ||

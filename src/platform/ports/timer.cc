@@ -1,6 +1,9 @@
 #include "platform/ports/timer.h"
 
 #include "platform/ports/clock.h"
+#include "platform/ports/timer_state.h"
+
+TimerEmulation TimerState;
 
 namespace {
 
@@ -15,56 +18,37 @@ constexpr std::uint8_t AccessLatch = 0x00;
 constexpr std::uint8_t AccessLow = 0x10;
 constexpr std::uint8_t AccessHigh = 0x20;
 constexpr std::uint8_t AccessLowHigh = 0x30;
+static_assert(Channel2{}.access == AccessLowHigh);
 
 constexpr std::uint8_t Port61Gate2 = 0x01;
 
-struct Channel2 {
-  std::uint8_t access = AccessLowHigh;
-  bool counting = false;      // a count is loaded and the counter runs
-  std::uint16_t reload = 0;   // count loaded at the last restart
-  std::uint16_t held = 0;     // the value while not counting
-  std::uint64_t open_ns = 0;  // gate-open time since the restart, folded
-  std::uint64_t open_since = 0;
-  bool write_high_next = false;
-  std::uint8_t low_written = 0;
-  bool read_high_next = false;
-  bool latched = false;
-  std::uint16_t latch_value = 0;
-  bool latch_high_next = false;
-  bool ever_latched = false;
-  std::uint64_t last_latch_ns = 0;
-};
+Channel2& Timer = TimerState.channel;
 
-Channel2 Timer;
-std::uint8_t Port61 = 0;
-bool Frozen = false;
-std::uint32_t Speed = 1;
-
-bool gate_open() { return (Port61 & Port61Gate2) && !Frozen; }
+bool gate_open() { return (TimerState.port61 & Port61Gate2) && !TimerState.frozen; }
 
 std::uint64_t open_total(std::uint64_t now) {
   return Timer.open_ns + (gate_open() ? now - Timer.open_since : 0);
 }
 
-std::uint16_t count_now(std::uint64_t now) {
+}  // namespace
+
+std::uint16_t timer_count_now(std::uint64_t now) {
   if (!Timer.counting) return Timer.held;
   // Mode 0 counts down through 0 and on from 0xFFFF: modulo 16 bits.
-  return static_cast<std::uint16_t>(Timer.reload - timer_ticks_in(open_total(now) * Speed));
+  return static_cast<std::uint16_t>(Timer.reload -
+                                    timer_ticks_in(open_total(now) * TimerState.speed));
 }
 
-// Called before the gate changes, so that the time it was open is kept.
-void fold_gate(bool was_open, std::uint64_t now) {
-  if (was_open) Timer.open_ns += now - Timer.open_since;
-  Timer.open_since = now;
-}
-
-void set_gate_inputs(std::uint8_t port61, bool frozen) {
+void timer_set_gate_inputs(std::uint8_t port61, bool frozen) {
+  // The time the gate was open so far is kept before it changes.
   std::uint64_t now = clock_now_ns();
-  bool was_open = gate_open();
-  fold_gate(was_open, now);
-  Port61 = port61;
-  Frozen = frozen;
+  if (gate_open()) Timer.open_ns += now - Timer.open_since;
+  Timer.open_since = now;
+  TimerState.port61 = port61;
+  TimerState.frozen = frozen;
 }
+
+namespace {
 
 void load_count(std::uint16_t count) {
   Timer.reload = count;
@@ -74,7 +58,7 @@ void load_count(std::uint16_t count) {
 }
 
 void stop_counting() {
-  Timer.held = count_now(clock_now_ns());
+  Timer.held = timer_count_now(clock_now_ns());
   Timer.counting = false;
 }
 
@@ -92,7 +76,7 @@ void latch() {
   }
   if (Timer.latched) return;  // a second latch before the read is ignored
   Timer.latched = true;
-  Timer.latch_value = count_now(clock_now_ns());
+  Timer.latch_value = timer_count_now(clock_now_ns());
   Timer.latch_high_next = false;
 }
 
@@ -142,7 +126,7 @@ std::uint8_t read_count() {
       Timer.latched = false;
     }
   } else {
-    v = count_now(clock_now_ns());
+    v = timer_count_now(clock_now_ns());
     if (Timer.access == AccessLowHigh) {
       high = Timer.read_high_next;
       Timer.read_high_next = !high;
@@ -162,7 +146,7 @@ std::uint64_t timer_ticks_in(std::uint64_t ns) {
 
 std::uint8_t timer_in(std::uint16_t port) {
   if (port == 0x42) return read_count();
-  if (port == 0x61) return Port61;
+  if (port == 0x61) return TimerState.port61;
   return 0xFF;  // 0x43 cannot be read
 }
 
@@ -172,31 +156,6 @@ void timer_out(std::uint16_t port, std::uint8_t value) {
   } else if (port == 0x43) {
     control_word(value);
   } else if (port == 0x61) {
-    set_gate_inputs(value, Frozen);
-  }
-}
-
-void timer_reset() {
-  Timer = Channel2{};
-  Port61 = 0;
-  Frozen = false;
-  Speed = 1;
-}
-
-std::uint8_t timer_port61() { return Port61; }
-
-void timer_set_port61(std::uint8_t value) { set_gate_inputs(value, Frozen); }
-
-void timer_freeze(bool frozen) { set_gate_inputs(Port61, frozen); }
-
-void timer_set_speed(std::uint32_t factor) {
-  std::uint64_t now = clock_now_ns();
-  // The ticks counted so far stay as they were.
-  std::uint16_t count = count_now(now);
-  Speed = factor ? factor : 1;
-  if (Timer.counting) {
-    Timer.reload = count;
-    Timer.open_ns = 0;
-    Timer.open_since = now;
+    timer_set_gate_inputs(value, TimerState.frozen);
   }
 }

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/ports/box_power.h"
+#include "platform/box/box_power.h"
 #include "platform/ports/clock.h"
 
 namespace {

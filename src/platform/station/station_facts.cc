@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -98,11 +99,19 @@ bool station_process_alive(int pid, const std::string& started) {
 }
 
 int station_file_sha256(const std::string& path, std::string* hex, std::string* error) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO of that name is refused, never waited on.
+  int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     *error = path + ": " + strerror(errno);
     return -1;
   }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    *error = path + ": not a regular file";
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   bool ok = ctx != nullptr && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
   char buffer[8192];

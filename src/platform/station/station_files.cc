@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
@@ -28,6 +29,40 @@ void sleep_10ms() {
   struct timespec ts = {0, 10 * 1000 * 1000};
   nanosleep(&ts, nullptr);
 }
+
+// While it lives, a write past the file size limit or into a pipe without a
+// reader fails with EFBIG or EPIPE instead of ending the process: the two
+// signals are blocked, and the ones such a write raised are taken before
+// they are let through again.
+class QuietFileSignals {
+ public:
+  QuietFileSignals() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGXFSZ);
+    sigaddset(&set_, SIGPIPE);
+    sigemptyset(&pending_before_);
+    sigpending(&pending_before_);
+    sigprocmask(SIG_BLOCK, &set_, &old_);
+  }
+  ~QuietFileSignals() {
+    timespec none = {0, 0};
+    for (int sig : {SIGXFSZ, SIGPIPE}) {
+      if (sigismember(&pending_before_, sig) == 1) continue;
+      sigset_t one;
+      sigemptyset(&one);
+      sigaddset(&one, sig);
+      sigset_t now;
+      sigemptyset(&now);
+      if (sigpending(&now) == 0 && sigismember(&now, sig) == 1) sigtimedwait(&one, nullptr, &none);
+    }
+    sigprocmask(SIG_SETMASK, &old_, nullptr);
+  }
+  QuietFileSignals(const QuietFileSignals&) = delete;
+  QuietFileSignals& operator=(const QuietFileSignals&) = delete;
+
+ private:
+  sigset_t set_, old_, pending_before_;
+};
 
 int write_all(int fd, const char* p, std::size_t n) {
   std::size_t done = 0;
@@ -98,6 +133,7 @@ int station_change_line_in_place(const std::string& path, const std::string& lin
     *error = path + ": the line is not there";
     return -1;
   }
+  QuietFileSignals quiet;
   int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return fail(path, errno, error);
   ssize_t k;
@@ -167,6 +203,7 @@ int station_read_file(const std::string& path, std::string* text, std::string* e
 }
 
 int station_replace_file(const std::string& path, const std::string& text, std::string* error) {
+  QuietFileSignals quiet;
   std::string temporary = path + ".tmp";
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return fail(temporary, errno, error);
@@ -183,23 +220,78 @@ int station_replace_file(const std::string& path, const std::string& text, std::
 }
 
 int station_open_log(const std::string& path, std::string* error) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644);
+  // O_NONBLOCK: a FIFO without a reader fails at once (ENXIO) instead of
+  // waiting for one; one with a reader is refused below.
+  int fd =
+      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0 && errno == ENXIO) {
+    *error = path + ": a FIFO, not a regular file";
+    return -1;
+  }
   if (fd < 0) return fail(path, errno, error);
+  struct stat st {};
+  const char* problem = nullptr;
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    close(fd);
+    return fail(path, err, error);
+  }
+  if (S_ISFIFO(st.st_mode)) problem = "a FIFO, not a regular file";
+  if (S_ISSOCK(st.st_mode)) problem = "a socket, not a regular file";
+  if (problem != nullptr) {
+    close(fd);
+    *error = path + ": " + problem;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
-// A regular file opened for appending takes a write whole; a short write
-// (a full disk) is a failure, not something to finish with a second write
-// that another process's record could come between.
-int station_append(int fd, const std::string& text, std::string* error) {
+namespace {
+
+constexpr int CutShort = -1;
+
+// One write at the end of the file; what did not go whole is taken back.
+// 0, the errno, or CutShort for a write that took only a part (the kernel
+// says no more; a second write to learn why could land after another
+// process's record). Async-signal-safe.
+int append_whole(int fd, const char* text, std::size_t size) {
+  struct stat st {};
+  off_t before = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
   ssize_t k;
   do {
-    k = write(fd, text.data(), text.size());
+    k = write(fd, text, size);
   } while (k < 0 && errno == EINTR);
-  if (k < 0) return fail("the log", errno, error);
-  if (static_cast<std::size_t>(k) != text.size()) return fail("the log", ENOSPC, error);
+  int err = k < 0 ? errno : static_cast<std::size_t>(k) != size ? CutShort : 0;
+  // A regular file opened for appending takes a write whole or in part; a
+  // part is cut off again, so that the file stays whole lines. Another
+  // process's record cannot have come after it: the file is not cut then.
+  if (err != 0 && k > 0 && before >= 0 && fstat(fd, &st) == 0 && st.st_size == before + k)
+    while (ftruncate(fd, before) != 0 && errno == EINTR) {
+    }
+  return err;
+}
+
+}  // namespace
+
+int station_append(int fd, const std::string& text, std::string* error) {
+  QuietFileSignals quiet;
+  int err = append_whole(fd, text.data(), text.size());
+  if (err == CutShort) {
+    *error =
+        "the log: the record was cut short (a full disk or the file size limit) and taken back";
+    return -1;
+  }
+  if (err != 0) return fail("the log", err, error);
   if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return fail("the log", errno, error);
   return 0;
+}
+
+bool station_emergency_append(int fd, const char* text, std::size_t size) {
+  if (fd < 0) return false;
+  if (append_whole(fd, text, size) != 0) return false;
+  fsync(fd);
+  return true;
 }
 
 void station_close(int fd) {

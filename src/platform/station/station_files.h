@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 // Files a production run keeps between chips and between runs: the serial
@@ -33,8 +34,15 @@ int station_read_file(const std::string& path, std::string* text, std::string* e
 int station_replace_file(const std::string& path, const std::string& text, std::string* error);
 
 // Opens path for appending (created 0644 when missing): a descriptor, or -1.
+// A FIFO, a socket or a directory is refused at once, never waited on.
 int station_open_log(const std::string& path, std::string* error);
 // Appends text with one write and flushes it to the disk before it returns,
-// so that a record is whole in the file or not there at all.
+// so that a record is whole in the file or not there at all: a write cut
+// short (a full disk, the file size limit) is taken back, the file cut to
+// its length before it. SIGXFSZ and SIGPIPE of these writes, and of the
+// serial file's, are a failure of the call, never the end of the process.
 int station_append(int fd, const std::string& text, std::string* error);
+// The same from a signal handler, async-signal-safe: true when text went out
+// whole (a part that did not is taken back).
+bool station_emergency_append(int fd, const char* text, std::size_t size);
 void station_close(int fd);

@@ -45,10 +45,10 @@ void forward(int sig) {
 }
 
 // A fault of the parent itself (or an abort) cannot be returned from: the
-// children are told and waited for, so that both boxes are off, and only
-// then does the parent end by the signal.
+// children, which did not fault, are ended with SIGTERM and waited for, so
+// that both boxes are off, and only then does the parent end by the signal.
 void forward_and_end(int sig) {
-  pass_to_children(sig);
+  pass_to_children(SIGTERM);
   for (int i = 0; i < MaxChildren; ++i) {
     if (ChildPids[i] <= 0) continue;
     while (waitpid(static_cast<pid_t>(ChildPids[i]), nullptr, 0) < 0 && errno == EINTR) {

@@ -13,8 +13,8 @@
 
 #include <string>
 
+#include "platform/box/box_power.h"
 #include "platform/output/output.h"
-#include "platform/ports/box_power.h"
 #include "platform/terminal/real_terminal.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "platform/ports/box_power.h"
+#include "platform/box/box_power.h"
 #include "platform/terminal/attr_colours.h"
 #include "platform/terminal/cells.h"
 #include "platform/terminal/cp437.h"

@@ -1,4 +1,4 @@
-#include "platform/ports/box_power.h"
+#include "platform/box/box_power.h"
 
 #include <csignal>
 
