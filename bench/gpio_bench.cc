@@ -23,6 +23,12 @@ namespace {
 
 constexpr double TickSeconds = 1.0 / 1193182.0;
 
+// The sum of the delays the link asked for, in timer ticks.
+std::uint64_t MinimumTicks = 0;
+void delay_begins(LinkDelayKind) {}
+void delay_ends(LinkDelayKind, std::uint32_t minimum_ticks) { MinimumTicks += minimum_ticks; }
+const LinkDelayWatch SumOfMinimums = {delay_begins, delay_ends};
+
 // Busy: the link's own waits are busy too, and a sleep would be far longer.
 void hold(std::chrono::nanoseconds ns) {
   auto end = std::chrono::steady_clock::now() + ns;
@@ -59,7 +65,7 @@ GpioBenchResult bench_gpio_program(const std::uint16_t* image, int access_us) {
   ports_test_attach(1, gpio_backend("/dev/gpiochip0", box));
 
   std::uint16_t words[CodeBufferSize];
-  for (int i = 0; i < CodeBufferSize; ++i) words[i] = image[i];
+  for (int i = 0; i < CodeBufferSize; ++i) words[i] = i < 1024 ? image[i] : ErasedWord;
   std::uint16_t config = 0x00A;
   std::uint16_t ids[4] = {1, 2, 3, 4};
   DeviceJob job;
@@ -69,12 +75,13 @@ GpioBenchResult bench_gpio_program(const std::uint16_t* image, int access_us) {
   job.words = words;
   job.config = &config;
   job.user_code = ids;
+  job.watch = &SumOfMinimums;
   DeviceProgress face;
-  std::uint64_t ticks_before = LinkMinimumTicks;
+  std::uint64_t ticks_before = MinimumTicks;
   auto start = std::chrono::steady_clock::now();
   result.ok = run_device_job(job, face).outcome == DeviceOutcome::Ok;
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result.minimum_seconds = static_cast<double>(LinkMinimumTicks - ticks_before) * TickSeconds;
+  result.minimum_seconds = static_cast<double>(MinimumTicks - ticks_before) * TickSeconds;
   result.access_seconds = static_cast<double>(chip.sets + chip.gets) * access_us * 1e-6;
   result.broken_rules = sim.rule_log().size();
   ports_close();
