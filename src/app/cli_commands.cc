@@ -92,6 +92,9 @@ int list_ports(const Options& o) {
                 answers ? "a programmer box answers" : "no programmer box answers");
     if (answers && lpt == o.lpt) status = ExitOk;
   }
+  const BoxDefinition& box = ports_box();
+  if (!box_wired_as_classic(box))
+    std::printf("box: %s (%s)\n", box.name.c_str(), box.source.c_str());
   return status;
 }
 
