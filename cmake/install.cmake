@@ -31,6 +31,10 @@ install(FILES ${P8_COMPLETIONS}/pic8prog DESTINATION ${CMAKE_INSTALL_DATADIR}/ba
 install(FILES ${P8_COMPLETIONS}/_pic8prog DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 install(FILES ${P8_COMPLETIONS}/pic8prog.fish
   DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+# The udev rules that switch a box off as its port appears: installed
+# inactive, outside udev's own directories; the user links them in.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/udev/60-pic8prog-off.rules
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/pic8prog/udev)
 
 # Everything the rules above install, so that `make build` builds what
 # `make install` installs.

@@ -62,13 +62,28 @@ int load_file(const Options& o, CliImage* image) {
   if (highest < 0) {
     // Burning only the configuration word and the IDs wastes the chip.
     std::fprintf(stderr, "pic8prog: %s: no program words\n", o.file.c_str());
+    cli_json_message("error", o.file + ": no program words");
     return ExitBadInput;
   }
   if (highest >= o.device->words) {
     const DeviceFacts* holding = layout_holding(highest);
-    std::fprintf(stderr, "pic8prog: %s: the file holds words up to 0x%03X%s%s\n", o.file.c_str(),
-                 static_cast<unsigned>(highest), holding ? ": use -d " : "",
-                 holding ? holding->cli_name : "");
+    char text[96];
+    std::snprintf(text, sizeof text, "the file holds words up to 0x%03X%s%s",
+                  static_cast<unsigned>(highest), holding ? ": use -d " : "",
+                  holding ? holding->cli_name : "");
+    std::fprintf(stderr, "pic8prog: %s: %s\n", o.file.c_str(), text);
+    cli_json_message("error", o.file + ": " + text);
+    return ExitBadInput;
+  }
+  // The file's fault, not the chip's: no 12-bit cell takes such a word.
+  for (int a = 0; a <= highest; ++a) {
+    if (image->file.words[a] <= 0xFFF) continue;
+    char text[48];
+    std::snprintf(text, sizeof text, " (0x%04X at 0x%03X)", image->file.words[a],
+                  static_cast<unsigned>(a));
+    const std::string said = o.file + ": " + WordsAbove12Bits + text;
+    std::fprintf(stderr, "pic8prog: %s\n", said.c_str());
+    cli_json_message("error", said);
     return ExitBadInput;
   }
   FileImage& f = image->file;
@@ -83,18 +98,39 @@ int load_file(const Options& o, CliImage* image) {
   return ExitOk;
 }
 
-// What is attached to each port, and whether a box answers there.
+// What is attached to each port, and whether a box answers there; with
+// --json one summary object that says the same.
 int list_ports(const Options& o) {
   int status = ExitNoBox;
+  nlohmann::ordered_json ports = nlohmann::ordered_json::array();
   for (int lpt = 1; lpt <= 2; ++lpt) {
     bool answers = box_answers({lpt == 1 ? Lpt1Base : Lpt2Base, o.slow});
-    std::printf("%s: %s\n", ports_lpt_notice(lpt).c_str(),
-                answers ? "a programmer box answers" : "no programmer box answers");
+    const std::string notice = ports_lpt_notice(lpt);
+    if (o.json) {
+      std::size_t colon = notice.find(": ");
+      ports.push_back({{"port", "LPT" + std::to_string(lpt)},
+                       {"attached", colon == std::string::npos ? notice : notice.substr(colon + 2)},
+                       {"box_answers", answers}});
+    } else {
+      std::printf("%s: %s\n", notice.c_str(),
+                  answers ? "a programmer box answers" : "no programmer box answers");
+    }
     if (answers && lpt == o.lpt) status = ExitOk;
   }
   const BoxDefinition& box = ports_box();
-  if (!box_wired_as_classic(box))
+  if (!o.json && !box_wired_as_classic(box))
     std::printf("box: %s (%s)\n", box.name.c_str(), box.source.c_str());
+  if (o.json) {
+    nlohmann::ordered_json summary = {{"event", "summary"},
+                                      {"command", "ports"},
+                                      {"port", "LPT" + std::to_string(o.lpt)},
+                                      {"ports", ports},
+                                      {"result", status == ExitOk ? "ok" : "no box"},
+                                      {"status", status}};
+    std::printf(
+        "%s\n",
+        summary.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+  }
   return status;
 }
 
@@ -167,6 +203,16 @@ int run_program(const Options& o, CliImage& image, CliProgress& progress) {
                   "VPP stayed off, the chip in the socket was not programmed", false);
     return ExitOk;
   }
+  if (result.outcome == DeviceOutcome::Ok && result.unchanged) {
+    // Programmed before with this very file: verified, not a pulse given.
+    cli_json_summary()["result"] = "unchanged";
+    cli_json_summary()["words"] = 0;
+    print_summary(o,
+                  "the chip already holds " + o.file + ": verified " +
+                      std::to_string(o.device->words) + " words, nothing burned",
+                  &image, "", false);
+    return ExitOk;
+  }
   if (result.outcome == DeviceOutcome::Ok) {
     const int cal = o.device->words - 1;
     const bool carried = image.file.words[cal] != ErasedWord;
@@ -213,22 +259,19 @@ int run_verify(const Options& o, CliImage& image, CliProgress& progress) {
   return ExitOk;
 }
 
-// Whether read may write o.file, looked at before the chip is read: a file
-// there (in any letter case) or a link to nothing is written over only with
-// --force. ExitOk, or ExitBadInput said.
-static int check_read_target(const Options& o, std::string* written) {
+int check_read_destination(const Options& o) {
   SaveTarget target = save_target(o.file);
-  *written = target.name;
   std::string problem;
-  if (o.force) return ExitOk;
-  if (target.exists) {
+  if (!o.force && target.exists) {
     problem = target.name == o.file ? std::string("File exists")
                                     : target.name + " exists (names differ only in case)";
     problem += ", not written over (--force writes over it)";
-  } else if (dos_dangling_link(o.file.c_str())) {
+  } else if (!o.force && dos_dangling_link(o.file.c_str())) {
     problem = "a link to a file that does not exist, not written through (--force writes it)";
   } else {
-    return ExitOk;
+    FileProblem file_problem;
+    if (check_save_destination(o.file, &file_problem) == 0) return ExitOk;
+    problem = cli_file_message(file_problem);
   }
   std::fprintf(stderr, "pic8prog: %s: %s\n", o.file.c_str(), problem.c_str());
   cli_json_message("error", o.file + ": " + problem);
@@ -236,8 +279,7 @@ static int check_read_target(const Options& o, std::string* written) {
 }
 
 int run_read(const Options& o, CliProgress& progress) {
-  std::string written;
-  if (int status = check_read_target(o, &written); status != ExitOk) return status;
+  const std::string written = save_target(o.file).name;
   CliImage image;
   image.device = o.device;
   clear_file_image(&image.file);
@@ -252,11 +294,17 @@ int run_read(const Options& o, CliProgress& progress) {
   OverwriteAnswer answer = [](const std::string&) { return false; };
   if (o.force) answer = [](const std::string&) { return true; };
   FileProblem problem;
-  if (save_image_file(o.file, image.file, o.device->type, answer, &problem, true) != 0) {
+  if (save_image_file(o.file, image.file, o.device->type, answer, &problem, SaveFor::CommandLine) !=
+      0) {
     print_file_problem(o.file, problem);
     cli_json_summary()["result"] = "not saved";
     return ExitBadInput;
   }
+  // The summary still says what the chip holds; the file does not keep it.
+  if (image_format_of(o.file) == ImageFormat::Obj)
+    progress.warning(written +
+                     " holds program words only: the configuration word and the user ID "
+                     "read from the chip are not in it (a .hex file keeps them)");
   json_image_fields(image);
   cli_json_summary()["words"] = o.device->words;
   cli_json_summary()["written"] = written;

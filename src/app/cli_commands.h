@@ -30,6 +30,11 @@ int list_ports(const Options& o);
 int run_blank(const Options& o, CliProgress& progress);
 int run_program(const Options& o, CliImage& image, CliProgress& progress);
 int run_verify(const Options& o, CliImage& image, CliProgress& progress);
+// Whether read may write o.file, looked at before the port is touched: a
+// file there (in any letter case) or a link to nothing is written over only
+// with --force, and the file's directory must take a new file (a temporary
+// one made and removed there). ExitOk, or ExitBadInput said.
+int check_read_destination(const Options& o);
 int run_read(const Options& o, CliProgress& progress);
 // What the last device job returned, for a production record.
 const DeviceResult& last_job_result();

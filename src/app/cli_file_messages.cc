@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/cli_json.h"
 #include "platform/dos/dos.h"
 #include "ui/file_problems.h"
 
@@ -38,5 +39,7 @@ std::string cli_file_message(const FileProblem& problem) {
 }
 
 void print_file_problem(const std::string& file, const FileProblem& problem) {
-  std::fprintf(stderr, "pic8prog: %s: %s\n", file.c_str(), cli_file_message(problem).c_str());
+  const std::string text = file + ": " + cli_file_message(problem);
+  std::fprintf(stderr, "pic8prog: %s\n", text.c_str());
+  cli_json_message("error", text);
 }

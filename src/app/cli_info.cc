@@ -94,8 +94,7 @@ int run_info(const std::string& file, const DeviceFacts& device, bool json) {
                   static_cast<unsigned>(n - 1), image.words[n - 1]);
     warnings.push_back(text);
   }
-  if (over_12_bits)
-    warnings.push_back("the file holds words above 0xFFF (a record with half a word)");
+  if (over_12_bits) warnings.push_back(WordsAbove12Bits);
   if ((config & ConfigCpOff) == 0)
     warnings.push_back("code protection is on: a programmed chip can't be read back");
 

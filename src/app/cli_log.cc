@@ -20,7 +20,9 @@ constexpr std::size_t DifferencesKept = 20;
 
 const char* result_word(const ChipRecord& r) {
   switch (r.result.outcome) {
-    case DeviceOutcome::Ok: return r.status == 0 ? "ok" : "failed";
+    case DeviceOutcome::Ok:
+      if (r.status != 0) return "failed";
+      return r.result.unchanged ? "unchanged" : "ok";
     case DeviceOutcome::Stopped: return "stopped";
     case DeviceOutcome::NoBox:
     case DeviceOutcome::SupplyLost: return "no box";
@@ -36,6 +38,26 @@ json location(const ChipLocation& where) {
     case ChipLocation::Kind::Config: at = "config"; break;
   }
   return {{"at", at}, {"chip", hex_text(where.chip, 3)}, {"file", hex_text(where.image, 3)}};
+}
+
+// Why a chip did not end well when no refusal or lost box said it: what
+// the run found, in a few words.
+std::string reason_of(const ChipRecord& r, std::size_t differences) {
+  if (!r.reason.empty()) return r.reason;
+  const DeviceResult& result = r.result;
+  auto counted = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  switch (result.outcome) {
+    case DeviceOutcome::Ok: return r.status == 0 ? "" : "the run failed after the chip";
+    case DeviceOutcome::Stopped: return "stopped before the chip was done";
+    case DeviceOutcome::Mismatch:
+      if (!result.unprogrammed.empty())
+        return counted(result.unprogrammed.size(), "location", "locations") + " did not program";
+      if (r.command == "blank") return "the chip is not blank";
+      return r.command + " failed: " + counted(differences, "difference", "differences");
+    default: return "failed";
+  }
 }
 
 }  // namespace
@@ -106,7 +128,7 @@ std::string chip_record_line(const ChipRecord& r) {
   if (r.command == "program" && r.result.outcome != DeviceOutcome::NoBox) {
     // The chip's own word stays unless it read erased and the file has one.
     std::uint16_t file_word = r.words ? r.words[device.calibration_address] : ErasedWord;
-    bool kept = r.result.calibration_kept || file_word == ErasedWord;
+    bool kept = r.result.calibration_kept || r.result.unchanged || file_word == ErasedWord;
     j["calibration"] = {{"address", hex_text(static_cast<unsigned>(device.calibration_address), 3)},
                         {"word", hex_text(kept ? chip.calibration : file_word, 3)},
                         {"kept", kept}};
@@ -128,10 +150,19 @@ std::string chip_record_line(const ChipRecord& r) {
                    {"words", counts}};
   }
   j["result"] = result_word(r);
-  if (!r.reason.empty()) j["reason"] = r.reason;
+  // A location that did not program is also a difference of the Verify
+  // after it: listed once, with what it read back.
   std::vector<ChipLocation> differences = r.result.unprogrammed;
-  differences.insert(differences.end(), r.result.locations.begin(), r.result.locations.end());
+  for (const ChipLocation& d : r.result.locations) {
+    bool listed = false;
+    for (const ChipLocation& u : r.result.unprogrammed)
+      if (u.kind == d.kind && u.index == d.index) listed = true;
+    if (!listed) differences.push_back(d);
+  }
   if (r.result.outcome == DeviceOutcome::Refused) differences = chip.impossible;
+  // Every record that did not end well says why.
+  std::string reason = reason_of(r, differences.size());
+  if (!reason.empty()) j["reason"] = reason;
   if (!differences.empty()) {
     json list = json::array();
     for (std::size_t i = 0; i < differences.size() && i < DifferencesKept; ++i)

@@ -15,6 +15,7 @@
 #include "platform/output/output.h"
 #include "platform/ports/ports.h"
 #include "platform/station/station_sockets.h"
+#include "platform/terminal/line_terminal.h"
 
 namespace {
 
@@ -131,8 +132,29 @@ ChipEnd run_chip(const Options& o, const CliImage& base, SerialNumbers* serials,
 }  // namespace
 
 bool read_next_chip() {
-  // One line is one answer, however long: the rest of it is read and
-  // dropped, never taken for more Enters.
+  // At a terminal one key answers: q (or Esc, Ctrl-C, Ctrl-D) stops, Enter
+  // goes on, anything else is not an answer. The box is off meanwhile, so
+  // the wait may be as long as the user's.
+  std::string why;
+  if (line_terminal_open(&why) == 0) {
+    bool next = false;
+    for (;;) {
+      KeyCode key = line_terminal_key(1000);
+      if (key == 0) continue;
+      const int ascii = key & 0xFF;
+      if (key == KeyEnter) {
+        next = true;
+        break;
+      }
+      if (key == LineTerminalLost || key == KeyEsc || key == KeyCtrlC || ascii == 'q' ||
+          ascii == 'Q' || ascii == 0x04)
+        break;
+    }
+    line_terminal_close();
+    return next;
+  }
+  // Lines from a file or a pipe: one line is one answer, however long: the
+  // rest of it is read and dropped, never taken for more Enters.
   int first = std::getc(stdin);
   if (first == EOF) return false;
   for (int c = first; c != '\n'; c = std::getc(stdin))
@@ -150,10 +172,20 @@ int run_socket(const Options& o, const CliImage& image, int log_fd) {
   SerialNumbers serials(p.serial_start, p.serial_step, p.serial_file);
   int worst = ExitOk;
   int passed = 0, failed = 0;
-  for (;;) {
+  if (p.loop) cli_json_start_run();
+  for (int chip = 1;; ++chip) {
+    if (chip > 1) {
+      std::string problem = ports_next_chip(chip);
+      if (!problem.empty()) {
+        output_printf(2, "pic8prog: %s; the run ends here\n", problem.c_str());
+        worst = std::max(worst, ExitBadInput);
+        break;
+      }
+    }
     ChipEnd end = run_chip(o, image, &serials, log_fd);
     worst = std::max(worst, end.status);
     (end.status == ExitOk ? passed : failed) += 1;
+    if (p.loop) cli_json_end_chip(end.status);
     bool more = p.loop && !end.ends_run;
     if (more && end.status != ExitOk) output_printf(2, "\a");
     if (station_in_socket()) {
@@ -170,6 +202,12 @@ int run_socket(const Options& o, const CliImage& image, int log_fd) {
   } else if (p.loop) {
     output_printf(2, "%d chip%s: %d passed, %d failed\n", passed + failed,
                   passed + failed == 1 ? "" : "s", passed, failed);
+  }
+  if (p.loop) {
+    // The run's summary counts its chips; each chip's own is its event.
+    cli_json_summary()["chips"] = passed + failed;
+    cli_json_summary()["passed"] = passed;
+    cli_json_summary()["failed"] = failed;
   }
   return worst;
 }

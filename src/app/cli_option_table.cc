@@ -7,21 +7,24 @@
 #include "model/devices.h"
 
 const CliOption CliOptions[] = {
-    {"device", 'd', device_cli_names(), "the chip in the socket (default 12c508)", 'd'},
+    {"device", 'd', device_cli_names(), "the chip in the socket (default 12c508)", 'd',
+     "blank program verify read info"},
     {"port", 'p', "lpt1|lpt2|lpt1,lpt2",
-     "the parallel port of the box (default lpt1); lpt1,lpt2: both sockets at once", 'p'},
+     "the parallel port of the box (default lpt1); lpt1,lpt2: both sockets at once", 'p',
+     "blank program verify read ports"},
     {"config", 0, "WORD",
      "the configuration word instead of the file's: 0xNNN or the include file's names "
      "('_XT_OSC & _WDT_OFF')",
-     OptConfig},
-    {"osc", 0, "lp|xt|intrc|extrc", "the oscillator        each of these four", OptOsc},
-    {"wdt", 0, "on|off", "the watchdog timer    overrides its part of", OptWdt},
-    {"cp", 0, "on|off", "code protection       the configuration word", OptCp},
-    {"mclr", 0, "pin|internal", "master clear", OptMclr},
-    {"id", 0, "HHHH", "the four user ID digits", OptId},
+     OptConfig, "program verify"},
+    {"osc", 0, "lp|xt|intrc|extrc", "the oscillator        each of these four", OptOsc,
+     "program verify"},
+    {"wdt", 0, "on|off", "the watchdog timer    overrides its part of", OptWdt, "program verify"},
+    {"cp", 0, "on|off", "code protection       the configuration word", OptCp, "program verify"},
+    {"mclr", 0, "pin|internal", "master clear", OptMclr, "program verify"},
+    {"id", 0, "HHHH", "the four user ID digits", OptId, "program verify"},
     {"quiet", 'q', nullptr, "no progress and no summary, only errors", 'q'},
-    {"force", 0, nullptr, "let read write over an existing FILE", OptForce},
-    {"add", 0, nullptr, "let program add to a chip that is not blank", OptAdd},
+    {"force", 0, nullptr, "let read write over an existing FILE", OptForce, "read"},
+    {"add", 0, nullptr, "let program add to a chip that is not blank", OptAdd, "program"},
     {"slow", 0, "N",
      "every delay of the link N times longer (1-100), for slow boxes and ports, but the wait "
      "from VDD to VPP, which stops at 8.5 ms (the chip wants VPP within 9 ms); alone, for the "
@@ -80,6 +83,18 @@ const CliOption* cli_option_by_code(int code) {
   for (const CliOption& o : CliOptions)
     if (o.code == code) return &o;
   return nullptr;
+}
+
+bool cli_option_goes_with(const CliOption& option, const std::string& command) {
+  if (option.commands == nullptr) return true;
+  std::string_view list = option.commands;
+  for (std::size_t at = 0; at < list.size();) {
+    std::size_t end = list.find(' ', at);
+    if (end == std::string_view::npos) end = list.size();
+    if (list.substr(at, end - at) == command) return true;
+    at = end + 1;
+  }
+  return false;
 }
 
 bool cli_argument_is_choice(const char* argument) {

@@ -32,6 +32,8 @@ struct CliOption {
   const char* argument;  // nullptr: takes none; "a|b|c": one of these words
   const char* help;      // filled into the help column
   int code;              // what getopt returns for it
+  // The commands it goes with, "program verify"; nullptr: every command.
+  const char* commands = nullptr;
 };
 
 struct CliCommand {
@@ -45,6 +47,8 @@ extern const int CliOptionCount;
 extern const CliCommand CliCommands[];
 extern const int CliCommandCount;
 
+// Whether the option goes with command.
+bool cli_option_goes_with(const CliOption& option, const std::string& command);
 // The option taking code, or nullptr.
 const CliOption* cli_option_by_code(int code);
 // --help's text.

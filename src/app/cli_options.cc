@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "app/cli_option_table.h"
@@ -17,7 +18,10 @@
 
 namespace {
 
+std::string UsageProblem;
+
 int bad_usage(const std::string& why) {
+  UsageProblem = why;
   std::fprintf(stderr, "pic8prog: %s\nTry 'pic8prog --help' for more information.\n", why.c_str());
   return ExitBadInput;
 }
@@ -34,6 +38,18 @@ bool parse_hex(std::string_view text, unsigned limit, unsigned* out) {
 }
 
 }  // namespace
+
+const std::string& cli_usage_problem() { return UsageProblem; }
+
+bool cli_json_asked(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--") break;
+    // getopt takes any unambiguous beginning of the name: --js, --json.
+    if (arg.size() >= 3 && std::string_view("--json").substr(0, arg.size()) == arg) return true;
+  }
+  return false;
+}
 
 int parse_slowdown(std::string_view text, int* out) {
   int value = 0;
@@ -206,6 +222,19 @@ int refused_option(char** argv, int c) {
   return bad_usage("unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
 }
 
+// "program verify read" as "program, verify and read".
+std::string command_list(std::string_view list) {
+  std::string text;
+  for (std::size_t at = 0; at < list.size();) {
+    std::size_t end = list.find(' ', at);
+    if (end == std::string_view::npos) end = list.size();
+    if (!text.empty()) text += end == list.size() ? " and " : ", ";
+    text += list.substr(at, end - at);
+    at = end + 1;
+  }
+  return text;
+}
+
 bool is_hex_digits(std::string_view text, std::size_t count) {
   if (text.size() != count) return false;
   for (char ch : text)
@@ -222,13 +251,15 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
   int c;
   int index = -1;
   std::vector<std::string> words;
-  int overprogram = 0;  // 0: the algorithm's own factor
+  std::vector<std::pair<int, std::string>> given;  // each option's code, as typed
+  int overprogram = 0;                             // 0: the algorithm's own factor
   while ((c = getopt_long(argc, argv, short_options(), long_options(), &index)) != -1) {
     std::string_view arg = optarg ? optarg : "";
     bool is_long = index >= 0;
     index = -1;
     if (c == ':' || c == '?') return refused_option(argv, c);
     const std::string typed = typed_option(argv, is_long, c);
+    given.emplace_back(c, typed);
     const std::string value = "'" + std::string(arg) + "'";
     int k;
     unsigned number;
@@ -356,6 +387,11 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
     o->file = argv[optind++];
   }
   if (optind < argc) return bad_usage("unexpected argument '" + std::string(argv[optind]) + "'");
+  for (const auto& [code, typed] : given) {
+    const CliOption* option = cli_option_by_code(code);
+    if (option != nullptr && !cli_option_goes_with(*option, o->command))
+      return bad_usage(typed + " is for " + command_list(option->commands));
+  }
   if (o->rehearse && o->command != "program") return bad_usage("--rehearse goes with program only");
   std::string why;
   if (o->rehearse && check_rehearsal_options(o->production, &why) != 0) return bad_usage(why);

@@ -49,3 +49,8 @@ struct Options {
 // line (the reason said on standard error); *done when --help or --version
 // has been answered and nothing more is to be done.
 int parse_command_line(int argc, char** argv, Options* o, bool* done);
+
+// Why parse_command_line refused the command line, as it said it.
+const std::string& cli_usage_problem();
+// Whether the command line asks for --json, even one that was refused.
+bool cli_json_asked(int argc, char** argv);

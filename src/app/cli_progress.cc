@@ -1,6 +1,7 @@
 #include "app/cli_progress.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 
@@ -144,20 +145,40 @@ void CliProgress::phase(DevicePhase phase, int total) {
   }
 }
 
+// What is true of the device in the socket when it is not the one chosen:
+// on the simulated box its part is known, and sim:chip= changes it; on a
+// real box only the user can look. other is the part the chip seems to be
+// ("12c509"); empty when the simulated socket holds the chosen one.
+static std::string simulated_socket_note(int lpt, const DeviceFacts& device) {
+  std::string held = ports_simulated_chip(lpt);
+  const std::string chosen = device.cli_name;
+  if (held.empty() || held == chosen) return "";
+  std::string upper = "PIC" + held;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return "the simulated socket holds a " + upper + "; sim:chip=" + chosen + " changes it";
+}
+
 void CliProgress::warn(DeviceWarning warning, const ChipJudgement& chip) {
   end();
   const unsigned cal = static_cast<unsigned>(chip.calibration_address);
+  const std::string sim_note = simulated_socket_note(lpt_, device_);
+  const bool simulated = !ports_simulated_chip(lpt_).empty();
   const DeviceFacts& other = chip.looks_like ? *chip.looks_like : device_;
   std::string larger;
   if (const DeviceFacts* d = larger_layout(device_))
     larger = std::string(", or a ") + d->name + " (-d " + d->cli_name + ")";
   switch (warning) {
     case DeviceWarning::EmptySocket:
-      say("warning",
-          formatted("nothing reads from the chip, not even the calibration word "
-                    "at 0x%03X: an empty socket on LPT%d, a bad contact, an erased windowed "
-                    "part%s",
-                    cal, lpt_, larger.c_str()));
+      if (!sim_note.empty()) {
+        say("warning", formatted("nothing reads from the chip, not even the calibration word "
+                                 "at 0x%03X: %s",
+                                 cal, sim_note.c_str()));
+        break;
+      }
+      say("warning", formatted("nothing reads from the chip, not even the calibration word "
+                               "at 0x%03X: an empty socket on LPT%d, a bad contact, an erased "
+                               "windowed part%s",
+                               cal, lpt_, simulated ? "" : larger.c_str()));
       break;
     case DeviceWarning::Looks12C508:
       say("warning", formatted("the chip looks like a %s (a calibration MOVLW at 0x%03X, none at "
@@ -165,9 +186,16 @@ void CliProgress::warn(DeviceWarning warning, const ChipJudgement& chip) {
                                other.name, static_cast<unsigned>(other.calibration_address), cal));
       break;
     case DeviceWarning::Looks12C509OrEmpty:
-      say("warning",
-          formatted("0x%03X reads erased: a %s in the socket (-d %s) or an empty socket?", cal,
-                    other.name, other.cli_name));
+      if (!sim_note.empty())
+        say("warning", formatted("0x%03X reads erased: %s", cal, sim_note.c_str()));
+      else if (simulated)
+        say("warning", formatted("0x%03X reads erased: the simulated %s's calibration word is "
+                                 "erased",
+                                 cal, device_.name));
+      else
+        say("warning",
+            formatted("0x%03X reads erased: a %s in the socket (-d %s) or an empty socket?", cal,
+                      other.name, other.cli_name));
       break;
     case DeviceWarning::Mistuned:
       say("warning", formatted("the calibration word at 0x%03X reads 0x%03X, not a MOVLW: "
@@ -199,11 +227,15 @@ void CliProgress::refused(DeviceRefusal why, const ChipJudgement& chip) {
     case DeviceRefusal::CodeProtected:
       say("refused", formatted("Chip is code protected: it can't be programmed again"));
       break;
-    case DeviceRefusal::WrongDevice:
-      if (chip.looks_like)
-        say("refused", formatted("not programmed: use -d %s for a %s", chip.looks_like->cli_name,
-                                 chip.looks_like->name));
+    case DeviceRefusal::WrongDevice: {
+      const std::string sim_note = simulated_socket_note(lpt_, device_);
+      if (!sim_note.empty())
+        say("refused", formatted("not programmed: %s", sim_note.c_str()));
+      else if (chip.looks_like)
+        say("refused", formatted("not programmed: put a %s in the socket, or use -d %s",
+                                 device_.name, chip.looks_like->cli_name));
       break;
+    }
     case DeviceRefusal::NotMovlw:
       say("refused", formatted("not programmed: the file's calibration word 0x%03X for the erased "
                                "cell at 0x%03X is not a MOVLW (0xCkk)",

@@ -26,6 +26,9 @@ class CliProgress : public DeviceProgress {
 
   // Blanks over an open bar, so that what follows starts on a clean line.
   void end();
+  // A warning of the command's own ("pic8prog: warning: ..."), also a --json
+  // event.
+  void warning(const std::string& text) { say("warning", text); }
 
   void no_box() override;
   void supply_lost() override;

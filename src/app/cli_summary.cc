@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "app/cli_json.h"
 #include "app/cli_report.h"
 #include "model/devices.h"
 #include "platform/ports/ports.h"
+#include "platform/station/station_sockets.h"
 
 namespace {
 
@@ -67,17 +69,27 @@ void print_summary(const Options& o, const std::string& first, const CliImage* i
   else
     std::snprintf(line, sizeof line, "%s, %s, %.1f s", first.c_str(), where, seconds);
   std::string text = line;
-  // Within 80 columns: a long first line is broken before the place.
+  // Within 80 columns, the "LPT1: " of two sockets' lines included: a long
+  // first line is broken before the place.
+  const std::size_t width = station_in_socket() ? 80 - 6 : 80;
   std::size_t at = text.find(where);
-  if (text.size() > 80 && at != std::string::npos && at > 0) {
+  if (text.size() > width && at != std::string::npos && at > 0) {
     std::size_t cut = text[at - 1] == ' ' ? at - 1 : at;
     text = text.substr(0, cut) + "\n  " + text.substr(at);
   }
   std::fprintf(stderr, "%s\n", text.c_str());
-  if (image != nullptr)
-    std::fprintf(
-        stderr, "  config %s; ID %s%s; checksum 0x%04X\n", config_text(image->file.config).c_str(),
-        user_id_text(image->file.user_code).c_str(), SummaryNote.c_str(), image->checksum());
+  if (image != nullptr) {
+    const std::string config = "  config " + config_text(image->file.config);
+    char rest[96];
+    std::snprintf(rest, sizeof rest, "ID %s%s; checksum 0x%04X",
+                  user_id_text(image->file.user_code).c_str(), SummaryNote.c_str(),
+                  image->checksum());
+    // A serial number moves the ID and the checksum to a line of their own.
+    if (config.size() + 2 + std::strlen(rest) > width)
+      std::fprintf(stderr, "%s\n  %s\n", config.c_str(), rest);
+    else
+      std::fprintf(stderr, "%s; %s\n", config.c_str(), rest);
+  }
   if (o.command == "program")
     std::fprintf(stderr, "  algorithm %s, overprogram %d x N\n",
                  pulse_algorithm_name(o.rules.algorithm), o.rules.overprogram);
@@ -108,7 +120,9 @@ void json_result_fields(const Options& o, const DeviceResult& result) {
     fields["overprogram"] = result.rules.overprogram;
   }
   if (o.command == "program" && result.outcome == DeviceOutcome::Ok) {
-    fields["calibration"] = result.calibration_kept ? "kept" : "written";
+    fields["calibration"] = result.unchanged          ? "untouched"
+                            : result.calibration_kept ? "kept"
+                                                      : "written";
     fields["largest_pulses"] = result.largest_pulses;
     fields["pulse_counts"] = result.pulse_counts;
   }

@@ -20,12 +20,22 @@
 
 namespace {
 
-// Standard output flushed: a listing that could not be written is a failure.
+// Standard output flushed: a listing or a JSON line that could not be
+// written is a failure, whatever the command.
 int flushed(int status) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || cli_json_write_failed()) {
     std::fprintf(stderr, "pic8prog: can't write to standard output\n");
-    return ExitBadInput;
+    return status > ExitBadInput ? status : ExitBadInput;
   }
+  return status;
+}
+
+// The JSON of a refused command line: its error and the summary.
+int refused_in_json(int argc, char** argv, int status) {
+  if (!cli_json_asked(argc, argv)) return status;
+  cli_json_enable();
+  cli_json_message("error", cli_usage_problem());
+  cli_json_finish(status);
   return status;
 }
 
@@ -37,6 +47,7 @@ bool trace_is_output(const Options& o) {
   if (!dos_same_file(trace, o.file.c_str())) return false;
   std::fprintf(stderr, "pic8prog: %s: PIC8PROG_TRACE names the file read would write\n",
                o.file.c_str());
+  cli_json_message("error", o.file + ": PIC8PROG_TRACE names the file read would write");
   return true;
 }
 
@@ -60,9 +71,11 @@ int run_device_command(const Options& o) {
   int status = ExitOk;
   if (o.command == "read" && image_format_of(o.file) == ImageFormat::None) {
     std::fprintf(stderr, "pic8prog: %s: File must be .HEX or .OBJ\n", o.file.c_str());
+    cli_json_message("error", o.file + ": File must be .HEX or .OBJ");
     return ExitBadInput;
   }
   if (trace_is_output(o)) return ExitBadInput;
+  if (o.command == "read" && (status = check_read_destination(o)) != ExitOk) return status;
   CliImage image;
   image.device = o.device;
   if (o.command == "program" || o.command == "verify") {
@@ -76,7 +89,7 @@ int run_device_command(const Options& o) {
   ports_open_from_environment(PortDefaults::RealOnly);
   std::string trace = ports_trace_problem();
   if (!trace.empty()) std::fprintf(stderr, "pic8prog: %s\n", trace.c_str());
-  if (o.command == "ports") return o.port_test ? run_port_doctor(o.lpt) : flushed(list_ports(o));
+  if (o.command == "ports") return o.port_test ? run_port_doctor(o.lpt) : list_ports(o);
   if (ports_lpt_simulated(o.lpt)) cli_json_summary()["box"] = "simulated";
 
   if (o.rehearse && (status = start_rehearsal(o)) != ExitOk) return status;
@@ -101,7 +114,7 @@ int run_device_command(const Options& o) {
 
 }  // namespace
 
-int choose_box(const std::string& named) {
+int choose_box(const std::string& named, std::string* problem) {
   std::string name = named;
   if (name.empty()) {
     const char* env = std::getenv("PIC8PROG_BOX");
@@ -110,8 +123,9 @@ int choose_box(const std::string& named) {
   BoxDefinition box;
   std::string error;
   if (box_definition_load(name, &box, &error) != 0) {
-    std::fprintf(stderr, "pic8prog: %s%s\n",
-                 named.empty() ? "PIC8PROG_BOX: " : "--box: ", error.c_str());
+    std::string text = (named.empty() ? "PIC8PROG_BOX: " : "--box: ") + error;
+    std::fprintf(stderr, "pic8prog: %s\n", text.c_str());
+    if (problem) *problem = text;
     return ExitBadInput;
   }
   ports_use_box(box);
@@ -122,10 +136,20 @@ int run_command_line(int argc, char** argv) {
   Options o;
   bool done = false;
   int status = parse_command_line(argc, argv, &o, &done);
-  if (status != ExitOk || done) return status;
-  if (o.command != "info" && (status = choose_box(o.box)) != ExitOk) return status;
-  if (o.command == "off") return run_off_command(argc, argv);
-  if (o.command == "info") return run_info(o.file, *o.device, o.json);
+  if (done) return status;
+  if (status != ExitOk) return flushed(refused_in_json(argc, argv, status));
+  // The box before anything that could touch a port.
+  std::string box_problem;
+  if (o.command != "info" && (status = choose_box(o.box, &box_problem)) != ExitOk) {
+    if (o.json) {
+      cli_json_enable();
+      cli_json_message("error", box_problem);
+      cli_json_finish(status);
+    }
+    return flushed(status);
+  }
+  if (o.command == "off") return flushed(run_off_command(argc, argv));
+  if (o.command == "info") return flushed(run_info(o.file, *o.device, o.json));
   if (o.json && o.command != "ports") {
     cli_json_enable();
     nlohmann::ordered_json& fields = cli_json_summary();
@@ -136,5 +160,5 @@ int run_command_line(int argc, char** argv) {
   }
   status = run_device_command(o);
   cli_json_finish(status);
-  return status;
+  return flushed(status);
 }

@@ -20,8 +20,8 @@ int parse_slowdown(std::string_view text, int* out);
 
 // The box the ports drive: named (--box), else PIC8PROG_BOX, else classic.
 // ExitOk, or ExitBadInput with the definition's fault said on standard
-// error; either way before any port is touched.
-int choose_box(const std::string& named);
+// error (and in *problem); either way before any port is touched.
+int choose_box(const std::string& named, std::string* problem = nullptr);
 
 // Runs the command that argv names and returns the exit status.
 int run_command_line(int argc, char** argv);

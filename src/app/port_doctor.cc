@@ -83,6 +83,15 @@ std::string port_place(std::initializer_list<BoxSignal> signals, Place style = P
   return style == Place::CommaBits ? text + ", " + named : text + " (" + named + ")";
 }
 
+// Data in on BUSY: the port shows the pin inverted, which a meter at the pin
+// must be read against.
+std::string busy_note() {
+  const BoxLine& in = ports_box().line(BoxSignal::DataIn);
+  if (in.port != BoxPort::Status || in.number != 7) return "";
+  return " The port inverts pin 11 (BUSY): status bit 7 reads 1 while pin 11 is low, so a meter "
+         "at pin 11 shows about 0 V while the data line is high and about 5 V while it is low.";
+}
+
 std::string step_place(int i) {
   if (Steps[i].signal == BoxSignal::DataOut)
     return port_place({BoxSignal::DataDrive, BoxSignal::DataOut});
@@ -311,7 +320,8 @@ bool say_hints(const Walk& w) {
         "Data in did not follow the data pin driven low, then high: check the data-in wire "
         "(" +
         port_place({BoxSignal::DataIn}, Place::CommaBits) + ") and the data driver (" +
-        port_place({BoxSignal::DataDrive, BoxSignal::DataOut}, Place::PinsOnly) + ").");
+        port_place({BoxSignal::DataDrive, BoxSignal::DataOut}, Place::PinsOnly) + ")." +
+        busy_note());
   for (int i = 0; i < StepCount; ++i) {
     if (w.answers[i] == Answer::Stopped)
       hints.push_back(std::string("Stopped at ") + Steps[i].line + "; the box is off.");

@@ -64,21 +64,23 @@ static int refuse_save(FileProblem* problem) {
 }
 
 int save_image_file(const std::string& name, const FileImage& image, int device_type,
-                    OverwriteAnswer may_overwrite, FileProblem* problem, bool erased_whole) {
+                    OverwriteAnswer may_overwrite, FileProblem* problem, SaveFor purpose) {
   const int words = device_facts(device_type).words;
   int last = last_used_file_word(image, words);
-  if (last < 0 && erased_whole) last = words - 1;
+  if (last < 0 && purpose == SaveFor::CommandLine) last = words - 1;
   if (last < 0) return refuse(problem, FileError::NothingToSave);
   // Refused before anything is made, asked or emptied.
   ImageWriter writer = image_writer_for(name);
   if (writer == nullptr) return refuse(problem, FileError::WrongExtension);
 
-  if (dos_make_dir(ScratchDirectory) != 0) {
-    int err = dos_last_error();
-    if (err == EEXIST) return refuse(problem, FileError::ScratchInTheWay, err, true);
-    return refuse(problem, save_error(dos_save_problem_of(err)), err, true);
+  if (purpose == SaveFor::Screen) {
+    if (dos_make_dir(ScratchDirectory) != 0) {
+      int err = dos_last_error();
+      if (err == EEXIST) return refuse(problem, FileError::ScratchInTheWay, err, true);
+      return refuse(problem, save_error(dos_save_problem_of(err)), err, true);
+    }
+    if (dos_remove_dir(ScratchDirectory) != 0) forget_device_fault();
   }
-  if (dos_remove_dir(ScratchDirectory) != 0) forget_device_fault();
 
   // A name that exists in another letter case is that file, as on DOS; the
   // question names the file that would be written over.
@@ -102,5 +104,17 @@ int save_image_file(const std::string& name, const FileImage& image, int device_
     return refuse_save(problem);
   }
   if (dos_close(handle) != 0) return refuse_save(problem);
+  return 0;
+}
+
+int check_save_destination(const std::string& name, FileProblem* problem) {
+  if (image_writer_for(name) == nullptr) return refuse(problem, FileError::WrongExtension);
+  SaveTarget target = save_target(name);
+  forget_device_fault();
+  // The save's own first step, abandoned: its temporary file is made in the
+  // file's directory and removed again, the file itself untouched.
+  int handle = dos_create(target.name.c_str());
+  if (handle < 0) return refuse_save(problem);
+  dos_discard(handle);
   return 0;
 }

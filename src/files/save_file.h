@@ -34,8 +34,9 @@ using OverwriteAnswer = bool (*)(const std::string& name);
 //   NothingToSave   when all the device's 512 or 1024 words are erased (the
 //                   configuration and the user IDs play no part);
 //   WrongExtension  when the name is neither .HEX nor .OBJ;
-//   the disk test: a directory tqwzvo3 made and removed again in the
-//   current directory shows a disk that is present and writable.
+//   the disk test (SaveFor::Screen): a directory tqwzvo3 made and removed
+//   again in the current directory shows a disk that is present and
+//   writable.
 //   ScratchInTheWay when something of that name exists, else the problem of
 //                   the failed make, with disk_test set;
 //   Exists          when the file (see save_target) exists and may_overwrite
@@ -50,8 +51,20 @@ using OverwriteAnswer = bool (*)(const std::string& name);
 // problem returned stays pending for disk_error_box; one met by a step whose
 // failure is ignored (removing the scratch directory, looking for the file)
 // is forgotten.
-// erased_whole saves an image whose words are all erased as every word of
-// the device, instead of refusing it (the command line's read of an erased
-// chip).
+// SaveFor::CommandLine (the command line's read) saves an image whose words
+// are all erased as every word of the device, instead of refusing it, and
+// makes no disk test in the current directory: the file's own directory was
+// tested by check_save_destination, and is again by the write.
+enum class SaveFor { Screen, CommandLine };
 int save_image_file(const std::string& name, const FileImage& image, int device_type,
-                    OverwriteAnswer may_overwrite, FileProblem* problem, bool erased_whole = false);
+                    OverwriteAnswer may_overwrite, FileProblem* problem,
+                    SaveFor purpose = SaveFor::Screen);
+
+// Whether a save of name could be written, looked at before there is
+// anything to write: WrongExtension, or a temporary file made and removed
+// again beside the file a save would write (see save_target), which shows
+// that its directory exists, is writable and has room for a file, and that
+// the file, if there, is a regular file that may be written (NoDirectory,
+// NoPermission, NotRegular, ReadOnly, DiskFull, DeviceFault). An existing
+// file is not refused here. 0, or -1 with problem set.
+int check_save_destination(const std::string& name, FileProblem* problem);

@@ -53,6 +53,9 @@ ChipJudgement judge_chip(const ChipContents& chip, const ImageView& image,
   for (int k = 0; k < 4; ++k)
     judge(&j, ChipLocation::Kind::UserId, k, chip.ids[k] & IdBits, image.user_code[k] & 0xF);
   judge(&j, ChipLocation::Kind::Config, 0, chip.config & ConfigBits, image.config & ConfigBits);
+  // The image's calibration word goes only into an erased cell: one more
+  // location to burn.
+  if (j.calibration == ErasedWord && image.words[n - 1] != ErasedWord) ++j.to_add;
   return j;
 }
 

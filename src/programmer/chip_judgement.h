@@ -48,7 +48,9 @@ struct ChipJudgement {
   // what the chip holds there is not known.
   bool calibration_hidden = false;
   std::uint16_t calibration_wanted = ErasedWord;  // the image's word there (judge_chip)
-  // Locations that differ but can be burned, and those that can't.
+  // Locations that differ but can be burned (the calibration word among
+  // them when it reads erased and the image has one), and those that can't.
+  // A chip that is not blank with none of either already holds the image.
   int to_add = 0;
   std::vector<ChipLocation> impossible;
 };

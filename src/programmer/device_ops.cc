@@ -52,6 +52,10 @@ int read_chip(const DeviceFacts& device, ChipContents* chip, DeviceProgress& pro
 // back right gets no over-programming: more pulses cannot help a cell that
 // did not take its attempts, and its count then shows the pulses it had;
 // *matched says so, and Program fails the chip.
+static std::uint16_t LastReadBack = ErasedWord;
+
+std::uint16_t last_read_back() { return LastReadBack; }
+
 static int pulse_word(std::uint16_t word, std::uint16_t read_mask, const PulseRules& rules,
                       bool* matched) {
   const int most = pulse_attempts(rules);
@@ -64,7 +68,8 @@ static int pulse_word(std::uint16_t word, std::uint16_t read_mask, const PulseRu
     program_pulse();
     ++count;
     delay_ticks(100);
-    if ((read_data() & read_mask) == (word & read_mask)) {
+    LastReadBack = read_data();
+    if ((LastReadBack & read_mask) == (word & read_mask)) {
       took = true;
       break;
     }

@@ -22,6 +22,9 @@ int read_chip(const DeviceFacts& device, ChipContents* chip, DeviceProgress& pro
 // The pulse loop of rules for the location the device stands on; the pulse
 // count. *matched tells whether the word read back as wanted.
 int program_word(std::uint16_t word, const PulseRules& rules, bool* matched);
+// What the location of the last pulse loop read back after its last pulse:
+// for a location that did not take its word, what it holds.
+std::uint16_t last_read_back();
 // The configuration word: loads word, compares the read-back on its five
 // bits.
 int program_config_word(std::uint16_t word, const PulseRules& rules, bool* matched);

@@ -58,13 +58,21 @@ class Recorder : public DeviceProgress {
 
  private:
   void programmed(ChipLocation::Kind kind, int index, int count, bool matched) {
-    if (!matched) result_->unprogrammed.push_back({kind, index, 0, wanted(kind, index)});
+    if (!matched)
+      result_->unprogrammed.push_back({kind, index, read_back(kind), wanted(kind, index)});
     if (count > result_->largest_pulses) result_->largest_pulses = count;
     if (count > 0) {
       if (result_->pulse_counts.size() <= static_cast<std::size_t>(count))
         result_->pulse_counts.resize(static_cast<std::size_t>(count) + 1);
       ++result_->pulse_counts[static_cast<std::size_t>(count)];
     }
+  }
+  // What a location that did not program read back, on the bits that
+  // location has.
+  static std::uint16_t read_back(ChipLocation::Kind kind) {
+    std::uint16_t word = last_read_back();
+    if (kind == ChipLocation::Kind::Config) return static_cast<std::uint16_t>(word & 0x1F);
+    return word;
   }
   // The word Program tried to give a location.
   std::uint16_t wanted(ChipLocation::Kind kind, int index) const {
@@ -177,6 +185,11 @@ DeviceOutcome judge_before_burning(const DeviceJob& job, DeviceProgress& progres
   if (j.calibration == ErasedWord && j.calibration_wanted != ErasedWord &&
       !is_movlw(j.calibration_wanted))
     return refuse(DeviceRefusal::NotMovlw, j, progress);
+  // The same file a second time: nothing to burn, only to verify.
+  if (!j.blank && j.to_add == 0) {
+    result->unchanged = true;
+    return DeviceOutcome::Ok;
+  }
   if (j.empty && !progress.ask(DeviceQuestion::EmptySocket, j))
     return refuse(DeviceRefusal::NotWanted, j, progress);
   if (!j.blank && !progress.ask(DeviceQuestion::NotBlank, j))
@@ -209,6 +222,12 @@ DeviceOutcome run_program(const DeviceJob& job, DeviceProgress& progress, Device
   const DeviceFacts& device = *job.device;
   DeviceOutcome outcome = judge_before_burning(job, progress, result);
   if (outcome != DeviceOutcome::Ok) return outcome;
+  if (result->unchanged) {
+    outcome = verify(job, progress);
+    if (outcome == DeviceOutcome::Ok && !result->locations.empty())
+      outcome = DeviceOutcome::Mismatch;
+    return outcome;
+  }
 
   progress.phase(DevicePhase::Programming, device.words);
   int end = program_memory(device, view_of(job), job.rules, progress, &result->calibration_kept);

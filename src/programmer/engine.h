@@ -57,6 +57,9 @@ struct DeviceResult {
   std::vector<ChipLocation> unprogrammed;
   ChipJudgement judgement;        // Program, Blank check and Read: what the chip held
   bool calibration_kept = false;  // Program left the chip's own calibration word
+  // Program found the chip holding the image already: it was verified and
+  // nothing was burned.
+  bool unchanged = false;
   bool protected_chip = false;    // Verify saw code protection: from 0x040 not compared
   int compared_words = 0;         // Verify: program words compared
   int largest_pulses = 0;         // Program: the most pulses a location took

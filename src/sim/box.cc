@@ -218,6 +218,21 @@ int SimBox::save(std::string* error) {
 
 SimChip& SimBox::chip() { return state_->chip; }
 
+int SimBox::next_chip(const std::string& file, std::string* error) {
+  State& s = *state_;
+  if (save(error) != 0) return -1;
+  s.hold_open = false;
+  s.contention = false;
+  s.options.file = file;
+  s.chip = SimChip(s.options);
+  if (file.empty()) return 0;
+  if (s.store.take_next_chip(file, &s.chip, error) != 0) {
+    s.open_error = *error;
+    return -1;
+  }
+  return 0;
+}
+
 const std::string& SimBox::open_error() const { return state_->open_error; }
 
 const std::string& SimBox::write_error() const { return state_->store.write_error(); }

@@ -53,6 +53,12 @@ class SimBox {
   // *error when the chip is not in its file.
   int save(std::string* error);
   SimChip& chip();
+  // Another chip in the socket, the box switched off: the one there is saved
+  // (as save does), and a blank chip of the options' device takes its place,
+  // kept in file when file is not empty (read from it when it exists). The
+  // rule log goes on. 0, or -1 with *error (the chip before was not saved,
+  // or the new file cannot be used: the box then keeps no file).
+  int next_chip(const std::string& file, std::string* error);
 
   // Why the chip file named by the options could not be read or created
   // (malformed, for the other device, unreadable, in use by another

@@ -314,3 +314,21 @@ int sim_parse_options(std::string_view text, SimOptions* out, std::string* error
   *out = std::move(options);
   return 0;
 }
+
+bool sim_file_is_pattern(std::string_view file) {
+  return file.find("%d") != std::string_view::npos;
+}
+
+std::string sim_chip_file_for(std::string_view pattern, int number) {
+  // Replaced as text: the name is never a printf format.
+  std::string name;
+  for (std::size_t at = 0; at < pattern.size();) {
+    if (pattern.substr(at, 2) == "%d") {
+      name += std::to_string(number);
+      at += 2;
+    } else {
+      name += pattern[at++];
+    }
+  }
+  return name;
+}

@@ -85,3 +85,11 @@ constexpr std::uint64_t SimMaxAccesses = 999999999;
 // Empty text gives the defaults. Returns 0, or -1 with a message in *error
 // (out is then left as the defaults).
 int sim_parse_options(std::string_view text, SimOptions* out, std::string* error);
+
+// A production line on the simulated box puts a new chip in the socket for
+// each chip of a run: without file=, a blank one; with a file= holding "%d",
+// the chip kept in that file with the chip's number (from 1) in place of
+// every "%d" (file=chip-%d.txt: chip-1.txt, chip-2.txt, ...). A file= without
+// "%d" is the one chip of every run.
+bool sim_file_is_pattern(std::string_view file);
+std::string sim_chip_file_for(std::string_view pattern, int number);

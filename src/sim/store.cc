@@ -10,6 +10,32 @@ SimStore::SimStore() = default;
 
 SimStore::~SimStore() = default;
 
+// Takes the chip file at path and reads it into *chip (making it when
+// missing); a refused file leaves *chip as it was.
+int SimStore::take_file(const std::string& path, SimDisk& disk, SimChip* chip, std::string* error) {
+  SimChip read = *chip;
+  std::string blank = sim_chip_text(read);
+  std::string text;
+  int taken = disk.take_chip(path, blank.size(), &text, error);
+  if (taken < 0) return -1;
+  std::string why;
+  if (taken == 0 && sim_chip_parse(text, &read, &why) != 0) {
+    *error = path + ": " + why;
+    return -1;
+  }
+  std::string canonical = sim_chip_text(read);
+  if (taken == 1 || text != canonical) {
+    if (disk.replace_chip(canonical, &why) != 0) {
+      *error =
+          (taken == 1 ? "cannot create the chip file: " : "cannot rewrite the chip file: ") + why;
+      return -1;
+    }
+  }
+  *chip = read;
+  written_ = canonical;
+  return 0;
+}
+
 int SimStore::open(const SimOptions& options, std::unique_ptr<SimDisk> disk, SimChip* chip,
                    std::string* error) {
   if (options.file.empty() && options.log.empty()) return 0;
@@ -17,29 +43,7 @@ int SimStore::open(const SimOptions& options, std::unique_ptr<SimDisk> disk, Sim
     *error = "no disk to keep the simulated chip on";
     return -1;
   }
-  if (!options.file.empty()) {
-    // Read into a copy, so that a refused file leaves the blank chip.
-    SimChip read = *chip;
-    std::string blank = sim_chip_text(read);
-    std::string text;
-    int taken = disk->take_chip(options.file, blank.size(), &text, error);
-    if (taken < 0) return -1;
-    std::string why;
-    if (taken == 0 && sim_chip_parse(text, &read, &why) != 0) {
-      *error = options.file + ": " + why;
-      return -1;
-    }
-    std::string canonical = sim_chip_text(read);
-    if (taken == 1 || text != canonical) {
-      if (disk->replace_chip(canonical, &why) != 0) {
-        *error =
-            (taken == 1 ? "cannot create the chip file: " : "cannot rewrite the chip file: ") + why;
-        return -1;
-      }
-    }
-    *chip = read;
-    written_ = canonical;
-  }
+  if (!options.file.empty() && take_file(options.file, *disk, chip, error) != 0) return -1;
   // After the chip file: a chip in use by another process keeps that
   // process's log as it is.
   if (!options.log.empty() && disk->open_log(options.log, error) != 0) {
@@ -49,6 +53,21 @@ int SimStore::open(const SimOptions& options, std::unique_ptr<SimDisk> disk, Sim
   disk_ = std::move(disk);
   keeps_file_ = !options.file.empty();
   keeps_log_ = !options.log.empty();
+  return 0;
+}
+
+int SimStore::take_next_chip(const std::string& path, SimChip* chip, std::string* error) {
+  if (!disk_) {
+    *error = "no disk to keep the simulated chip on";
+    return -1;
+  }
+  keeps_file_ = false;
+  written_.clear();
+  unsynced_ = false;
+  must_replace_ = false;
+  write_error_.clear();
+  if (take_file(path, *disk_, chip, error) != 0) return -1;
+  keeps_file_ = true;
   return 0;
 }
 

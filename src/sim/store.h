@@ -37,6 +37,11 @@ class SimStore {
   int open(const SimOptions& options, std::unique_ptr<SimDisk> disk, SimChip* chip,
            std::string* error);
   bool keeps_file() const;
+  // The next chip of a production line in place of this one, which must
+  // have been saved: the chip file at path is taken and read into *chip
+  // (made from *chip, a blank chip, when missing). 0, or -1 with *error, and
+  // then no file is kept.
+  int take_next_chip(const std::string& path, SimChip* chip, std::string* error);
   // A cell of the chip changed (chip->changed): it goes to the file now.
   void write_through(SimChip* chip);
   // The chip is unpowered: the file flushed to the disk, the log's new lines
@@ -52,6 +57,7 @@ class SimStore {
   const std::string& log_error() const { return log_error_; }
 
  private:
+  int take_file(const std::string& path, SimDisk& disk, SimChip* chip, std::string* error);
   void sync(const SimChip& chip);
   void replace(const SimChip& chip);
   void write_log(const SimRuleLog& log);

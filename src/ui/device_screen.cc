@@ -307,6 +307,9 @@ void run_program_item(int item) {
       show_status();
       break;
     case DeviceOp::Program:
+      if (result.outcome == DeviceOutcome::Ok && result.unchanged)
+        notice_box(JudgeRow, JudgeCol, "Chip already holds this image: verified, nothing burned");
+      break;
     case DeviceOp::Verify: break;
   }
   show_trace_notice(result.trace_notice);

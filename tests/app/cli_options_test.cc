@@ -36,11 +36,11 @@ Parsed parse(std::vector<std::string> args) {
 }
 
 TEST(CliOptions, OptionsAnywhereAndNamesInAnyCase) {
-  Parsed p = parse({"read", "out.hex", "--force", "-p", "LPT2", "-d", "PIC12C509", "--id=5a3C"});
+  Parsed p = parse({"program", "out.hex", "--add", "-p", "LPT2", "-d", "PIC12C509", "--id=5a3C"});
   ASSERT_EQ(p.status, 0) << p.stderr_text;
-  EXPECT_EQ(p.options.command, "read");
+  EXPECT_EQ(p.options.command, "program");
   EXPECT_EQ(p.options.file, "out.hex");
-  EXPECT_TRUE(p.options.force);
+  EXPECT_TRUE(p.options.add);
   EXPECT_EQ(p.options.lpt, 2);
   EXPECT_EQ(p.options.device->words, 1024);
   EXPECT_EQ(p.options.id[0], 5);
@@ -81,6 +81,13 @@ TEST(CliOptions, RefusalsNameTheOptionAsTyped) {
       {{"--config", "_XT_OSC&_WDT", "blank"}, "--config: '_WDT' is no configuration name"},
       {{"--config", "zz", "blank"}, "--config takes a hex word up to 0xFFF or the include"},
       {{"--test", "blank"}, "--test goes with ports only"},
+      // Each option that goes with some commands only is refused alike
+      // with the others.
+      {{"--add", "verify", "f.hex"}, "--add is for program"},
+      {{"--force", "program", "f.hex"}, "--force is for read"},
+      {{"info", "--config", "0xFFF", "f.hex"}, "--config is for program and verify"},
+      {{"--wdt=on", "blank"}, "--wdt is for program and verify"},
+      {{"-d", "12c509", "ports"}, "-d is for blank, program, verify, read and info"},
       {{"read"}, "read needs a FILE"},
       {{"blank", "extra"}, "unexpected argument 'extra'"},
   };
@@ -183,7 +190,7 @@ TEST(CliOptions, ConfigTakesTheIncludeFilesNames) {
       EXPECT_EQ(word & 0x1F, c.word);
     }
   }
-  Parsed p = parse({"--config", "_IntRC_OSC & _WDT_OFF & _CP_OFF & _MCLRE_OFF", "blank"});
+  Parsed p = parse({"--config", "_IntRC_OSC & _WDT_OFF & _CP_OFF & _MCLRE_OFF", "verify", "f.hex"});
   ASSERT_EQ(p.status, 0) << p.stderr_text;
   EXPECT_TRUE(p.options.has_config);
   EXPECT_EQ(p.options.config, 0x00A);

@@ -10,6 +10,7 @@
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/line_terminal.h"
+#include "programmer/latch.h"
 #include "support/box_examples.h"
 #include "support/device_support.h"
 #include "support/fake_box.h"
@@ -132,7 +133,9 @@ TEST_F(PortDoctorTest, FaultsEndWithStatus3AndAHint) {
       {"data in stuck high",
        {KeyEnter, KeyEnter, KeyEnter, KeyEnter, KeyEnter},
        [](std::uint8_t d) { return static_cast<std::uint8_t>(good_box(d) | 0x80); },
-       {"Data in did not follow the data pin driven low, then high"}},
+       {"Data in did not follow the data pin driven low, then high",
+        "status bit 7 reads 1 while pin 11 is low, so a meter at pin 11 shows about 0 V while the "
+        "data line is high"}},
       {"stopped at the clock",
        {KeyEnter, KeyEnter, KeyEnter, Q},
        good_box,
@@ -155,6 +158,9 @@ TEST_F(PortDoctorTest, FaultsEndWithStatus3AndAHint) {
     ASSERT_FALSE(device_lpt_writes().empty()) << c.name;
     EXPECT_EQ(device_lpt_writes().back(), 0xFF) << c.name;
     EXPECT_EQ(PortLatch, 0xFF) << c.name;
+    // The walk's link is given back however it ended.
+    EXPECT_EQ(link_port(), 0) << c.name;
+    EXPECT_EQ(ports_test_port61(), 0x00) << c.name;
   }
 }
 
@@ -196,9 +202,11 @@ TEST_F(PortDoctorTest, TheHintsNameTheBoxDefinitionsLines) {
 TEST_F(PortDoctorTest, APortHeldByLpIsNamedAndNeverWritten) {
   namespace fs = std::filesystem;
   std::string proc = scratch_.dir() + "/proc/sys/dev/parport/parport0";
-  fs::create_directories(proc + "/devices/lp0");
+  // As the kernel lays it out: the printer driver registers as "lp".
+  fs::create_directories(proc + "/devices/lp");
   ScratchDir::write_file(proc + "/base-addr", "888\t1912\n");
-  ScratchDir::write_file(proc + "/devices/active", "lp0\n");
+  ScratchDir::write_file(proc + "/devices/lp/timeslice", "200\n");
+  ScratchDir::write_file(proc + "/devices/active", "lp\n");
   device_setup_none();
   ppdev_double_clear();
   ppdev_double_install();
@@ -206,9 +214,11 @@ TEST_F(PortDoctorTest, APortHeldByLpIsNamedAndNeverWritten) {
   node.lp_holds_port = true;
   ports_test_attach_named(1, "/dev/parport0");
   EXPECT_EQ(walk({KeyEnter}), 3);
-  EXPECT_TRUE(says("  parport0 is held by lp0 (the printer driver lp: sudo rmmod lp)\n")) << Out;
-  EXPECT_TRUE(says("LPT1: /dev/parport0 is held by another driver")) << Out;
+  EXPECT_TRUE(says("  parport0 is held by lp (the printer driver: sudo rmmod lp)\n")) << Out;
+  EXPECT_TRUE(says("LPT1: /dev/parport0 is held by another driver, the printer driver lp")) << Out;
   EXPECT_TRUE(says("The port cannot be used, so the box was not tested.")) << Out;
+  EXPECT_EQ(link_port(), 0);
+  EXPECT_EQ(ports_test_port61(), 0x00);
   EXPECT_EQ(node.events, (std::vector<std::string>{"open", "PPEXCL", "PPCLAIM ENXIO", "close"}));
   ports_close();
   EXPECT_TRUE(ppdev_double_broken_rules().empty()) << ppdev_double_broken_rules()[0];

@@ -73,7 +73,7 @@ TEST_F(PpdevStartupTest, APortHeldByLpIsNamedOnTheTitleWindow) {
   EXPECT_EQ(screen_text(23, 21, 29), "Can't find Programmer on LPT1");
   EXPECT_EQ(screen_text(34, 18, 46), "LPT1: /dev/parport0 is held by another driver,");
   EXPECT_EQ(ports_lpt_notice(1),
-            "LPT1: /dev/parport0 is held by another driver, most often the printer driver lp: "
+            "LPT1: /dev/parport0 is held by another driver, the printer driver lp: "
             "sudo rmmod lp (or blacklist lp)");
   EXPECT_TRUE(lpt2->events.empty()) << lpt2->events[0];
 }

@@ -72,7 +72,11 @@ TEST_F(RehearsalTest, TheWholeRunReachesTheWiresWithVppOffAndPasses) {
     SCOPED_TRACE(device);
     node_->events.clear();
     ports_test_clear_accesses();
+    ports_test_set_port61(0x00);
     ASSERT_EQ(rehearse(device), 0) << stderr_;
+    // The system control port as the run found it: every scope of the link
+    // gave back what it set up.
+    EXPECT_EQ(ports_test_port61(), 0x00);
     EXPECT_TRUE(said("timing: every minimum met; longest programming pulse ")) << stderr_;
     // The pulse as the chip's pins had it, Begin to End Programming: the
     // delay inside it and the End Programming command's six clocks on top,
@@ -208,7 +212,7 @@ TEST_F(RehearsalTest, EveryOptionEitherRehearsesOrIsRefusedBeforeThePort) {
       {"log", {"--log", log}, true},
       {"lot", {"--log", log, "--lot", "L1"}, true},
       {"loop", {"--loop"}, true},
-      {"force", {"--force"}, false},
+      {"force", {"--force"}, true},
       {"test", {"--test"}, true},
       {"help", {"--help"}, false},
       {"version", {"--version"}, false},
@@ -241,7 +245,8 @@ TEST_F(RehearsalTest, EveryOptionEitherRehearsesOrIsRefusedBeforeThePort) {
     if (c.refused) {
       EXPECT_EQ(status, 2) << stderr_;
       EXPECT_TRUE(node_->events.empty() && second.events.empty()) << stderr_;
-      EXPECT_TRUE(said("a rehearsal programs no chip") || said("goes with")) << stderr_;
+      EXPECT_TRUE(said("a rehearsal programs no chip") || said("goes with") || said("is for"))
+          << stderr_;
     } else {
       EXPECT_EQ(status, 0) << stderr_;
     }

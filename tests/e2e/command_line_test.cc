@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -341,6 +342,32 @@ TEST_F(CommandLine, ANamedSimulatedBoxIsSaidEverywhere) {
       << r.stderr_text;
 }
 
+// The same file programmed twice: the second run says the chip already
+// holds it, verifies it and burns nothing; status 0, "unchanged" in --json
+// and the log.
+TEST_F(CommandLine, TheSameFileTwiceIsVerifiedAndNotBurned) {
+  write_obj("prog.obj", some_words(8));
+  ASSERT_EQ(run({"-q", "program", "prog.obj"}).status, 0);
+  std::string chip = read_text("chip.txt");
+  ExitResult r = run({"program", "prog.obj"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("the chip already holds prog.obj: verified 512 words, nothing "
+                               "burned"),
+            std::string::npos)
+      << r.stderr_text;
+  EXPECT_EQ(r.stderr_text.find("not blank"), std::string::npos) << r.stderr_text;
+  EXPECT_EQ(r.stderr_text.find("programming"), std::string::npos) << r.stderr_text;
+  std::string out;
+  r = run({"--json", "--log", "chips.jsonl", "program", "prog.obj"}, "chip=12c508", &out);
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  std::vector<nlohmann::json> lines = json_lines(out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["result"], "unchanged");
+  EXPECT_EQ(lines.back()["largest_pulses"], 0);
+  EXPECT_EQ(nlohmann::json::parse(read_text("chips.jsonl"))["result"], "unchanged");
+  EXPECT_EQ(read_text("chip.txt"), chip);
+}
+
 // Program judges the chip before its first pulse: a chip prepared by
 // programming it first is refused, asked about through --add, or taken.
 TEST_F(CommandLine, ProgramJudgesTheChipBeforeItsFirstPulse) {
@@ -497,8 +524,9 @@ TEST_F(CommandLine, JsonGivesEventsAndASummaryAScriptCanParse) {
   r = run({"--json", "program", "none.hex"}, "chip=12c508", &out);
   EXPECT_EQ(r.status, 2);
   lines = json_lines(out);
-  ASSERT_EQ(lines.size(), 1u) << out;
-  EXPECT_EQ(lines[0]["result"], "bad input");
+  ASSERT_EQ(lines.size(), 2u) << out;
+  EXPECT_EQ(lines[0]["event"], "error");
+  EXPECT_EQ(lines[1]["result"], "bad input");
 
   r = run({"info", "--json", "prog.obj"}, "chip=12c508", &out);
   EXPECT_EQ(r.status, 0);
@@ -547,8 +575,82 @@ TEST_F(CommandLine, ReadRefusesItsDestinationBeforeReadingTheChip) {
       << r.stderr_text;
 }
 
+// A destination that cannot be written is refused before the port is
+// opened (no trace, no simulated chip made), with --force too; the only disk
+// test is a temporary file beside the destination, so the current directory
+// plays no part.
+TEST_F(CommandLine, ReadChecksItsDestinationBeforeThePort) {
+  fs::create_directory(path("sub"));
+  std::ofstream(path("locked.hex")) << "old";
+  fs::permissions(path("locked.hex"), fs::perms::owner_read | fs::perms::group_read);
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"read", "nodir/back.hex"}, "pic8prog: nodir/back.hex: No such directory\n"},
+      {{"read", "--force", "sub"}, "pic8prog: sub: File must be .HEX or .OBJ\n"},
+      {{"read", "--force", "locked.hex"}, "pic8prog: locked.hex: File is read only\n"},
+  };
+  fs::create_directory(path("dir.hex"));
+  trace_ = path("trace.txt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ExitResult r = run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.stderr_text, c.message);
+    EXPECT_FALSE(fs::exists(path("trace.txt")));
+    EXPECT_FALSE(fs::exists(path("chip.txt")));
+  }
+  ExitResult r = run({"read", "--force", "dir.hex"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.stderr_text, "pic8prog: dir.hex: Not a regular file\n");
+  EXPECT_FALSE(fs::exists(path("trace.txt")));
+  EXPECT_EQ(read_text("locked.hex"), "old");
+  trace_ = "";
+  // Something named like the screen's scratch directory in the current
+  // directory is no concern of the command line's read.
+  std::ofstream(path("tqwzvo3")) << "";
+  r = run({"-q", "read", "sub/back.hex"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_TRUE(fs::exists(path("sub/back.hex")));
+  // An OBJ file cannot keep what the summary shows of the configuration and
+  // the user ID: said.
+  r = run({"read", "sub/back.obj"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("pic8prog: warning: sub/back.obj holds program words only"),
+            std::string::npos)
+      << r.stderr_text;
+}
+
+// On the simulated box the part in the socket is known: the hint names it
+// and the option that changes it, instead of guessing at another -d.
+TEST_F(CommandLine, AWrongDeviceOnTheSimulatedBoxIsNamed) {
+  write_obj("prog.obj", some_words(8));
+  const struct {
+    std::vector<std::string> args;
+    const char* chip;
+    const char* said;
+  } cases[] = {
+      {{"-d", "12c509", "program", "prog.obj"},
+       "chip=12c508",
+       "not programmed: the simulated socket holds a PIC12C508; sim:chip=12c509 changes it"},
+      {{"-d", "12c508", "blank"},
+       "chip=12c509",
+       "the simulated socket holds a PIC12C509; sim:chip=12c508 changes it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::remove(path("chip.txt").c_str());
+    ExitResult r = run(c.args, c.chip);
+    EXPECT_NE(r.stderr_text.find(c.said), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(r.stderr_text.find("-d 12c5"), std::string::npos) << r.stderr_text;
+  }
+}
+
 TEST_F(CommandLine, StandardOutputThatCannotBeWrittenFails) {
-  for (const char* args : {"--help", "--version", "ports"}) {
+  write_obj("prog.obj", some_words(4));
+  for (const char* args :
+       {"--help", "--version", "ports", "info prog.obj", "off", "--json blank", "--json ports"}) {
     SCOPED_TRACE(args);
     SessionOptions o;
     o.program = "/bin/sh";
@@ -560,6 +662,55 @@ TEST_F(CommandLine, StandardOutputThatCannotBeWrittenFails) {
     EXPECT_NE(r.stderr_text.find("can't write to standard output"), std::string::npos)
         << r.stderr_text;
   }
+}
+
+// With --json every ending says itself on standard output: an error event
+// with the message standard error gives, then the summary, last, with the
+// status; a refused command line and a bad file too.
+TEST_F(CommandLine, JsonSaysEveryFailure) {
+  write_obj("prog.obj", some_words(4));
+  std::ofstream(path("bad.hex")) << ":00000001FE\n:bad\n";
+  std::ofstream(path("wide.hex")) << ":020000003412B8\n:00000001FF\n";  // word 0x1234
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* message;  // the error event's message begins so
+  } cases[] = {
+      {{"--json", "--wdt", "maybe", "blank"}, 2, "--wdt takes on or off, not 'maybe'"},
+      {{"--json", "frob"}, 2, "unknown command 'frob'"},
+      {{"frob", "--js"}, 2, "unknown command 'frob'"},
+      {{"--json", "program", "missing.hex"}, 2, "missing.hex: Can't open file"},
+      {{"--json", "verify", "bad.hex"}, 2, "bad.hex: "},
+      {{"--json", "read", "x.txt"}, 2, "x.txt: File must be .HEX or .OBJ"},
+      {{"--json", "--force", "verify", "prog.obj"}, 2, "--force is for read"},
+      {{"--json", "program", "wide.hex"}, 2, "wide.hex: the file holds words above 0xFFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::string out;
+    ExitResult r = run(c.args, "chip=12c508", &out);
+    EXPECT_EQ(r.status, c.status) << r.stderr_text;
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    ASSERT_GE(lines.size(), 2u) << out;
+    const nlohmann::json& error = lines[lines.size() - 2];
+    EXPECT_EQ(error["event"], "error") << out;
+    EXPECT_EQ(error["message"].get<std::string>().rfind(c.message, 0), 0u) << out;
+    EXPECT_NE(r.stderr_text.find(error["message"].get<std::string>()), std::string::npos)
+        << r.stderr_text;
+    EXPECT_EQ(lines.back()["event"], "summary");
+    EXPECT_EQ(lines.back()["status"], c.status);
+  }
+  // ports gives its listing as JSON too.
+  std::string out;
+  ExitResult r = run({"--json", "ports"}, "chip=12c508", &out);
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  nlohmann::json ports = nlohmann::json::parse(out);
+  EXPECT_EQ(ports["event"], "summary");
+  EXPECT_EQ(ports["ports"][0]["port"], "LPT1");
+  EXPECT_EQ(ports["ports"][0]["box_answers"], true);
+  EXPECT_EQ(ports["status"], 0);
 }
 
 // Warnings about the chip are prose, broken to fit 80 columns.

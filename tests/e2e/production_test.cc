@@ -33,14 +33,15 @@ class Production : public ::testing::Test {
   }
 
   ExitResult run(std::vector<std::string> args, const std::string& lpt1,
-                 const std::string& lpt2 = "none", const std::string& input = "") {
+                 const std::string& lpt2 = "none", const std::string& input = "",
+                 std::string* stdout_text = nullptr) {
     SessionOptions o;
     o.args = std::move(args);
     o.cwd = scratch_.dir();
     o.env = {{"PIC8PROG_LPT1", lpt1}, {"PIC8PROG_LPT2", lpt2}};
     o.input = input;
     std::string out;
-    ExitResult r = run_without_terminal(30000, o, &out);
+    ExitResult r = run_without_terminal(30000, o, stdout_text ? stdout_text : &out);
     for (const char* rules : {"rules1", "rules2"})
       EXPECT_EQ(read(rules), "") << rules << " after " << r.stderr_text;
     return r;
@@ -67,6 +68,12 @@ class Production : public ::testing::Test {
 
   ScratchDir scratch_;
 };
+
+// Every line of text within 80 columns.
+void expect_within_80_columns(const std::string& text) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) EXPECT_LE(line.size(), 80u) << line;
+}
 
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -100,6 +107,12 @@ TEST_F(Production, AFailedChipGivesItsSerialToTheNextGoodChip) {
   EXPECT_EQ(failed["status"], 1);
   EXPECT_EQ(failed["serial"], "001A");
   EXPECT_EQ(failed["differences"][0]["at"], "0x001");
+  // Listed once, with what the chip read back (a stuck cell reads erased),
+  // and said why.
+  EXPECT_EQ(failed["difference_count"], 1);
+  EXPECT_EQ(failed["differences"].size(), 1u);
+  EXPECT_EQ(failed["differences"][0]["chip"], "0xFFF");
+  EXPECT_EQ(failed["reason"], "1 location did not program");
   const json& good = log[1];
   EXPECT_EQ(good["result"], "ok");
   EXPECT_EQ(good["status"], 0);
@@ -155,12 +168,102 @@ TEST_F(Production, TheLoopTakesChipAfterChipFromStandardInput) {
   EXPECT_NE(r.stderr_text.find("1 chip: 1 passed, 0 failed\n"), std::string::npos) << r.stderr_text;
 }
 
+// The simulated socket takes a new chip at each Enter: a blank one in
+// memory, or each chip in its own file when file= holds "%d". Three chips
+// with their own serial numbers all pass.
+TEST_F(Production, ThreeChipsOfALoopOnTheSimulatedBoxAllPass) {
+  const std::vector<std::string> args = {"--loop",        "--serial",   "1",
+                                         "--serial-file", "serial.txt", "--log",
+                                         "log.jsonl",     "program",    "prog.obj"};
+  for (const std::string& lpt1 :
+       {"sim:chip=12c508,log=" + path("rules1"),
+        "sim:chip=12c508,file=" + path("chip-%d.txt") + ",log=" + path("rules1")}) {
+    SCOPED_TRACE(lpt1);
+    std::remove(path("serial.txt").c_str());
+    std::remove(path("log.jsonl").c_str());
+    ExitResult r = run(args, lpt1, "none", "\n\nq\n");
+    EXPECT_EQ(r.status, 0) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("3 chips: 3 passed, 0 failed\n"), std::string::npos)
+        << r.stderr_text;
+    expect_within_80_columns(r.stderr_text);
+    std::vector<json> log = records();
+    ASSERT_EQ(log.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(log[i]["result"], "ok") << log[i].dump();
+      EXPECT_EQ(log[i]["serial"], "000" + std::to_string(i + 1));
+    }
+    EXPECT_EQ(read("serial.txt"), "0004\n");
+  }
+  // Each chip kept in its own file, holding its own number in the user ID.
+  for (int i = 1; i <= 3; ++i) {
+    std::string text = read("chip-" + std::to_string(i) + ".txt");
+    EXPECT_FALSE(text.empty()) << i;
+  }
+  EXPECT_NE(read("chip-1.txt"), read("chip-2.txt"));
+  EXPECT_FALSE(std::ifstream(path("chip-4.txt")).good());
+}
+
+// With --json each chip of a loop has its own record, built fresh: a chip
+// that failed after a good one carries nothing of the good one's; the
+// summary, last, counts the chips.
+TEST_F(Production, EachChipOfALoopHasItsOwnJsonRecord) {
+  std::string out;
+  ExitResult r = run(
+      {"--json", "--loop", "--serial", "1", "--serial-file", "serial.txt", "program", "prog.obj"},
+      chip(1), "none", "\nq\n", &out);
+  EXPECT_EQ(r.status, 1) << r.stderr_text;
+  std::vector<json> chips;
+  json last;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    last = json::parse(line);
+    if (last["event"] == "chip") chips.push_back(last);
+  }
+  ASSERT_EQ(chips.size(), 2u) << out;
+  EXPECT_EQ(chips[0]["result"], "ok");
+  EXPECT_EQ(chips[0]["status"], 0);
+  EXPECT_TRUE(chips[0].contains("pulse_counts"));
+  EXPECT_TRUE(chips[0].contains("calibration"));
+  EXPECT_EQ(chips[1]["status"], 1);
+  EXPECT_NE(chips[1]["result"], "ok");
+  EXPECT_FALSE(chips[1].contains("pulse_counts")) << chips[1].dump();
+  EXPECT_FALSE(chips[1].contains("calibration")) << chips[1].dump();
+  EXPECT_EQ(last["event"], "summary");
+  EXPECT_EQ(last["status"], 1);
+  EXPECT_EQ(last["chips"], 2);
+  EXPECT_EQ(last["passed"], 1);
+  EXPECT_EQ(last["failed"], 1);
+  EXPECT_FALSE(last.contains("pulse_counts")) << last.dump();
+}
+
+// At a terminal one key answers "Next chip": Enter alone goes on, q alone
+// stops, and the terminal is given back in its line mode.
+TEST_F(Production, AtATerminalOneKeyAnswersTheNextChip) {
+  SessionOptions o;
+  o.args = {"--loop", "program", "prog.obj"};
+  o.cwd = scratch_.dir();
+  o.stderr_to_terminal = true;
+  o.env = {{"PIC8PROG_LPT1", "sim:chip=12c508,log=" + path("rules1")}};
+  VtermSession s(o);
+  ASSERT_EQ(s.start_error(), "");
+  ASSERT_TRUE(s.wait_for_text("(1 passed, 0 failed)")) << s.screen_dump();
+  s.send("\r");
+  ASSERT_TRUE(s.wait_for_text("(2 passed, 0 failed)")) << s.screen_dump();
+  s.send("q");
+  ExitResult r = s.wait_exit(20000);
+  EXPECT_EQ(r.status, 0) << s.screen_dump();
+  EXPECT_TRUE(s.wait_for_text("2 chips: 2 passed, 0 failed")) << s.screen_dump();
+  EXPECT_TRUE(s.line_mode());
+  EXPECT_EQ(read("rules1"), "");
+}
+
 TEST_F(Production, TwoSocketsAtOnceShareTheSerialNumbers) {
   const std::vector<std::string> args = {
       "-p",         "lpt1,lpt2", "--serial",  "100",     "--serial-file",
       "serial.txt", "--log",     "log.jsonl", "program", "prog.obj"};
   ExitResult r = run(args, chip(1), chip(2));
   EXPECT_EQ(r.status, 0) << r.stderr_text;
+  expect_within_80_columns(r.stderr_text);  // "LPT1: " and a serial number included
   // Every line names its port.
   std::istringstream lines(r.stderr_text);
   std::string line;

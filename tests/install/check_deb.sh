@@ -17,7 +17,8 @@ for f in ./usr/bin/pic8prog ./usr/bin/pic8prog-trace ./usr/share/man/man1/pic8pr
          ./usr/share/doc/pic8prog/docs/main-screen.svg ./usr/share/doc/pic8prog/docs/program-run.svg \
          ./usr/share/doc/pic8prog/copyright ./usr/share/doc/pic8prog/changelog.gz \
          ./usr/share/bash-completion/completions/pic8prog ./usr/share/zsh/vendor-completions/_pic8prog \
-         ./usr/share/fish/vendor_completions.d/pic8prog.fish; do
+         ./usr/share/fish/vendor_completions.d/pic8prog.fish \
+         ./usr/share/pic8prog/udev/60-pic8prog-off.rules; do
   echo "$files" | grep -qx "$f" || fail "$deb does not hold $f"
 done
 

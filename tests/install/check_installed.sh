@@ -13,8 +13,12 @@ done
 for f in share/man/man1/pic8prog.1.gz share/man/man1/pic8prog-trace.1.gz share/doc/pic8prog/README.md \
          share/bash-completion/completions/pic8prog share/zsh/vendor-completions/_pic8prog \
          share/fish/vendor_completions.d/pic8prog.fish share/pic8prog/boxes/classic.box \
-         share/pic8prog/boxes/raspberry-pi.box; do
+         share/pic8prog/boxes/raspberry-pi.box share/pic8prog/udev/60-pic8prog-off.rules; do
   [ -s "$prefix/$f" ] || fail "$f is not installed"
+done
+# The udev rules come inactive: nothing under a directory udev reads.
+for d in lib/udev/rules.d etc/udev/rules.d; do
+  [ ! -e "$prefix/$d" ] || fail "$d is installed: the udev rules must be enabled by the user"
 done
 out=$("$prefix/bin/pic8prog" --version) || fail "pic8prog --version failed"
 [ "$out" = "pic8prog $version" ] || fail "pic8prog --version says '$out'"

@@ -10,6 +10,7 @@
 
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -43,9 +44,36 @@ std::uint8_t double_read(std::uint16_t port) {
 }
 bool double_is_root() { return Root; }
 std::string double_lockdown() { return Lockdown; }
+std::string SystemRoot;
+std::string double_system_root() { return SystemRoot; }
 
-const DirectIoCalls Double = {double_ioperm, double_write, double_read, double_is_root,
-                              double_lockdown};
+const DirectIoCalls Double = {double_ioperm,  double_write,    double_read,
+                              double_is_root, double_lockdown, double_system_root};
+
+// /proc/ioports as the kernel writes it for root (four hex digits a side, two
+// spaces of indent a level): the mainboard's ports at 0x378 and 0x278, a PCI
+// parallel card at 0xe000 with parport_pc on it, another at 0xd010 that no
+// driver took.
+const char Ioports[] =
+    "0000-0cf7 : PCI Bus 0000:00\n"
+    "  0000-001f : dma1\n"
+    "  0040-0043 : timer0\n"
+    "  0060-0060 : keyboard\n"
+    "  01f0-01f7 : 0000:00:1f.2\n"
+    "    01f0-01f7 : ata_piix\n"
+    "  0278-027a : parport1\n"
+    "  0378-037a : parport0\n"
+    "  03f8-03ff : serial\n"
+    "  0778-077a : parport0\n"
+    "0cf8-0cff : PCI conf1\n"
+    "0d00-ffff : PCI Bus 0000:00\n"
+    "  d000-dfff : PCI Bus 0000:06\n"
+    "    d010-d017 : 0000:06:00.0\n"
+    "  e000-efff : PCI Bus 0000:05\n"
+    "    e000-e007 : 0000:05:00.0\n"
+    "      e000-e002 : parport2\n"
+    "    e010-e017 : 0000:05:00.0\n"
+    "      e010-e012 : parport2\n";
 
 class DirectIoTest : public ::testing::Test {
  protected:
@@ -56,9 +84,24 @@ class DirectIoTest : public ::testing::Test {
     IopermErrno = 0;
     Root = true;
     Lockdown.clear();
+    SystemRoot = tree_.dir();
+    file("/proc/ioports", Ioports);
+    file("/proc/sys/dev/parport/parport2/base-addr", "57344\t57360\n");
+    std::string card = "/sys/bus/pci/devices/0000:06:00.0";
+    file(card + "/class", "0x070102\n");
+    file(card + "/vendor", "0x1c00\n");
+    file(card + "/device", "0x3050\n");
+    file(card + "/resource",
+         "0x00000000f7d00000 0x00000000f7d00fff 0x0000000000040200\n"
+         "0x000000000000d010 0x000000000000d017 0x0000000000040101\n");
     ports_test_use_direct_io_calls(&Double);
   }
   void TearDown() override { ports_test_reset(); }
+  void file(const std::string& rel, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(tree_.dir() + rel).parent_path());
+    ScratchDir::write_file(tree_.dir() + rel, text);
+  }
+  ScratchDir tree_;
 };
 
 using Lines = std::vector<std::string>;
@@ -156,9 +199,59 @@ TEST_F(DirectIoTest, ABaseThatCannotBeAParallelPortIsRefused) {
         << ports_lpt_notice(1);
   }
   EXPECT_TRUE(Calls.empty()) << Calls[0];
+  // The bounds, where the system lists a parallel port.
+  file("/proc/ioports", "0100-0102 : parport0\nfffd-ffff : parport1\n");
   ports_test_attach_named(1, "io:0x100");
   ports_test_attach_named(1, "io:fffd");
   EXPECT_EQ(Calls, (Lines{"ioperm 100 3 on", "ioperm 100 3 off", "ioperm FFFD 3 on"}));
+}
+
+// io:BASE drives only what the system lists as a parallel port: the first
+// write of a run would otherwise put 0xFF on a serial port, a disk
+// controller or the chipset's reset register. Refused before any access,
+// ioperm included, naming what owns the range.
+TEST_F(DirectIoTest, OnlyABaseTheSystemListsAsAParallelPortIsDriven) {
+  const struct {
+    const char* choice;
+    std::string notice;  // after "LPT1: io at 0x...: "; empty: taken
+  } cases[] = {
+      {"io:0x3f8", "no parallel port at 0x3f8: 03f8-03ff is serial in /proc/ioports"},
+      {"io:0x1f0", "no parallel port at 0x1f0: 01f0-01f7 is ata_piix in /proc/ioports"},
+      {"io:0xcf9", "no parallel port at 0xcf9: 0cf8-0cff is PCI conf1 in /proc/ioports"},
+      {"io:0x3bc", "no parallel port at 0x3bc: 0000-0cf7 is PCI Bus 0000:00 in /proc/ioports"},
+      {"io:0xe010",
+       "no parallel port at 0xe010: it is the extended control register of parport2, whose base "
+       "is 0xe000"},
+      {"io:0xe000", ""},
+      {"io:0xd010", ""},  // a parallel card (class 0x0701) that no driver took
+      {"io:0xd014", "no parallel port at 0xd014: d010-d017 is 0000:06:00.0 in /proc/ioports"},
+      {"io:0x379", "no parallel port at 0x379: 0378-037a is parport0 in /proc/ioports"},
+      {"io", ""},
+  };
+  for (const auto& c : cases) {
+    Calls.clear();
+    ports_test_attach_named(1, c.choice);
+    std::string notice = ports_lpt_notice(1);
+    if (c.notice.empty()) {
+      EXPECT_EQ(notice.find("no parallel port"), std::string::npos) << c.choice << ": " << notice;
+      EXPECT_EQ(Calls.size(), 1u) << c.choice;
+    } else {
+      EXPECT_NE(notice.find(": " + c.notice +
+                            " (io drives only a port that the system lists as "
+                            "parallel; pic8prog ports --test shows them)"),
+                std::string::npos)
+          << c.choice << ": " << notice;
+      EXPECT_TRUE(Calls.empty()) << c.choice << ": " << Calls[0];
+    }
+    ports_close();
+  }
+  // A user who is not root sees every range of /proc/ioports as 0000-0000:
+  // ioperm then refuses, and says that root is needed.
+  file("/proc/ioports", "0000-0000 : PCI Bus 0000:00\n  0000-0000 : serial\n");
+  Root = false;
+  IopermErrno = EPERM;
+  ports_test_attach_named(1, "io:0x3f8");
+  EXPECT_NE(ports_lpt_notice(1).find("needs root"), std::string::npos) << ports_lpt_notice(1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "platform/ports/parallel_ranges.h"
 #include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -36,9 +37,10 @@ class PortInfoTest : public ::testing::Test {
     file("/proc/sys/dev/parport/parport0/irq", "7\n");
     file("/proc/sys/dev/parport/parport0/dma", "-1\n");
     file("/proc/sys/dev/parport/parport0/modes", "PCSPP,TRISTATE,COMPAT,EPP,ECP\n");
-    file("/proc/sys/dev/parport/parport0/devices/active", "lp0\n");
-    file("/proc/sys/dev/parport/parport0/devices/lp0/timeslice", "200\n");
-    link("/sys/class/ppdev/parport0/device", "../../../00:05");
+    file("/proc/sys/dev/parport/parport0/devices/active", "lp\n");
+    file("/proc/sys/dev/parport/parport0/devices/lp/timeslice", "200\n");
+    // ppdev is not loaded: the port is found on the parport bus.
+    link("/sys/bus/parport/devices/parport0", "../../../devices/pnp0/00:05/parport0");
     file("/proc/sys/dev/parport/parport1/base-addr", "57344\t57360\n");
     file("/proc/sys/dev/parport/parport1/irq", "-1\n");
     file("/proc/sys/dev/parport/parport1/dma", "-1\n");
@@ -86,7 +88,7 @@ TEST_F(PortInfoTest, ANodeOnTheMainboardHeldByLp) {
             (Lines{"/dev/parport0: group lp, mode 660; you are in group lp",
                    "parport0: base 0x378 (0x778), irq 7, modes PCSPP,TRISTATE,COMPAT,EPP,ECP",
                    "parport0 is on the mainboard (ACPI/PnP device 00:05)",
-                   "parport0 is held by lp0 (the printer driver lp: sudo rmmod lp)",
+                   "parport0 is held by lp (the printer driver: sudo rmmod lp)",
                    "PCI card 0000:05:00.0 (1c00:3050, bidirectional), I/O 0xe000-0xe007 "
                    "0xe010-0xe017, driver parport_pc",
                    "PCI card 0000:06:00.0 (1c00:3050, ECP), I/O 0xd010-0xd017, no driver bound, so "
@@ -136,6 +138,47 @@ TEST_F(PortInfoTest, APortOnAPciCardAndAnIoBase) {
                           [](const std::string& s) { return s.find("0000:06:00.0") == 9; }),
             1)
       << "the card that holds the base is named once";
+}
+
+// A multi-I/O card of the kernel's parport_serial driver: its UARTs come
+// first, and the parallel port is the BAR the driver's table names, whatever
+// the card's class. io: takes that range and refuses the UART's.
+TEST_F(PortInfoTest, AMultiIoCardsParallelPortIsTheRangeTheKernelTakes) {
+  std::string d = "/sys/bus/pci/devices/0000:07:00.0";
+  file(d + "/class", "0x070002\n");  // a serial controller by its class
+  file(d + "/vendor", "0x9710\n");
+  file(d + "/device", "0x9835\n");
+  file(d + "/subsystem_vendor", "0x1000\n");
+  file(d + "/subsystem_device", "0x0012\n");
+  const char* unused = "0x0000000000000000 0x0000000000000000 0x0000000000000000\n";
+  file(d + "/resource", std::string("0x000000000000c000 0x000000000000c007 0x0000000000040101\n") +
+                            "0x000000000000c008 0x000000000000c00f 0x0000000000040101\n" +
+                            "0x000000000000c010 0x000000000000c017 0x0000000000040101\n" +
+                            "0x000000000000c018 0x000000000000c01f 0x0000000000040101\n" + unused +
+                            "0x00000000f7c00000 0x00000000f7c00fff 0x0000000000040200\n" + unused);
+  file("/proc/ioports",
+       "0d00-ffff : PCI Bus 0000:00\n"
+       "  c000-cfff : PCI Bus 0000:07\n"
+       "    c000-c007 : 0000:07:00.0\n"
+       "    c008-c00f : 0000:07:00.0\n"
+       "    c010-c017 : 0000:07:00.0\n"
+       "    c018-c01f : 0000:07:00.0\n");
+  SystemFacts facts = port_info_read_system(root());
+  ASSERT_EQ(facts.cards.size(), 1u);
+  EXPECT_EQ(port_info_lines(facts, "sim", nullptr),
+            (Lines{"the kernel knows no parallel port (sudo modprobe parport_pc)",
+                   "PCI card 0000:07:00.0 (9710:9835, multi-I/O), I/O 0xc000-0xc007 "
+                   "0xc008-0xc00f 0xc010-0xc017 0xc018-0xc01f, the parallel port is BAR 2 at "
+                   "0xc010, no driver bound, so no /dev/parportN comes of it; io:0xc010 drives "
+                   "it as root",
+                   "drivers loaded: none of parport_pc, ppdev, lp"}));
+  EXPECT_EQ(parallel_io_base_problem(root(), 0xc010), "");
+  EXPECT_EQ(parallel_io_base_problem(root(), 0xc000),
+            "no parallel port at 0xc000: c000-c007 is 0000:07:00.0 in /proc/ioports");
+  // Another card of the same chip whose subsystem says nothing of a port is
+  // not taken for one.
+  EXPECT_TRUE(parallel_bars_of_card(0x9710, 0x9900, 0xA000, 0x1000).empty());
+  EXPECT_EQ(parallel_bars_of_card(0x9710, 0x9855, 0x1000, 0x0020), (std::vector<int>{0, 2}));
 }
 
 TEST_F(PortInfoTest, TheUsersPlaceInTheNodesGroup) {

@@ -60,9 +60,15 @@ TEST_F(PpdevTest, EachRefusalSaysWhatToDoAndLeavesNothingAttached) {
   const Case cases[] = {
       {"no permission", "/dev/parport0", [](PpdevNode& n) { n.open_errno = EACCES; }, false,
        "LPT1: /dev/parport0: permission denied (add yourself to group lp)", {"open EACCES"}},
+      // ENXIO from the exclusive claim: the kernel's parport tree tells lp
+      // (registered as "lp" under devices/) from no port behind the node.
       {"lp holds the port", "/dev/parport0", [](PpdevNode& n) { n.lp_holds_port = true; }, false,
-       "LPT1: /dev/parport0 is held by another driver, most often the printer driver lp: "
+       "LPT1: /dev/parport0 is held by another driver, the printer driver lp: "
        "sudo rmmod lp (or blacklist lp)",
+       {"open", "PPEXCL", "PPCLAIM ENXIO", "close"}},
+      {"no port behind the node", "/dev/parport0", [](PpdevNode& n) { n.no_port = true; }, false,
+       "LPT1: /dev/parport0: no parallel port behind it (the kernel knows no parport0: load "
+       "parport_pc, or the driver of a card)",
        {"open", "PPEXCL", "PPCLAIM ENXIO", "close"}},
       {"another pic8prog", "/dev/parport0", [](PpdevNode& n) { n.locked_by_pid = 4321; }, false,
        "LPT1: /dev/parport0 is held by another pic8prog (process 4321): end that one first",

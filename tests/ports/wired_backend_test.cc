@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/ports/direct_io.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
 #include "support/box_examples.h"
 #include "support/ppdev_double.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -82,7 +85,12 @@ TEST_F(WiredTest, AnActiveHighBoxGetsItsOwnLevels) {
 
 TEST_F(WiredTest, ControlLinesThroughDirectIoAreAtBasePlusTwo) {
   static std::vector<std::string> calls;
+  static std::string root;
   calls.clear();
+  ScratchDir tree;
+  std::filesystem::create_directories(tree.path("proc"));
+  ScratchDir::write_file(tree.path("proc/ioports"), "0378-037a : parport0\n");
+  root = tree.dir();
   static const DirectIoCalls io = {[](unsigned long, unsigned long, int) { return 0; },
                                    [](std::uint16_t port, std::uint8_t value) {
                                      char text[32];
@@ -90,7 +98,9 @@ TEST_F(WiredTest, ControlLinesThroughDirectIoAreAtBasePlusTwo) {
                                      calls.push_back(text);
                                    },
                                    [](std::uint16_t) -> std::uint8_t { return 0x7F; },
-                                   [] { return true; }, [] { return std::string(); }};
+                                   [] { return true; },
+                                   [] { return std::string(); },
+                                   [] { return root; }};
   ports_test_use_direct_io_calls(&io);
   ports_use_box(box_example("vpp-control"));
   ports_test_attach_named(1, "io");

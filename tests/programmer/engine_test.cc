@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -151,6 +152,34 @@ TEST_F(EngineTest, AChipThatOnlyNeedsBitsClearedIsAskedAbout) {
   }
 }
 
+// The same file a second time: the chip already holds it, so it is
+// verified and given no pulse, with no question asked. A chip that differs
+// in one location to add is still asked about.
+TEST_F(EngineTest, AChipThatAlreadyHoldsTheImageIsVerifiedAndNotBurned) {
+  device_setup("");
+  Image first;
+  first.words[0] = 0x0F0;
+  first.words[7] = 0x123;
+  first.words[0x1FF] = 0xC24;  // another chip's calibration: the chip keeps its own
+  burn(first);
+  TestFace face;
+  DeviceResult r = run(DeviceOp::Program, first, face);
+  EXPECT_EQ(r.outcome, DeviceOutcome::Ok);
+  EXPECT_TRUE(r.unchanged);
+  EXPECT_EQ(face.heard, Heard{});
+  EXPECT_EQ(r.largest_pulses, 0) << "a pulse was given";
+  EXPECT_TRUE(r.locations.empty());
+  EXPECT_TRUE(device_rule_log().empty()) << device_rule_log_text();
+  EXPECT_TRUE(box_off());
+
+  Image other = first;
+  other.ids[3] = 0;  // one location to add
+  r = run(DeviceOp::Program, other, face);
+  EXPECT_FALSE(r.unchanged);
+  EXPECT_EQ(r.judgement.to_add, 1);
+  EXPECT_EQ(face.heard, Heard{"ask not blank"});
+}
+
 TEST_F(EngineTest, ACodeProtectedChipIsRefused) {
   device_setup("");
   Image first;
@@ -161,6 +190,14 @@ TEST_F(EngineTest, ACodeProtectedChipIsRefused) {
   DeviceResult r = run(DeviceOp::Program, first, face);
   EXPECT_EQ(r.outcome, DeviceOutcome::Refused);
   EXPECT_EQ(face.heard, Heard{"refused protected"});
+  // Its calibration word reads 0 because of the protection: no word of a
+  // mistuned oscillator on Blank check or Read.
+  for (DeviceOp op : {DeviceOp::Blank, DeviceOp::Read}) {
+    TestFace looked;
+    run(op, first, looked);
+    EXPECT_EQ(std::find(looked.heard.begin(), looked.heard.end(), "warn mistuned"),
+              looked.heard.end());
+  }
 }
 
 // Read of a protected chip: the A and CE parts give their calibration word,

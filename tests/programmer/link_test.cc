@@ -154,6 +154,10 @@ TEST_F(LinkTest, ASlowedLinkWaitsNTimesLongerButNotThePulse) {
 // The chip wants VPP within 9 ms of VDD: however slowed the link, power_on
 // raises it after the 838 us that VDD needs and before 8.5 ms.
 TEST_F(LinkTest, VppFollowsVddWithinItsLimitWhateverTheSlowdown) {
+  // A chip that holds the host to the maker's rules, VPP within 9 ms among
+  // them.
+  device_teardown();
+  device_setup("algorithm=maker");
   for (int slow : {1, 10, 11, 20, 100}) {
     SCOPED_TRACE(slow);
     LinkScope scope({LptBase, slow});

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "platform/ports/ports_test_hooks.h"
@@ -98,6 +101,7 @@ int double_ioctl(int fd, unsigned long request, void* arg) {
     case PPCLAIM:
       if (file.claimed) return refuse(EINVAL, "while claimed already");
       if (!file.registered) {
+        if (node.no_port) return refuse(ENXIO, nullptr);
         if (node.lp_holds_port && file.exclusive) return refuse(ENXIO, nullptr);
         // Shared with lp, PPCLAIM would wait for as long as lp holds the port.
         if (node.lp_holds_port)
@@ -194,10 +198,60 @@ int double_close(int fd) {
   return 0;
 }
 
-const PpdevCalls DoubleCalls = {double_access, double_open, double_ioctl, double_fcntl,
-                                double_close};
+std::string TreeDir;
+// The tree goes with the test program.
+struct TreeCleanup {
+  ~TreeCleanup() {
+    std::error_code ec;
+    if (!TreeDir.empty()) std::filesystem::remove_all(TreeDir, ec);
+  }
+} Cleanup;
+
+void write_text(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+std::string double_system_root() { return ppdev_double_system_root(); }
+
+const PpdevCalls DoubleCalls = {double_access, double_open,  double_ioctl,
+                                double_fcntl,  double_close, double_system_root};
 
 }  // namespace
+
+std::string ppdev_double_system_root() {
+  if (TreeDir.empty()) {
+    char pattern[] = "/tmp/pic8prog-parport-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return "/nonexistent";
+    TreeDir = pattern;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(TreeDir + "/proc", ec);
+  const char* bases[] = {"888\t1912\n", "632\t1656\n"};  // 0x378, 0x278 and their ECRs
+  for (const PpdevNode& node : Nodes) {
+    const std::string prefix = "/dev/parport";
+    if (node.no_port || !node.ppdev || node.path.rfind(prefix, 0) != 0) continue;
+    std::string number = node.path.substr(prefix.size());
+    std::string dir = TreeDir + "/proc/sys/dev/parport/parport" + number;
+    int n = std::atoi(number.c_str());
+    write_text(dir + "/base-addr", bases[n % 2]);
+    write_text(dir + "/irq", "-1\n");
+    write_text(dir + "/dma", "-1\n");
+    write_text(dir + "/modes", "PCSPP,TRISTATE,COMPAT,EPP,ECP\n");
+    std::string active = "none";
+    if (node.lp_holds_port) {
+      write_text(dir + "/devices/lp/timeslice", "200\n");
+      active = "lp";
+    }
+    for (const auto& [fd, file] : Files)
+      if (file.node == &node && file.registered) {
+        write_text(dir + "/devices/ppdev" + number + "/timeslice", "200\n");
+        if (file.claimed) active = "ppdev" + number;
+      }
+    write_text(dir + "/devices/active", active + "\n");
+  }
+  return TreeDir;
+}
 
 PpdevNode& ppdev_double_add(const std::string& path) {
   Nodes.push_back(PpdevNode{});

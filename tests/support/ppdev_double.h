@@ -24,7 +24,10 @@ struct PpdevNode {
   bool ppdev = true;           // false: another driver's node, every ioctl ENOTTY
   int open_errno = 0;          // EACCES: no permission
   bool lp_holds_port = false;  // the exclusive registration fails with ENXIO
-  int claim_errno = 0;         // EBUSY
+  // No port behind the node (the kernel has no parportN): the first PPCLAIM
+  // fails with ENXIO, as ppdev's registration finds no port.
+  bool no_port = false;
+  int claim_errno = 0;  // EBUSY
   // Another process holds a POSIX lock on the node: F_SETLK fails with EAGAIN
   // and F_GETLK names this process.
   int locked_by_pid = 0;
@@ -51,3 +54,9 @@ void ppdev_double_install();
 const std::vector<std::string>& ppdev_double_broken_rules();
 // Nodes open now.
 int ppdev_double_open_files();
+// The kernel's parport tree of the nodes as they are now, under a directory
+// of the double's own: /proc/sys/dev/parport/parportN for each /dev/parportN
+// with a port behind it (base-addr, irq, dma, modes, devices/active), with
+// devices/lp/timeslice while lp holds it and devices/ppdevN/timeslice while
+// the program has it registered. The backend reads it through its calls.
+std::string ppdev_double_system_root();

@@ -77,6 +77,8 @@ TEST_F(CommandLineTest, TakesOptionsInEveryFormOfGetoptLong) {
       {"--device=x " + t, 2, "unknown device 'x'"},
       {t + " --device x", 2, "unknown device 'x'"},
       {"-d12c509 " + t, 0, ""},
+      {"-d 12CE518 " + t, 0, ""},
+      {"--device=pic12c509a " + t, 0, ""},
       {t + " --device=pic12C508 --vcd=" + path("t.vcd"), 0, ""},
       {"-d 12c509 -- " + t, 0, ""},
       {"-- --device=x", 1, "--device=x: No such file or directory"},

@@ -29,7 +29,8 @@ const char* const Usage =
     "timing rule it broke with its line. TRACE may be - for standard input.\n"
     "\n"
     "  -d, --device 12c508|12c509  the chip in the socket (default: 12c509 when the\n"
-    "                              trace walks past the user IDs of a 12C508, else 12c508)\n"
+    "                              trace walks past the user IDs of a 12C508, else 12c508);\n"
+    "                              12c508a and 12ce518 as 12c508, 12c509a and 12ce519 as 12c509\n"
     "      --vcd OUT               also write the box's lines to OUT as a Value Change Dump\n"
     "      --ignore-times          leave out the time column and the pulse widths, to\n"
     "                              compare the listings of a real and a simulated box\n"
@@ -85,13 +86,14 @@ int read_trace(std::istream& in, const std::string& name, std::vector<TraceAcces
   return 0;
 }
 
-// The chip named by -d: 0, or -1 when it is neither part.
+// The chip named by -d, by its memory layout (the A and CE parts have their
+// 12C508's or 12C509's): 0, or -1 when it is none of the family.
 int parse_device(std::string d, TraceDevice* device) {
   for (char& c : d) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (d.rfind("pic", 0) == 0) d.erase(0, 3);
-  if (d == "12c508")
+  if (d == "12c508" || d == "12c508a" || d == "12ce518")
     *device = TraceDevice::Part12C508;
-  else if (d == "12c509")
+  else if (d == "12c509" || d == "12c509a" || d == "12ce519")
     *device = TraceDevice::Part12C509;
   else
     return -1;

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/ports/parallel_ranges.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
 #define P8_HAVE_PORT_IO 1
@@ -38,6 +40,8 @@ std::uint8_t real_read_port(std::uint16_t) { return 0xFF; }
 #endif
 
 bool real_is_root() { return geteuid() == 0; }
+
+std::string real_system_root() { return ""; }
 
 std::string real_lockdown() {
   int fd = open("/sys/kernel/security/lockdown", O_RDONLY | O_CLOEXEC);
@@ -117,8 +121,8 @@ class DirectIoBackend : public LptBackend {
 
 }  // namespace
 
-const DirectIoCalls RealDirectIoCalls = {real_ioperm, real_write_port, real_read_port, real_is_root,
-                                         real_lockdown};
+const DirectIoCalls RealDirectIoCalls = {real_ioperm,  real_write_port, real_read_port,
+                                         real_is_root, real_lockdown,   real_system_root};
 const DirectIoCalls* ActiveDirectIoCalls = &RealDirectIoCalls;
 
 int direct_io_parse_base(const std::string& text, std::uint16_t* base, std::string* why) {
@@ -142,6 +146,14 @@ int direct_io_parse_base(const std::string& text, std::uint16_t* base, std::stri
 }
 
 std::unique_ptr<LptBackend> direct_io_backend(std::uint16_t base) {
+  std::string problem = parallel_io_base_problem(ActiveDirectIoCalls->system_root(), base);
+  if (!problem.empty()) {
+    char at[32];
+    std::snprintf(at, sizeof at, "io at 0x%03X: ", base);
+    return lpt_none_backend(at + problem +
+                            " (io drives only a port that the system lists as parallel; "
+                            "pic8prog ports --test shows them)");
+  }
   if (ActiveDirectIoCalls->ioperm(base, LptSpan, 1) != 0)
     return lpt_none_backend(refusal(base, errno));
   return std::make_unique<DirectIoBackend>(base);

@@ -19,6 +19,9 @@ struct DirectIoCalls {
   // The text of /sys/kernel/security/lockdown ("none [integrity]
   // confidentiality"), or empty when it cannot be read.
   std::string (*lockdown)();
+  // The directory /proc and /sys are read under ("" for the running system):
+  // a test's made-up tree.
+  std::string (*system_root)();
 };
 extern const DirectIoCalls RealDirectIoCalls;
 extern const DirectIoCalls* ActiveDirectIoCalls;
@@ -28,6 +31,9 @@ extern const DirectIoCalls* ActiveDirectIoCalls;
 // keyboard controller, CMOS) and are refused.
 int direct_io_parse_base(const std::string& text, std::uint16_t* base, std::string* why);
 
-// Asks for the three registers at base. The backend, or a backend with nothing
-// attached whose notice says what to do instead.
+// Asks for the three registers at base, once the system says that a parallel
+// port is there (parallel_ranges.h): a base that is a serial port, a disk
+// controller or the chipset's reset register is refused before any access.
+// The backend, or a backend with nothing attached whose notice says why and
+// what to do instead.
 std::unique_ptr<LptBackend> direct_io_backend(std::uint16_t base);

@@ -36,6 +36,17 @@ class LptBackend {
   // Writes back now what the backend keeps (a simulated chip's file).
   // Returns what went wrong, or an empty text; a problem is told once.
   virtual std::string save() { return ""; }
+  // The part in a simulated box's socket as -d and sim:chip= name it
+  // ("12c508"); empty for a real box (no one knows) and an empty socket.
+  virtual std::string simulated_chip() const { return ""; }
+  // Between two chips of a production line, the box switched off: the
+  // simulated box puts the next chip, number (from 2), in its socket; a real
+  // box does nothing (the user does it). Returns what went wrong, or an
+  // empty text.
+  virtual std::string next_chip(int number) {
+    (void)number;
+    return "";
+  }
   // At exit, after the last 0xFF: writes back what the backend keeps. Returns
   // what went wrong, or an empty text.
   virtual std::string close() { return save(); }

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/ports/parallel_ranges.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -95,34 +97,60 @@ ParportFacts read_port(const std::string& root, int number) {
   p.active = first_line(dir + "/devices/active");
   for (const std::string& device : names_in(dir + "/devices"))
     if (device != "active") p.devices.push_back(device);
-  // ppdev's node and the older parport class both link to the hardware.
-  for (const char* cls : {"/sys/class/ppdev/", "/sys/class/parport/"}) {
-    if (!p.hardware.empty()) break;
-    p.hardware = link_name(under(root, cls + name + "/device"));
+  // ppdev's node links to the hardware; the port itself sits on the parport
+  // bus, its link ending in HARDWARE/parportN.
+  p.hardware = link_name(under(root, "/sys/class/ppdev/" + name + "/device"));
+  if (p.hardware.empty()) {
+    std::error_code ec;
+    fs::path target = fs::read_symlink(under(root, "/sys/bus/parport/devices/" + name), ec);
+    if (!ec && target.has_parent_path()) p.hardware = target.parent_path().filename().string();
   }
   return p;
 }
 
-PciParallelCard read_card(const std::string& dir, const std::string& address, unsigned cls) {
+unsigned hex_number(const std::string& text) {
+  long value = number_in(text, 16);
+  return value < 0 ? 0 : static_cast<unsigned>(value);
+}
+
+// A card that is not a parallel card by its class is read only when the
+// kernel's multi-I/O driver knows it.
+bool read_card(const std::string& dir, const std::string& address, PciParallelCard* out) {
   PciParallelCard card;
   card.address = address;
-  card.prog_if = cls & 0xFF;
+  long cls = number_in(first_line(dir + "/class"), 16);
+  if (cls < 0) return false;
+  card.cls = static_cast<unsigned>(cls);
+  card.prog_if = card.cls & 0xFF;
   for (const char* id : {"vendor", "device"}) {
     std::string text = first_line(dir + "/" + id);
     if (text.rfind("0x", 0) == 0) text.erase(0, 2);
     (id[0] == 'v' ? card.vendor : card.device) = text;
   }
-  // One line per region: start, end and flags, in hex; IORESOURCE_IO is 0x100.
+  std::vector<int> bars = parallel_bars_of_card(hex_number(card.vendor), hex_number(card.device),
+                                                hex_number(first_line(dir + "/subsystem_vendor")),
+                                                hex_number(first_line(dir + "/subsystem_device")));
+  card.multi_io = !bars.empty();
+  if ((card.cls >> 8) != 0x0701 && !card.multi_io) return false;
+  // One line per region, BAR 0 first: start, end and flags, in hex;
+  // IORESOURCE_IO is 0x100.
   std::istringstream lines(read_text(dir + "/resource"));
   std::string line;
-  while (std::getline(lines, line)) {
+  for (int bar = 0; std::getline(lines, line); ++bar) {
     unsigned long long start = 0, end = 0, flags = 0;
+    if (bar > 5) break;
     if (std::sscanf(line.c_str(), "%llx %llx %llx", &start, &end, &flags) != 3) continue;
-    if ((flags & 0x100) && end > start)
-      card.io.push_back({static_cast<unsigned>(start), static_cast<unsigned>(end)});
+    if (!(flags & 0x100) || end <= start) continue;
+    IoRange r{static_cast<unsigned>(start), static_cast<unsigned>(end), bar, false};
+    // A parallel card's first I/O range is the port; the next one is its
+    // extended control register.
+    r.parallel =
+        card.multi_io ? std::find(bars.begin(), bars.end(), bar) != bars.end() : card.io.empty();
+    card.io.push_back(r);
   }
   card.driver = link_name(dir + "/driver");
-  return card;
+  *out = card;
+  return true;
 }
 
 std::string container_of(const std::string& root) {
@@ -171,16 +199,28 @@ std::string kind_of_card(unsigned prog_if) {
   }
 }
 
+// The card's parallel port: the I/O range the kernel's driver takes for it.
+const IoRange* parallel_range(const PciParallelCard& card) {
+  for (const IoRange& r : card.io)
+    if (r.parallel) return &r;
+  return nullptr;
+}
+
 std::string card_line(const PciParallelCard& card) {
   std::string line = "PCI card " + card.address + " (" + card.vendor + ":" + card.device + ", " +
-                     kind_of_card(card.prog_if) + ")";
+                     (card.multi_io ? std::string("multi-I/O") : kind_of_card(card.prog_if)) + ")";
   if (!card.io.empty()) {
     line += ", I/O";
     for (const IoRange& r : card.io) line += " " + hex(r.start) + "-" + hex(r.end);
   }
+  const IoRange* port = parallel_range(card);
+  // Its serial ports come first on many multi-I/O cards: the parallel one is
+  // the range the kernel's multi-I/O driver takes.
+  if (card.multi_io && port)
+    line += ", the parallel port is BAR " + std::to_string(port->bar) + " at " + hex(port->start);
   if (!card.driver.empty()) return line + ", driver " + card.driver;
   line += ", no driver bound, so no /dev/parportN comes of it";
-  if (!card.io.empty()) line += "; io:" + hex(card.io[0].start) + " drives it as root";
+  if (port) line += "; io:" + hex(port->start) + " drives it as root";
   return line;
 }
 
@@ -216,8 +256,9 @@ std::string holders_line(const ParportFacts& p) {
   for (std::size_t i = 0; i < p.devices.size(); ++i) {
     const std::string& d = p.devices[i];
     line += i ? ", " : " ";
-    if (suffix_number(d, "lp") >= 0)
-      line += d + " (the printer driver lp: sudo rmmod lp)";
+    // The printer driver registers as "lp" on every port it takes.
+    if (d == "lp")
+      line += "lp (the printer driver: sudo rmmod lp)";
     else if (suffix_number(d, "ppdev") >= 0)
       line += d + " (a program through /dev/parport" + std::to_string(p.number) +
               ", perhaps another pic8prog)";
@@ -276,9 +317,8 @@ SystemFacts port_info_read_system(const std::string& root) {
   for (int n : numbers) facts.ports.push_back(read_port(root, n));
   std::string pci = under(root, "/sys/bus/pci/devices");
   for (const std::string& address : names_in(pci)) {
-    long cls = number_in(first_line(pci + "/" + address + "/class"), 16);
-    if (cls >= 0 && (cls >> 8) == 0x0701)
-      facts.cards.push_back(read_card(pci + "/" + address, address, static_cast<unsigned>(cls)));
+    PciParallelCard card;
+    if (read_card(pci + "/" + address, address, &card)) facts.cards.push_back(card);
   }
   facts.parport_pc = exists(under(root, "/sys/module/parport_pc"));
   facts.ppdev = exists(under(root, "/sys/module/ppdev"));

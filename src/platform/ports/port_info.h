@@ -3,7 +3,8 @@
 #include <vector>
 
 // What the system knows of its parallel ports, for the port test: the ports
-// of the kernel (/proc/sys/dev/parport), the hardware under them (sysfs),
+// of the kernel (/proc/sys/dev/parport), the hardware under them (sysfs:
+// /sys/class/ppdev and the parport bus, /sys/bus/parport/devices),
 // PCI parallel cards (class 0x0701xx), the node's group, the drivers loaded,
 // a container and kernel lockdown. Every reader takes the root directory it
 // reads under ("" or "/" for the running system), so tests hand it a made-up
@@ -16,8 +17,8 @@ struct ParportFacts {
   int irq = -1, dma = -1;  // -1: none
   std::string modes;       // PCSPP,TRISTATE,COMPAT,EPP,ECP,DMA
   // The device holding the port now ("none" when idle) and every device
-  // registered on it: lp0 (the printer driver), ppdev0 (a program through
-  // /dev/parport0), others.
+  // registered on it, by the name the kernel gives it under devices/: lp
+  // (the printer driver), ppdev0 (a program through /dev/parport0), others.
   std::string active;
   std::vector<std::string> devices;
   // What the port sits on, by sysfs name: a PCI address "0000:05:00.0", an
@@ -28,12 +29,18 @@ struct ParportFacts {
 
 struct IoRange {
   unsigned start = 0, end = 0;
+  int bar = -1;           // the base address register (0-5) it comes from
+  bool parallel = false;  // the port's own registers, as the kernel's drivers take them
 };
 
+// A PCI parallel card (class 0x0701), or a multi-I/O card that the kernel's
+// parport_serial driver knows (parallel_ranges.h), whatever its class.
 struct PciParallelCard {
   std::string address;         // 0000:05:00.0
   std::string vendor, device;  // 1c00, 3050
+  unsigned cls = 0;            // 0x070101
   unsigned prog_if = 0;        // the low byte of the class
+  bool multi_io = false;       // its parallel ports are the BARs parport_serial names
   std::vector<IoRange> io;
   std::string driver;  // parport_pc, parport_serial; empty: none bound
 };

@@ -88,6 +88,19 @@ std::string ports_save_problem() {
   return problems;
 }
 
+std::string ports_simulated_chip(int lpt) { return LptPorts[lpt - 1].backend->simulated_chip(); }
+
+std::string ports_next_chip(int number) {
+  std::string problems;
+  for (int i = 0; i < 2; ++i) {
+    std::string problem = LptPorts[i].backend->next_chip(number);
+    if (problem.empty()) continue;
+    if (!problems.empty()) problems += "; ";
+    problems += "LPT" + std::to_string(i + 1) + ": " + problem;
+  }
+  return problems;
+}
+
 int ports_lpt_switch_off(int lpt) {
   LptBackend& backend = *LptPorts[lpt - 1].backend;
   if (backend.nothing_attached()) return 0;

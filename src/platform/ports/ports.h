@@ -54,6 +54,14 @@ std::string ports_trace_problem();
 // what could not be written ("LPT1: the simulated chip was not saved: ..."),
 // or empty. What it said is not said again by ports_close.
 std::string ports_save_problem();
+// The part in the socket of a simulated box on LPT n as -d names it
+// ("12c508", "12c509"); empty for any other backend and an empty socket.
+std::string ports_simulated_chip(int lpt);
+// Between two chips of a production line (number: the next one's, from 2),
+// every box switched off: a simulated box puts the next chip in its socket
+// (a blank one, or the one its file pattern names); a real box needs a hand.
+// What could not be done ("LPT1: the next simulated chip: ..."), or empty.
+std::string ports_next_chip(int number);
 // For `pic8prog off`: 0xFF to LPTn's data register, opening and claiming a
 // ppdev port for it. 1 when the port took it, 0 when nothing is attached
 // there, -1 when what is attached cannot be used (ports_lpt_notice says why).

@@ -9,7 +9,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -60,13 +63,54 @@ std::string open_refusal(const std::string& node, int err) {
   }
 }
 
-std::string claim_refusal(const std::string& node, int err) {
-  switch (err) {
-    case ENXIO:
-      // The kernel grants an exclusive claim only to the port's sole driver.
+std::string real_system_root() { return ""; }
+
+// The devices registered on parportN, as the kernel's parport tree lists
+// them (/proc/sys/dev/parport/parportN/devices: "lp" for the printer driver,
+// "ppdev0" for a program through /dev/parport0). False when the kernel has
+// no parportN.
+bool port_devices(const std::string& root, int number, std::vector<std::string>* devices) {
+  std::string dir = root + "/proc/sys/dev/parport/parport" + std::to_string(number);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return false;
+  for (std::filesystem::directory_iterator it(dir + "/devices", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::string name = it->path().filename();
+    if (name != "active") devices->push_back(name);
+  }
+  std::sort(devices->begin(), devices->end());
+  return true;
+}
+
+// The kernel answers an exclusive claim with ENXIO both when another driver
+// is registered on the port and when there is no port behind the node: its
+// parport tree tells them apart.
+std::string enxio_refusal(const std::string& node, const std::string& root) {
+  int number = -1;
+  if (node.rfind("/dev/parport", 0) == 0 && node.size() > 12 &&
+      node.find_first_not_of("0123456789", 12) == std::string::npos)
+    number = std::stoi(node.substr(12));
+  std::vector<std::string> devices;
+  if (number >= 0 && !port_devices(root, number, &devices))
+    return node + ": no parallel port behind it (the kernel knows no parport" +
+           std::to_string(number) + ": load parport_pc, or the driver of a card)";
+  std::string others;
+  for (const std::string& d : devices) {
+    if (d == "lp")
       return node +
-             " is held by another driver, most often the printer driver lp: "
-             "sudo rmmod lp (or blacklist lp)";
+             " is held by another driver, the printer driver lp: sudo rmmod lp (or "
+             "blacklist lp)";
+    others += (others.empty() ? "" : ", ") + d;
+  }
+  if (!others.empty()) return node + " is held by another driver (" + others + ")";
+  return node +
+         " is held by another driver, most often the printer driver lp: "
+         "sudo rmmod lp (or blacklist lp)";
+}
+
+std::string claim_refusal(const std::string& node, int err, const std::string& root) {
+  switch (err) {
+    case ENXIO: return enxio_refusal(node, root);
     case EBUSY: return node + " is held by another program, perhaps another pic8prog";
     case EACCES:
     case EPERM: return permission_refusal(node);
@@ -178,7 +222,8 @@ class PpdevBackend : public LptBackend {
       return false;
     }
     if (calls_->ioctl(fd, PPCLAIM, nullptr) < 0) {
-      refusal_ = claim_refusal(node_, errno);
+      int err = errno;
+      refusal_ = claim_refusal(node_, err, calls_->system_root());
       calls_->close(fd);
       return false;
     }
@@ -198,7 +243,8 @@ class PpdevBackend : public LptBackend {
 
 }  // namespace
 
-const PpdevCalls RealPpdevCalls = {access, real_open, real_ioctl, real_fcntl, close};
+const PpdevCalls RealPpdevCalls = {access,     real_open, real_ioctl,
+                                   real_fcntl, close,     real_system_root};
 const PpdevCalls* ActivePpdevCalls = &RealPpdevCalls;
 
 bool ppdev_node_exists(const std::string& node) {

@@ -20,6 +20,9 @@ struct PpdevCalls {
   // pic8prog that another holds the port.
   int (*fcntl)(int fd, int cmd, void* lock);
   int (*close)(int fd);
+  // The directory /proc is read under ("" for the running system): where the
+  // kernel's parport tree tells why a claim was refused.
+  std::string (*system_root)();
 };
 extern const PpdevCalls RealPpdevCalls;
 // The calls in use: RealPpdevCalls unless a test chose others.

@@ -21,6 +21,8 @@ class SimBackend : public LptBackend {
         notify_fd_(options.notify_fd),
         notify_at_(options.notify_at),
         latency_ns_(static_cast<std::uint64_t>(options.latency_us) * 1000),
+        file_(options.file),
+        chip_(options.no_chip ? "" : sim_device_name(options.device, SimNameCase::Lower)),
         wiring_(wiring),
         wires_(box_wired_as_classic(wiring) ? Wires::Classic
                : wiring.gpio                ? Wires::Gpio
@@ -84,6 +86,16 @@ class SimBackend : public LptBackend {
     if (!problem.empty() && !log.empty()) problem += "; ";
     return problem + log;
   }
+  std::string simulated_chip() const override { return chip_; }
+  // A chip kept in one file stays for every chip of the run; otherwise the
+  // next is blank, in memory or in its own file.
+  std::string next_chip(int number) override {
+    if (!file_.empty() && !sim_file_is_pattern(file_)) return "";
+    std::string error;
+    std::string file = file_.empty() ? "" : sim_chip_file_for(file_, number);
+    if (box_->next_chip(file, &error) != 0) return "the next simulated chip: " + error;
+    return "";
+  }
   SimBox* box() { return box_.get(); }
 
  private:
@@ -128,6 +140,8 @@ class SimBackend : public LptBackend {
   std::uint64_t latency_ns_;
   std::string told_save_;
   std::string told_log_;
+  std::string file_;  // file= as given: a pattern gives each chip its file
+  std::string chip_;  // the part in the socket, "" when it is empty
   BoxDefinition wiring_;
   Wires wires_;
   BoxGpioLines gpio_;
@@ -148,7 +162,9 @@ std::unique_ptr<LptBackend> sim_backend(const std::string& options_text,
     std::string problem = sim_notify_problem(options.notify_fd);
     if (!problem.empty()) return lpt_none_backend("sim: " + problem);
   }
-  std::unique_ptr<SimBox> box = sim_box_open(options, sim_posix_disk(), &error);
+  SimOptions first = options;
+  if (sim_file_is_pattern(options.file)) first.file = sim_chip_file_for(options.file, 1);
+  std::unique_ptr<SimBox> box = sim_box_open(first, sim_posix_disk(), &error);
   if (!box) return lpt_none_backend("sim: " + error);
   std::string notice = "simulated programmer box (";
   notice += sim_device_name(options.device, SimNameCase::Upper);
