@@ -3,6 +3,8 @@
 // on the simulated box, on the real monotonic clock, through the window
 // library on the memory screen, against the sum of the minimum delays that
 // the programming protocol prescribes for the same run.
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,7 +37,14 @@ constexpr double TickSeconds = 1.0 / 1193182.0;
 struct Measured {
   double seconds;
   double minimum_seconds;
+  double cpu_seconds = 0;  // the processor time the run took
 };
+
+double cpu_now() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // The sum of every delay the link asked for, in timer ticks: what a run
 // would take on a port and a processor that cost no time.
@@ -50,11 +59,12 @@ Measured measure(F run) {
   // Every job of the run, from the screen or the command line, keeps this
   // watch: their own scopes have none.
   LinkScope watched({0, 1, &SumOfMinimums});
+  double cpu_start = cpu_now();
   auto start = std::chrono::steady_clock::now();
   run();
   auto end = std::chrono::steady_clock::now();
   return {std::chrono::duration<double>(end - start).count(),
-          static_cast<double>(MinimumTicks - ticks_before) * TickSeconds};
+          static_cast<double>(MinimumTicks - ticks_before) * TickSeconds, cpu_now() - cpu_start};
 }
 
 // The fastest of a few runs: the first run of a process pays for cold caches
@@ -197,6 +207,11 @@ int main(int, char** argv) {
                        nullptr};
   int slow_status = 0;
   Measured slow_one = best_of([&] { slow_status = run_command_line(8, slow_args); });
+  // --slow 3 holds every clock level inside a frame 2 us longer and waits as
+  // long before sampling data in: judged against its own minimum.
+  slow_args[3] = const_cast<char*>("3");
+  int slow3_status = 0;
+  Measured slow_three = measure([&] { slow3_status = run_command_line(8, slow_args); });
   // The maker's method on the same image: a Load Data before each of its
   // 12 x N pulses, so many times the classic run's minimum; one run, judged
   // against its own minimum, on a chip that checks the method's rules.
@@ -240,14 +255,21 @@ int main(int, char** argv) {
       "run without --slow: %.3f\n",
       slow_one.seconds, slow_one.minimum_seconds, slow_one.seconds / slow_one.minimum_seconds,
       slow_one.seconds / command_line.seconds);
+  print("program+verify 12c509 (command line, --slow 3)", slow_three);
+  // The long waits sleep: the processor time of a run against its wall time
+  // (the goal: at most a quarter).
+  std::printf("program+verify 12c509 (command line): CPU %.3f s of %.3f s wall, %.3f of it\n",
+              command_line.cpu_seconds, command_line.seconds,
+              command_line.cpu_seconds / command_line.seconds);
   print("program+verify 12c509 (command line, --algorithm maker)", maker);
   std::printf("maker's method to classic, command line: %.3f (minimum %.3f)\n",
               maker.seconds / command_line.seconds,
               maker.minimum_seconds / command_line.minimum_seconds);
   std::printf("command line program to screen program: %.3f\n",
               command_line.seconds / program.seconds);
-  std::printf("command line exit status: %d (with --slow 1: %d, --algorithm maker: %d)\n", status,
-              slow_status, maker_status);
+  std::printf(
+      "command line exit status: %d (with --slow 1: %d, --slow 3: %d, --algorithm maker: %d)\n",
+      status, slow_status, slow3_status, maker_status);
   if (one_socket > 0 && two_sockets > 0) {
     std::printf(
         "program+verify 12c509, two sockets at once: %.3f s, one socket %.3f s, ratio %.3f\n",

@@ -21,6 +21,13 @@ constexpr unsigned MaxPolls = 65535;
 constexpr std::uint16_t FrameGapTicks = 2;
 // The longest stretch one wait of a slowed delay times.
 constexpr std::uint32_t SlowStretch = 60000;
+// Waits from this long on (84 us) sleep through all but their last
+// stretch: the 838 us after Load Data, the 84 us before and after a pulse,
+// the waits of power-off and the 8.4 ms after it between visits. The frame
+// gaps, the 5 us hold after VPP, the holds of --slow inside frames, the
+// programming pulse and the wait from VDD to VPP (which has a most) never
+// sleep.
+constexpr std::uint32_t SleepFromTicks = 100;
 
 std::uint16_t latched_count() {
   outb(TimerControl, TimerLatch2);
@@ -88,8 +95,9 @@ void timer_init() {
 
 namespace {
 
-// Waits more than ticks ticks, in stretches the 16-bit counter can time.
-void wait_ticks(std::uint32_t ticks) {
+// Waits more than ticks ticks, in stretches the 16-bit counter can time;
+// a long one sleeps through most of it where it may.
+void wait_ticks(std::uint32_t ticks, bool may_sleep = true) {
   const LinkDelayWatch* watch = Link.watch;
   if (watch) watch->begin(LinkDelayKind::Wait);
   const std::uint32_t minimum = ticks;
@@ -97,6 +105,10 @@ void wait_ticks(std::uint32_t ticks) {
     std::uint32_t stretch = ticks < SlowStretch ? ticks : SlowStretch;
     // Reloading 0xFFFF restarts channel 2 in the mode last set (mode 0).
     restart_timer();
+    // A long wait sleeps through most of its time: no processor spent, and
+    // the real-time budget kept for the frames and pulses. The polling
+    // below ends it on the count, as every wait.
+    if (may_sleep && stretch >= SleepFromTicks) ports_sleep_ticks(stretch);
     wait_count_fall(0xFFFF, stretch + 1u, MaxPolls);
     ticks -= stretch;
   } while (ticks > 0);
@@ -111,9 +123,19 @@ void delay_ticks(std::uint16_t n) {
   wait_ticks(static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(Link.slowdown));
 }
 
+void hold_level() {
+  if (Link.slowdown <= 1) return;
+  // (N - 1) us in whole ticks of 838.1 ns, rounded up: at --slow 3, 2 us
+  // are 3 ticks (2.5 us).
+  const std::uint32_t us = static_cast<std::uint32_t>(Link.slowdown - 1);
+  // Inside a frame: spun, never slept.
+  wait_ticks((us * 1193182u + 999999u) / 1000000u, false);
+}
+
 void delay_ticks_at_most(std::uint16_t n, std::uint32_t most) {
   std::uint32_t ticks = static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(Link.slowdown);
-  wait_ticks(ticks < most ? ticks : most < n ? n : most);
+  // A wait with a most must not sleep: a late wake-up could pass it.
+  wait_ticks(ticks < most ? ticks : most < n ? n : most, false);
 }
 
 void frame_gap() {

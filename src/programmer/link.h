@@ -23,10 +23,12 @@ struct LinkDelayWatch {
 // What one operation drives the link with.
 struct LinkSettings {
   std::uint16_t port = 0;  // the LPT base address of the box
-  // Every delay of the link this many times longer (1-MaxSlowdown, --slow):
-  // for a box with slow edges, a long cable or a 3.3 V port. The programming
-  // pulse keeps its own length: the chip's cells are rated for it, and its
-  // edges are commands, not levels that must settle.
+  // Every delay of the link this many times longer (1-MaxSlowdown, --slow),
+  // and every clock level inside a frame held (N - 1) us longer, data in
+  // sampled as long after the falling edge (hold_level): for a box with slow
+  // edges or a long cable. The programming pulse keeps its own length: the
+  // chip's cells are rated for it, and its edges are commands, not levels
+  // that must settle.
   int slowdown = 1;
   // Null: the watch of the scope around this one, if any, so that one watch
   // can see every job of a longer run (the benchmark's).
@@ -56,6 +58,10 @@ class LinkScope {
 // scope's to give back.
 void timer_init();
 void delay_ticks(std::uint16_t n);
+// Inside a frame, with --slow N above 1: holds the level just written at
+// least (N - 1) us beyond the access itself, for a box with slow edges, a
+// long cable or a weak port. At --slow 1 it costs nothing.
+void hold_level();
 // delay_ticks, but never stretched by the slowdown past most ticks (and
 // never shorter than n).
 void delay_ticks_at_most(std::uint16_t n, std::uint32_t most);

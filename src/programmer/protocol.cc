@@ -16,8 +16,10 @@ void send_bit(bool bit) {
   set_data_out(bit);
   write_latch_clock_low();
   write_latch_clock_low();
+  hold_level();
   write_latch();
   write_latch();
+  hold_level();
 }
 
 // The 26 writes of a command frame, with the data pin driven throughout.
@@ -59,8 +61,12 @@ std::uint16_t read_data() {
   for (std::uint32_t mask = 0x0001; mask <= 0x8000; mask <<= 1) {
     write_latch_clock_low();
     write_latch_clock_low();
+    hold_level();
     write_latch();
     write_latch();
+    // The chip's data settles after the falling edge: a slow box gets as
+    // long again before it is sampled.
+    hold_level();
     if (inb(status) & BoxDataIn) frame = static_cast<std::uint16_t>(frame | mask);
   }
   return static_cast<std::uint16_t>((frame >> 1) & 0xFFF);

@@ -55,6 +55,9 @@ struct SimBox::State {
   bool hold_open = false;
   std::uint64_t vpp_rise_ns = 0;
   std::uint64_t vdd_rise_ns = 0;  // the latest time VDD went on
+  // When VPP last went off with VDD on; vpp_fell is false until it has in this visit.
+  bool vpp_fell = false;
+  std::uint64_t vpp_fall_ns = 0;
   SimStore store;
   std::string open_error;
   // The level on the device's data pin: the box's driver when it is on, else
@@ -158,6 +161,16 @@ void SimBox::write_data(std::uint8_t value, std::uint64_t t_ns) {
 
   if (chip_present && vdd_on(old) && !vdd_on(value) && vpp_on(old))
     sim_log_rule(&s.log, t_ns, "VDD switched off while VPP is on");
+  if (vpp_on(old) && !vpp_on(value) && vdd_on(value)) {
+    s.vpp_fell = true;
+    s.vpp_fall_ns = t_ns;
+  }
+  if (chip_present && vdd_on(old) && !vdd_on(value) && !vpp_on(old) && s.vpp_fell &&
+      t_ns - s.vpp_fall_ns < SimVppToVddNs)
+    sim_log_rule(&s.log, t_ns,
+                 "VDD switched off " + sim_format_us(t_ns - s.vpp_fall_ns) +
+                     " after VPP, less than 100 timer ticks (83.8 us)");
+  if (!vdd_on(value)) s.vpp_fell = false;
 
   if (!vpp_on(value) || !vdd_on(value)) sim_chip_leave_programming(&s.chip, t_ns, &s.log);
 

@@ -33,6 +33,9 @@ constexpr std::uint16_t SimProtectedFrom = 0x040;      // first hidden word
 constexpr std::uint64_t SimMinPulseNs = 100000;        // shorter pulses do nothing
 constexpr std::uint64_t SimCommandGapNs = 1000;        // command end to next frame
 constexpr std::uint64_t SimVppHoldNs = 5000;           // clock and data low after VPP rose
+// VDD off at least 100 ticks of the PC's timer (1.193182 MHz) after VPP:
+// 83.81 us, rounded down to the nanosecond.
+constexpr std::uint64_t SimVppToVddNs = 83809;
 
 // Commands of programming mode (six bits, least significant first).
 constexpr int SimCmdLoadData = 2;

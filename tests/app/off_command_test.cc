@@ -16,8 +16,9 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-const Events SwitchedOff = {"open",       "PPEXCL",    "PPCLAIM", "PPWDATA FF",
-                            "PPWDATA FF", "PPRELEASE", "close"};
+// In the chip's order: VPP off with VDD as it may be (on), then 0xFF.
+const Events SwitchedOff = {"open",       "PPEXCL",     "PPCLAIM",   "PPWDATA F7",
+                            "PPWDATA FF", "PPWDATA FF", "PPRELEASE", "close"};
 
 int run_off(std::vector<std::string> args) {
   args.insert(args.begin(), "pic8prog");

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -662,6 +663,30 @@ TEST_F(CommandLine, StandardOutputThatCannotBeWrittenFails) {
     EXPECT_NE(r.stderr_text.find("can't write to standard output"), std::string::npos)
         << r.stderr_text;
   }
+}
+
+// One count of words per run: the bar counts the words that take pulses,
+// as the summary does, and a calibration word written into an erased cell
+// is one of them.
+TEST_F(CommandLine, TheBarAndTheSummaryCountTheSameWords) {
+  write_obj("prog.obj", some_words(511));
+  ExitResult r = run({"--progress", "bar", "program", "prog.obj"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("511/511 words"), std::string::npos) << r.stderr_text;
+  EXPECT_FALSE(
+      std::regex_search(r.stderr_text, std::regex("programming +\\[[#.]*\\] +[0-9]+%  [0-9]+/512")))
+      << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("programmed and verified 511 words"), std::string::npos);
+
+  std::vector<std::uint16_t> words = some_words(5);
+  words.resize(512, 0xFFF);
+  words[0x1FF] = 0xC70;
+  write_obj("cal.obj", words);
+  std::remove(path("chip.txt").c_str());
+  r = run({"--add", "program", "cal.obj"}, "chip=12c508,cal=FFF");
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("programmed and verified 6 words"), std::string::npos)
+      << r.stderr_text;
 }
 
 // With --json every ending says itself on standard output: an error event

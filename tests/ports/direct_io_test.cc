@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
@@ -135,6 +136,27 @@ TEST_F(DirectIoTest, TheBackendUsesTheRealBaseWhileTheProgramKeepsItsOwn) {
                             "out " + b + " FF", "ioperm " + b + " 3 off"}))
         << c.choice;
   }
+}
+
+// The lines of a port just taken are not known (the kernel's parport_pc
+// leaves 0x00 there: VDD and VPP on), so a first write that switches the
+// box off goes in the chip's order: VPP off with VDD on (0xF7), more than
+// 100 timer ticks, then 0xFF. A port whose lines are known gets one write.
+TEST_F(DirectIoTest, TheFirstSwitchOffGoesVppFirst) {
+  std::string trace = tree_.path("trace");
+  ASSERT_EQ(ports_test_open_trace(trace), 0);
+  ports_test_attach_named(1, "io");
+  outb(0x378, 0xFF);
+  outb(0x378, 0xFF);
+  ports_close();
+  // The second write and the one of ports_close find the lines known.
+  EXPECT_EQ(Calls, (Lines{"ioperm 378 3 on", "out 378 F7", "out 378 FF", "out 378 FF", "out 378 FF",
+                          "ioperm 378 3 off"}));
+  std::vector<std::uint64_t> times;
+  std::istringstream lines(ScratchDir::read_file(trace));
+  for (std::string line; std::getline(lines, line);) times.push_back(std::stoull(line));
+  ASSERT_EQ(times.size(), 4u) << ScratchDir::read_file(trace);
+  EXPECT_GE(times[1] - times[0], 84u) << "VDD less than 100 ticks after VPP";
 }
 
 TEST_F(DirectIoTest, EachRefusalSaysWhatToDo) {

@@ -60,6 +60,8 @@ class PortInfoTest : public ::testing::Test {
     for (const char* module : {"parport_pc", "ppdev", "lp"})
       dir(std::string("/sys/module/") + module);
     file("/sys/kernel/security/lockdown", "[none] integrity confidentiality\n");
+    file("/proc/sys/kernel/sched_rt_runtime_us", "950000\n");
+    file("/proc/sys/kernel/sched_rt_period_us", "1000000\n");
   }
 
   void pci_card(const std::string& address, const std::string& cls, const std::string& resource,
@@ -93,7 +95,14 @@ TEST_F(PortInfoTest, ANodeOnTheMainboardHeldByLp) {
                    "0xe010-0xe017, driver parport_pc",
                    "PCI card 0000:06:00.0 (1c00:3050, ECP), I/O 0xd010-0xd017, no driver bound, so "
                    "no /dev/parportN comes of it; io:0xd010 drives it as root",
-                   "drivers loaded: parport_pc, ppdev, lp", "kernel lockdown: none"}));
+                   "drivers loaded: parport_pc, ppdev, lp", "kernel lockdown: none",
+                   "real-time throttling is on: real-time processes get at most 950000 us of "
+                   "every 1000000 us (/proc/sys/kernel/sched_rt_runtime_us); pic8prog sleeps "
+                   "through its long waits and stays far below that"}));
+  file("/proc/sys/kernel/sched_rt_runtime_us", "-1\n");
+  facts = port_info_read_system(root());
+  EXPECT_EQ(port_info_lines(facts, "/dev/parport0", &node).back(),
+            "real-time throttling is off (sched_rt_runtime_us -1)");
 }
 
 TEST_F(PortInfoTest, APortOnAPciCardAndAnIoBase) {
@@ -111,8 +120,9 @@ TEST_F(PortInfoTest, APortOnAPciCardAndAnIoBase) {
                    "PCI card 0000:05:00.0 (1c00:3050, bidirectional), I/O 0xe000-0xe007 "
                    "0xe010-0xe017, driver parport_pc",
                    "no driver holds parport1"}));
-  EXPECT_EQ(lines.back(), "kernel lockdown: integrity (io cannot be used; /dev/parportN can)");
   EXPECT_EQ(lines[lines.size() - 2],
+            "kernel lockdown: integrity (io cannot be used; /dev/parportN can)");
+  EXPECT_EQ(lines[lines.size() - 3],
             "running in a container (docker): the port must be passed in, e.g. --device "
             "/dev/parport0");
 

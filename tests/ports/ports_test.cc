@@ -218,8 +218,9 @@ TEST_F(PortsTest, CloseSwitchesEveryBoxOffAndIsIdempotent) {
   outb(0x378, 0xF3);
   outb(0x278, 0xF3);
   ports_close();
-  EXPECT_EQ(ports_test_data_writes(0x378), (std::vector<std::uint8_t>{0xF3, 0xFF}));
-  EXPECT_EQ(ports_test_data_writes(0x278), (std::vector<std::uint8_t>{0xF3, 0xFF}));
+  // VDD and VPP were on: VPP goes off first, VDD more than 100 ticks later.
+  EXPECT_EQ(ports_test_data_writes(0x378), (std::vector<std::uint8_t>{0xF3, 0xF7, 0xFF}));
+  EXPECT_EQ(ports_test_data_writes(0x278), (std::vector<std::uint8_t>{0xF3, 0xF7, 0xFF}));
   EXPECT_EQ(ports_lpt_notice(1), "LPT1: nothing attached");
   ports_test_clear_accesses();
   ports_close();
@@ -237,7 +238,7 @@ TEST_F(PortsTest, TraceHasOneLinePerLptAccess) {
   std::string path = ::testing::TempDir() + "ports_test_trace";
   ASSERT_EQ(ports_test_open_trace(path), 0);
   ASSERT_EQ(ports_test_attach_sim(1, ""), 0);
-  outb(0x378, 0xF2);  // 1 us
+  outb(0x378, 0xFA);  // 1 us: VPP alone, which 0xFE switches off in one write
   inb(0x379);         // 2 us, sense low with VDD off
   outb(0x43, 0x80);   // the timer is not traced
   inb(0x42);
@@ -247,7 +248,7 @@ TEST_F(PortsTest, TraceHasOneLinePerLptAccess) {
   ports_close();                                     // 1007 us: off
   auto lines = read_lines(path);
   ASSERT_EQ(lines.size(), 1004u);
-  EXPECT_EQ(lines[0], "1 out 378 F2");
+  EXPECT_EQ(lines[0], "1 out 378 FA");
   EXPECT_EQ(lines[1].substr(0, 9), "2 in 379 ");
   EXPECT_EQ(lines[2], "5 out 278 0A");
   EXPECT_EQ(lines[3], "7 out 378 FE");

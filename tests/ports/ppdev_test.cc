@@ -145,8 +145,10 @@ TEST_F(PpdevTest, APortNeverUsedIsNeverOpenedWrittenOrClaimed) {
   ports_emergency_off();
   ports_close();
   EXPECT_TRUE(lpt2.events.empty()) << lpt2.events[0];
-  EXPECT_EQ(lpt1.events, (Events{"open", "PPEXCL", "PPCLAIM", "PPWDATA FF", "PPRSTATUS",
-                                 "PPWDATA FF", "PPWDATA FF", "PPRELEASE", "close"}));
+  // The lines of a port just claimed are not known (parport_pc leaves 0x00,
+  // VDD and VPP on): VPP off with VDD on first, then 0xFF.
+  EXPECT_EQ(lpt1.events, (Events{"open", "PPEXCL", "PPCLAIM", "PPWDATA F7", "PPWDATA FF",
+                                 "PPRSTATUS", "PPWDATA FF", "PPWDATA FF", "PPRELEASE", "close"}));
 }
 
 TEST_F(PpdevTest, EmergencyOffWritesOnlyToAClaimedPort) {

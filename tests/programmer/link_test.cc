@@ -151,6 +151,41 @@ TEST_F(LinkTest, ASlowedLinkWaitsNTimesLongerButNotThePulse) {
   }
 }
 
+std::vector<std::uint64_t> Sleeps;
+void record_sleep(std::uint64_t ns) { Sleeps.push_back(ns); }
+
+// The long waits sleep through all but their last 25 us, which the polling
+// of the count spins; the waits of a frame, the 5 us hold after VPP, the
+// holds of --slow and the programming pulse never sleep.
+TEST_F(LinkTest, LongWaitsSleepAndTheShortOnesNever) {
+  ports_test_observe_sleeps(record_sleep);
+  Sleeps.clear();
+  delay_ticks(1000);
+  delay_ticks(100);
+  ASSERT_EQ(Sleeps.size(), 2u);
+  EXPECT_EQ(Sleeps[0], 1000ULL * 1000000000ULL / TimerHz - TimerSleepMarginNs);
+  EXPECT_EQ(Sleeps[1], 100ULL * 1000000000ULL / TimerHz - TimerSleepMarginNs);
+  Sleeps.clear();
+  delay_ticks(VppHoldDelay);
+  delay_ticks(29);  // 24.3 us: within the margin
+  frame_gap();
+  pulse_timer_start();
+  pulse_timer_wait(ProgramPulseTicks);
+  {
+    LinkScope slow({LptBase, 100});
+    hold_level();  // 99 us inside a frame
+    frame_gap();
+  }
+  // The wait from VDD to VPP has a most: a late wake-up must not pass it.
+  delay_ticks_at_most(1000, VddToVppMostTicks);
+  EXPECT_TRUE(Sleeps.empty()) << Sleeps.size() << " sleeps, the first of " << Sleeps[0] << " ns";
+  // Power-off sleeps between visits, after VDD has gone.
+  power_off();
+  ASSERT_EQ(Sleeps.size(), 2u);
+  EXPECT_GT(Sleeps[1], 8000000u);
+  ports_test_observe_sleeps(nullptr);
+}
+
 // The chip wants VPP within 9 ms of VDD: however slowed the link, power_on
 // raises it after the 838 us that VDD needs and before 8.5 ms.
 TEST_F(LinkTest, VppFollowsVddWithinItsLimitWhateverTheSlowdown) {

@@ -235,3 +235,54 @@ TEST_F(ProtocolTest, FrameGapEndsOnAStuckCounter) {
 }
 
 }  // namespace
+
+namespace {
+
+// --slow N holds every clock level inside a frame at least (N - 1) us
+// beyond its writes, and samples data in as long after the falling edge (at
+// --slow 1 the frame stays the back-to-back writes that the tests above
+// list).
+TEST(ProtocolSlowTest, ASlowedLinkHoldsEachClockLevelAndWaitsBeforeSampling) {
+  for (int slow : {1, 3, 10}) {
+    SCOPED_TRACE(slow);
+    device_setup_none();
+    {
+      LinkScope link({LptBase, slow});
+      PortLatch = 0xF3;
+      ports_test_attach_fake(1, [](std::uint8_t) { return std::uint8_t{0xFF}; });
+      ports_test_record(RecordLpt);
+      read_data();
+      // Each run of writes of one clock level, from its first write to the
+      // first write of the next level or to the status read after it.
+      std::uint64_t level_start = 0, last_write = 0;
+      int level = -1, levels = 0, samples = 0;
+      const std::uint64_t hold_ns = static_cast<std::uint64_t>(slow - 1) * 1000;
+      for (const PortAccess& a : ports_test_accesses()) {
+        if (a.port == LptBase + 1 && !a.out && levels > 0) {
+          // Sampled after the falling edge (the clock bit written 1): held.
+          EXPECT_GE(a.t_ns - last_write, hold_ns) << a.t_ns;
+          ++samples;
+          continue;
+        }
+        if (a.port != LptBase || !a.out) continue;
+        int clock = (a.value & 0x02) ? 1 : 0;
+        if (clock != level) {
+          // Two writes of the level, then the hold (the idle level before
+          // the first clock is no clock period).
+          if (levels >= 2) {
+            EXPECT_GE(a.t_ns - level_start, 2000 + hold_ns) << "level ending at " << a.t_ns;
+          }
+          level = clock;
+          level_start = a.t_ns;
+          ++levels;
+        }
+        last_write = a.t_ns;
+      }
+      EXPECT_EQ(samples, 16);
+      EXPECT_GE(levels, 2 * (6 + 16));
+    }
+    device_teardown();
+  }
+}
+
+}  // namespace

@@ -197,6 +197,28 @@ TEST(SimRules, VddOffBeforeVpp) {
   EXPECT_FALSE(box.chip().programming);
 }
 
+// VPP off first, and VDD only more than 100 timer ticks (83.8 us) later:
+// what power_off and every ending of the program wait.
+TEST(SimRules, VddOffAtLeastAHundredTicksAfterVpp) {
+  for (std::uint64_t gap_us : {1, 83, 84, 200}) {
+    SCOPED_TRACE(gap_us);
+    SimOptions options;
+    SimBox box(options);
+    TestHost host(&box);
+    host.power_on();
+    host.set(0x04);                 // VPP off, VDD on
+    host.t += (gap_us - 1) * 1000;  // the next access adds the last microsecond
+    host.set(0x08);
+    if (gap_us < 84) {
+      ASSERT_EQ(box.rule_log().size(), 1u) << log_text(box);
+      EXPECT_NE(box.rule_log()[0].find("less than 100 timer ticks (83.8 us)"), std::string::npos)
+          << box.rule_log()[0];
+    } else {
+      EXPECT_TRUE(box.rule_log().empty()) << log_text(box);
+    }
+  }
+}
+
 // The rules guard the chip. Each line switched on alone, as a user measures
 // the lines at the socket, breaks one with a chip in it and none with the
 // socket empty.

@@ -106,6 +106,15 @@ TEST(TraceCheck, NamesTheRuleAndWhatItWants) {
        2,
        "VDD switched off while VPP is on",
        "VPP off before VDD"},
+      // A power-down in the chip's order but VDD too soon after VPP: 83 us
+      // is less than 100 timer ticks; 84 us is not.
+      {{{10, true, 0x378, 0xF6},
+        {20, true, 0x378, 0xF2},
+        {30, true, 0x378, 0xF6},
+        {113, true, 0x378, 0xFE}},
+       3,
+       "VDD switched off 83.000 us after VPP, less than 100 timer ticks (83.8 us)",
+       "VDD off at least 100 timer ticks (83.8 us) after VPP"},
       {{{10, true, 0x378, 0xFF}, {11, true, 0x378, 0xFD}},
        1,
        "clock edge while the chip is unpowered",

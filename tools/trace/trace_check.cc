@@ -22,6 +22,7 @@ const RuleWants Wants[] = {
     {"VPP raised with the clock high",     "the clock low before and as VPP rises"},
     {"VPP raised with the data line high", "the data line driven low before and as VPP rises"},
     {"VDD switched off while VPP is on",   "VPP off before VDD"},
+    {"less than 100 timer ticks",          "VDD off at least 100 timer ticks (83.8 us) after VPP"},
     {"during a programming pulse",         "End Programming before VPP or VDD goes off"},
     {"while the chip is unpowered",        "no clock edge while VDD is off"},
     {"while the chip drives it",           "the data pin released while the chip drives it"},

@@ -54,3 +54,14 @@ void clock_wait_signal_safe(std::uint64_t ns) {
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
   }
 }
+
+void clock_sleep_ns(std::uint64_t ns) {
+  if (clock_is_virtual() || ns == 0) return;
+  timespec until;
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  std::uint64_t end_ns = static_cast<std::uint64_t>(until.tv_nsec) + ns;
+  until.tv_sec += static_cast<time_t>(end_ns / 1000000000u);
+  until.tv_nsec = static_cast<long>(end_ns % 1000000000u);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
+  }
+}

@@ -25,3 +25,7 @@ std::uint64_t clock_now_ns_signal_safe();
 // Waits at least ns on the monotonic clock, whichever clock the ports use,
 // however often a signal interrupts it. Async-signal-safe.
 void clock_wait_signal_safe(std::uint64_t ns);
+// Sleeps (clock_nanosleep on the monotonic clock, to an absolute end, so a
+// signal does not make it drift) for ns; nothing on the virtual clock, where
+// time moves only with the ports.
+void clock_sleep_ns(std::uint64_t ns);

@@ -98,6 +98,7 @@ class DirectIoBackend : public LptBackend {
     return calls_->read_port(static_cast<std::uint16_t>(base_ + 1));
   }
   bool in_use() const override { return true; }
+  bool data_known_at_start() const override { return false; }
   bool emergency_write(std::uint8_t value) noexcept override {
     calls_->write_port(base_, value);
     return true;

@@ -21,6 +21,10 @@ struct LptPort {
   // The data register is write-only for this program; reading it gives what
   // was last written, as on a PC in compatibility mode.
   std::uint8_t last_data = BoxOff;
+  // Whether last_data is what the lines show: not for a real port before its
+  // first write (the kernel's parport_pc writes 0x00 as it takes the port:
+  // VDD and VPP on).
+  bool data_known = true;
 };
 static_assert(std::atomic<LptBackend*>::is_always_lock_free, "a signal handler reads it");
 

@@ -57,6 +57,7 @@ void lpt_attach(int index, std::unique_ptr<LptBackend> backend) {
   box_power_forget(index);
   lpt.backend = std::move(backend);
   lpt.last_data = BoxOff;
+  lpt.data_known = lpt.backend->data_known_at_start();
   lpt.live = lpt.backend.get();
 }
 

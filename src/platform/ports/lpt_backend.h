@@ -27,6 +27,9 @@ class LptBackend {
   virtual bool nothing_attached() const { return false; }
   // True for the simulated box: what it answers came from no chip.
   virtual bool simulated() const { return false; }
+  // Whether the data register is known to hold 0xFF before the first write:
+  // not on a real port, whose lines were set by whoever had it before.
+  virtual bool data_known_at_start() const { return true; }
   // From a signal handler, with async-signal-safe calls only: value to the
   // data register of a port in use. True when the port counts as written by
   // it, so that the trace shows the write.

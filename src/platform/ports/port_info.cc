@@ -325,6 +325,10 @@ SystemFacts port_info_read_system(const std::string& root) {
   facts.lp = exists(under(root, "/sys/module/lp"));
   facts.container = container_of(root);
   facts.lockdown = lockdown_of(root);
+  std::string runtime = first_line(under(root, "/proc/sys/kernel/sched_rt_runtime_us"));
+  std::string period = first_line(under(root, "/proc/sys/kernel/sched_rt_period_us"));
+  if (!runtime.empty()) facts.rt_runtime_us = number_in(runtime, 10);
+  if (!period.empty()) facts.rt_period_us = number_in(period, 10);
   return facts;
 }
 
@@ -425,5 +429,13 @@ std::vector<std::string> port_info_lines(const SystemFacts& facts, const std::st
   if (!facts.lockdown.empty())
     add(&lines, "kernel lockdown: " + facts.lockdown +
                     (facts.lockdown == "none" ? "" : " (io cannot be used; /dev/parportN can)"));
+  if (facts.rt_runtime_us == -1)
+    add(&lines, "real-time throttling is off (sched_rt_runtime_us -1)");
+  else if (facts.rt_runtime_us >= 0 && facts.rt_period_us > 0)
+    add(&lines, "real-time throttling is on: real-time processes get at most " +
+                    std::to_string(facts.rt_runtime_us) + " us of every " +
+                    std::to_string(facts.rt_period_us) +
+                    " us (/proc/sys/kernel/sched_rt_runtime_us); pic8prog sleeps through its "
+                    "long waits and stays far below that");
   return lines;
 }

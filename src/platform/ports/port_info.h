@@ -51,6 +51,9 @@ struct SystemFacts {
   bool parport_pc = false, ppdev = false, lp = false;  // modules loaded
   std::string container;  // docker, podman, lxc, ...; empty when none is seen
   std::string lockdown;   // none, integrity, confidentiality; empty when unknown
+  // Real-time throttling (/proc/sys/kernel/sched_rt_runtime_us and
+  // sched_rt_period_us): -1 runtime is off; -2 when not known.
+  long rt_runtime_us = -2, rt_period_us = -2;
 };
 
 // The user the program runs as: what the kernel gave this process.

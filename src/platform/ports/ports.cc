@@ -51,31 +51,66 @@ std::uint8_t inb(std::uint16_t port) {
   return value;
 }
 
+namespace {
+
+// One write of LPT index's data register, seen by the trace, the observer
+// and the account of which box is on.
+void write_data_register(int index, std::uint8_t value, std::uint64_t t) {
+  const std::uint16_t port = LptBases[index];
+  trace_access(t, true, port, value);
+  observe(port, value, true, t, RecordLpt);
+  LptPort& lpt = LptPorts[index];
+  box_power_before_write(index, value);
+  lpt.last_data = value;
+  lpt.data_known = true;
+  lpt.backend->write_data(value, t);
+  if (box_power_after_write(index, value)) {
+    // The end of a visit: a reader of the trace sees the box off, and a
+    // process killed from now on loses none of it.
+    trace_flush();
+    box_power_run_off_steps();
+  }
+}
+
+// Whether a write of value would take VDD and VPP off together: the chip
+// asks for VPP first. A port whose lines are not known may have both on.
+bool drops_vdd_with_vpp(const LptPort& lpt, std::uint8_t value) {
+  if (box_vdd_on(value) || box_vpp_on(value)) return false;
+  return !lpt.data_known || (box_vdd_on(lpt.last_data) && box_vpp_on(lpt.last_data));
+}
+
+}  // namespace
+
 void outb(std::uint16_t port, std::uint8_t value) {
   clock_port_access();
   std::uint64_t t = clock_now_ns();
   int index = lpt_index_of(port);
   if (index >= 0) {
-    trace_access(t, true, port, value);
-    observe(port, value, true, t, RecordLpt);
-    // The status register cannot be written.
-    if (port == LptBases[index]) {
-      LptPort& lpt = LptPorts[index];
-      box_power_before_write(index, value);
-      lpt.last_data = value;
-      lpt.backend->write_data(value, t);
-      if (box_power_after_write(index, value)) {
-        // The end of a visit: a reader of the trace sees the box off, and
-        // a process killed from now on loses none of it.
-        trace_flush();
-        box_power_run_off_steps();
-      }
+    if (port != LptBases[index]) {
+      // The status register cannot be written.
+      trace_access(t, true, port, value);
+      observe(port, value, true, t, RecordLpt);
+      return;
     }
+    if (drops_vdd_with_vpp(LptPorts[index], value)) {
+      // VPP off first, VDD as it is (on, when not known: VDD alone for a
+      // moment harms no chip), then more than 100 timer ticks before VDD.
+      const LptPort& lpt = LptPorts[index];
+      std::uint8_t vpp_off = lpt.data_known ? static_cast<std::uint8_t>(lpt.last_data | BoxVppOff)
+                                            : static_cast<std::uint8_t>(BoxOff & ~BoxVddOff);
+      write_data_register(index, vpp_off, t);
+      clock_hold_access(t, VppToVddNs);
+      clock_port_access();
+      t = clock_now_ns();
+    }
+    write_data_register(index, value, t);
   } else if (is_timer_port(port)) {
     observe(port, value, true, t, RecordTimer);
     timer_out(port, value);
   }
 }
+
+void ports_sleep_ticks(std::uint32_t ticks) { timer_sleep_ticks(ticks); }
 
 std::string ports_save_problem() {
   std::string problems;
@@ -139,7 +174,11 @@ void ports_emergency_off() {
   }
   if (vpp_written[0] || vpp_written[1]) clock_wait_signal_safe(VppToVddNs);
   std::uint64_t t_vdd = clock_now_ns_signal_safe();
-  for (int i = 0; i < 2; ++i) off[i] = backends[i] && backends[i]->emergency_write(BoxOff);
+  for (int i = 0; i < 2; ++i) {
+    off[i] = backends[i] && backends[i]->emergency_write(BoxOff);
+    // What the lines hold now: a later ending writes 0xFF once, not VPP again.
+    if (off[i]) LptPorts[i].last_data = BoxOff;
+  }
   for (int i = 0; i < 2; ++i) {
     if (vpp_written[i]) trace_emergency(t_vpp, true, LptBases[i], vpp_off[i]);
     if (off[i]) trace_emergency(t_vdd, true, LptBases[i], BoxOff);

@@ -10,6 +10,11 @@
 // and ignore writes. These two calls are the only door to the hardware.
 std::uint8_t inb(std::uint16_t port);
 void outb(std::uint16_t port, std::uint8_t value);
+// For a long wait of the link on timer channel 2, just loaded: sleeps
+// through all but the last stretch of ticks ticks (timer.h), so that a wait
+// costs no processor and no real-time budget; the link's polling of the
+// count ends it. Never for the waits inside a frame or a pulse.
+void ports_sleep_ticks(std::uint32_t ticks);
 
 // The box definition that the ports attached from now on drive (a parallel
 // port through its wires, gpio:/dev/gpiochipN on its lines, the simulated

@@ -74,6 +74,10 @@ std::uint8_t ports_test_port61() { return TimerState.port61; }
 
 void ports_test_set_port61(std::uint8_t value) { timer_set_gate_inputs(value, TimerState.frozen); }
 
+void ports_test_observe_sleeps(void (*observer)(std::uint64_t ns)) {
+  TimerState.sleep_observer = observer;
+}
+
 void ports_test_freeze_timer(bool frozen) { timer_set_gate_inputs(TimerState.port61, frozen); }
 
 void ports_test_run_timer_fast(std::uint32_t factor) {

@@ -50,6 +50,9 @@ void ports_test_freeze_timer(bool frozen);
 // A timer that counts factor times too fast: every delay of the link too
 // short by that factor (1 puts it right; so does ports_test_reset).
 void ports_test_run_timer_fast(std::uint32_t factor);
+// Called with the length of every sleep the link's long waits ask for (on
+// the virtual clock too, where they do not sleep); null stops.
+void ports_test_observe_sleeps(void (*observer)(std::uint64_t ns));
 
 // Opens the access trace as PIC8PROG_TRACE would; 0 or -1.
 int ports_test_open_trace(const std::string& path);

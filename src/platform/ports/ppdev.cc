@@ -171,6 +171,7 @@ class PpdevBackend : public LptBackend {
   }
 
   bool in_use() const override { return claimed_; }
+  bool data_known_at_start() const override { return false; }
 
   bool emergency_write(std::uint8_t value) noexcept override {
     if (!claimed_) return false;

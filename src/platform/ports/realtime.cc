@@ -3,6 +3,7 @@
 #include <linux/capability.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@ bool Rescheduled = false;
 int SavedPolicy = SCHED_OTHER;
 sched_param SavedParam{};
 bool Locked = false;
+int SavedSlack = -1;
 
 bool limit_is_infinite(int resource) {
   rlimit r{};
@@ -59,10 +61,17 @@ void realtime_begin() {
   if (Depth++ > 0) return;
   raise_scheduling();
   lock_memory();
+  // The link sleeps through its long waits to shortly before their end: a
+  // wake-up the kernel may put off by its default 50 us of timer slack
+  // would stretch every such wait.
+  SavedSlack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  if (SavedSlack > 0) prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
 }
 
 void realtime_end() {
   if (Depth == 0 || --Depth > 0) return;
+  if (SavedSlack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(SavedSlack), 0, 0, 0);
+  SavedSlack = -1;
   if (Locked) munlockall();
   Locked = false;
   if (Rescheduled) sched_setscheduler(0, SavedPolicy, &SavedParam);

@@ -9,6 +9,10 @@
 // RLIMIT_MEMLOCK) is left as it was, silently: the delays are minimums and
 // hold either way; real-time only keeps them close to what they ask for.
 //
+// realtime_begin also sets the process's timer slack to 1 us (put back by
+// realtime_end), so that the link's sleeps through its long waits end when
+// asked, not up to the kernel's default 50 us later.
+//
 // The calls nest: only the outermost pair changes anything.
 void realtime_begin();
 void realtime_end();

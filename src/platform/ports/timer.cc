@@ -159,3 +159,14 @@ void timer_out(std::uint16_t port, std::uint8_t value) {
     timer_set_gate_inputs(value, TimerState.frozen);
   }
 }
+
+void timer_sleep_ticks(std::uint32_t ticks) {
+  // Only a count that runs can be slept through; a closed gate ends the
+  // caller's wait on its bound of polls, as it always did.
+  if (!Timer.counting || !gate_open()) return;
+  const std::uint64_t ns =
+      static_cast<std::uint64_t>(ticks) * 1000000000u / TimerHz / TimerState.speed;
+  if (ns <= TimerSleepMarginNs) return;
+  if (TimerState.sleep_observer) TimerState.sleep_observer(ns - TimerSleepMarginNs);
+  clock_sleep_ns(ns - TimerSleepMarginNs);
+}

@@ -26,6 +26,8 @@ struct TimerEmulation {
   std::uint8_t port61 = 0;  // 0 after power-up
   bool frozen = false;      // the gate stuck closed, whatever port 0x61 says
   std::uint32_t speed = 1;  // counting this many times too fast
+  // Told of every sleep timer_sleep_ticks asks for, with its length (tests).
+  void (*sleep_observer)(std::uint64_t ns) = nullptr;
 };
 extern TimerEmulation TimerState;
 
