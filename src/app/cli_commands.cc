@@ -117,6 +117,9 @@ int list_ports(const Options& o) {
     }
     if (answers && lpt == o.lpt) status = ExitOk;
   }
+  const BoxDefinition& box = ports_box();
+  if (!o.json && !box_wired_as_classic(box))
+    std::printf("box: %s (%s)\n", box.name.c_str(), box.source.c_str());
   if (o.json) {
     nlohmann::ordered_json summary = {{"event", "summary"},
                                       {"command", "ports"},
@@ -224,8 +227,12 @@ int run_program(const Options& o, CliImage& image, CliProgress& progress) {
                     static_cast<unsigned>(cal), image.file.words[cal]);
       note = text;
     }
+    // The words that took pulses, as the bar counted them: the file's
+    // calibration word too when it went into an erased cell.
+    const int done = progress.words_programmed();
+    cli_json_summary()["words"] = done;
     print_summary(
-        o, "programmed and verified " + std::to_string(words) + (words == 1 ? " word" : " words"),
+        o, "programmed and verified " + std::to_string(done) + (done == 1 ? " word" : " words"),
         &image, note, result.calibration_kept);
     return ExitOk;
   }

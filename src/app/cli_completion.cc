@@ -26,6 +26,44 @@ std::string short_help(const char* help) {
   return text;
 }
 
+// The whole help for zsh's brackets, in the single quotes of its
+// _arguments specs: an apostrophe closes and reopens them, brackets are
+// escaped; only the columns of --osc and the rest end it.
+std::string zsh_help(const char* help) {
+  std::string text;
+  for (const char* p = help; *p != '\0'; ++p) {
+    if (*p == ' ' && p[1] == ' ') break;
+    if (*p == '\'')
+      text += "'\\''";
+    else if (*p == '[' || *p == ']' || *p == '\\')
+      text += std::string("\\") + *p;
+    else
+      text += *p;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The whole help for a double-quoted description inside a single-quoted
+// zsh spec.
+std::string zsh_quoted_help(const char* help) {
+  std::string text;
+  for (const char* p = help; *p != '\0'; ++p) {
+    if (*p == '\'')
+      text += "'\\''";
+    else if (*p == '"' || *p == '\\' || *p == '$' || *p == '`' || *p == ':')
+      text += std::string("\\") + *p;
+    else
+      text += *p;
+  }
+  return text;
+}
+
+// Options whose value is a path: completed as files.
+bool takes_path(const CliOption& o) {
+  return o.argument != nullptr && std::string(o.argument) == "PATH";
+}
+
 // "-d|--device" for a case label.
 std::string case_label(const CliOption& o) {
   std::string label = std::string("--") + o.long_name;
@@ -46,6 +84,9 @@ std::string bash() {
     if (cli_argument_is_choice(o.argument)) {
       choices += "    " + case_label(o) + ") COMPREPLY=($(compgen -W \"" + words_of(o.argument) +
                  "\" -- \"$cur\")) ;;\n";
+    } else if (takes_path(o)) {
+      choices += "    " + case_label(o) +
+                 ") compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- \"$cur\")) ;;\n";
     }
   }
   std::string commands;
@@ -117,12 +158,13 @@ std::string zsh() {
       "_arguments -s -S \\\n";
   for (int i = 0; i < CliOptionCount; ++i) {
     const CliOption& o = CliOptions[i];
-    std::string help = "[" + short_help(o.help) + "]";
+    std::string help = "[" + zsh_help(o.help) + "]";
     std::string value;
     if (o.argument) {
       value = cli_argument_is_choice(o.argument)
                   ? ":" + std::string(o.long_name) + ":(" + words_of(o.argument) + ")"
-                  : ":" + std::string(o.argument) + ": ";
+              : takes_path(o) ? ":" + std::string(o.argument) + ":_files"
+                              : ":" + std::string(o.argument) + ": ";
     }
     std::string long_form = std::string("--") + o.long_name + (o.argument ? "=" : "");
     if (o.short_name) {
@@ -136,7 +178,7 @@ std::string zsh() {
   text += "  '1:command:((";
   for (int i = 0; i < CliCommandCount; ++i)
     text += std::string(i ? " " : "") + CliCommands[i].name + "\\:\"" +
-            short_help(CliCommands[i].help) + "\"";
+            zsh_quoted_help(CliCommands[i].help) + "\"";
   text += "))' \\\n  '2:file:_files -g \"*.(#i)(hex|obj)\"'\n";
   return text;
 }
@@ -151,14 +193,20 @@ std::string fish() {
   for (int i = 0; i < CliCommandCount; ++i)
     text += std::string("complete -c pic8prog -n 'not __fish_seen_subcommand_from ") + commands +
             "' -a " + CliCommands[i].name + " -d '" + short_help(CliCommands[i].help) + "'\n";
+  // Only the files pic8prog reads and writes, and directories, as bash
+  // offers them.
   text += std::string("complete -c pic8prog -n '__fish_seen_subcommand_from ") + FileCommands +
-          " read' -F\n";
+          " read' -k -a '(__fish_complete_suffix .hex; __fish_complete_suffix .HEX; "
+          "__fish_complete_suffix .obj; __fish_complete_suffix .OBJ)'\n";
   for (int i = 0; i < CliOptionCount; ++i) {
     const CliOption& o = CliOptions[i];
     text += "complete -c pic8prog";
     if (o.short_name) text += std::string(" -s ") + o.short_name;
     text += std::string(" -l ") + o.long_name;
-    if (o.argument) text += " -x";
+    if (takes_path(o))
+      text += " -r -F";
+    else if (o.argument)
+      text += " -x";
     if (cli_argument_is_choice(o.argument)) text += " -a '" + words_of(o.argument) + "'";
     text += " -d '" + short_help(o.help) + "'\n";
   }

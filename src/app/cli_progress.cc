@@ -115,8 +115,13 @@ void CliProgress::step(int done) {
   int filled = done * bar_width_ / total_;
   std::string bar(static_cast<std::size_t>(filled), '#');
   bar.append(static_cast<std::size_t>(bar_width_ - filled), '.');
+  // Programming counts the words it pulses, the one count of the run; the
+  // other phases count the locations they visit.
+  const bool programming = std::string_view(phase_) == "programming";
+  const int place = programming ? words_programmed_ : done;
+  const int of = programming ? std::max(words_to_program_, words_programmed_) : total_;
   if (show_place_)
-    output_printf(2, "\r%-11s [%s] %3d%%  %d/%d words", phase_, bar.c_str(), percent, done, total_);
+    output_printf(2, "\r%-11s [%s] %3d%%  %d/%d words", phase_, bar.c_str(), percent, place, of);
   else
     output_printf(2, "\r%-11s [%s] %3d%%", phase_, bar.c_str(), percent);
   bar_open_ = true;
@@ -261,7 +266,12 @@ void CliProgress::refused(DeviceRefusal why, const ChipJudgement& chip) {
   }
 }
 
-void CliProgress::word_programmed(int address, int, bool) { step(address + 1); }
+void CliProgress::word_programmed(int address, int count, bool) {
+  if (count > 0) ++words_programmed_;
+  // The place shows the count, which moves without the percent.
+  if (count > 0) shown_percent_ = -1;
+  step(address + 1);
+}
 
 void CliProgress::word_read(int address) { step(address + 1); }
 

@@ -23,6 +23,9 @@ class CliProgress : public DeviceProgress {
 
   // Program: the words of the image to be programmed, the one count said.
   void set_words_to_program(int words) { words_to_program_ = words; }
+  // The program words that took pulses so far: those of the image, and the
+  // file's calibration word when it went into an erased cell.
+  int words_programmed() const { return words_programmed_; }
 
   // Blanks over an open bar, so that what follows starts on a clean line.
   void end();
@@ -57,4 +60,5 @@ class CliProgress : public DeviceProgress {
   int bar_width_ = 0;
   bool show_place_ = false;
   int words_to_program_ = 0;
+  int words_programmed_ = 0;
 };

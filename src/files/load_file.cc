@@ -12,7 +12,9 @@ ImageFormat image_format_of(std::string_view name) {
   std::size_t dot = own.rfind('.');
   if (dot == std::string_view::npos) return ImageFormat::None;
   std::string_view extension = own.substr(dot + 1);
-  if (ascii_same_text(extension, "HEX")) return ImageFormat::Hex;
+  // .ihx is what many assemblers and linkers name their Intel HEX output.
+  if (ascii_same_text(extension, "HEX") || ascii_same_text(extension, "IHX"))
+    return ImageFormat::Hex;
   if (ascii_same_text(extension, "OBJ")) return ImageFormat::Obj;
   return ImageFormat::None;
 }

@@ -11,7 +11,8 @@
 enum class ImageFormat { None, Hex, Obj };
 
 // The format a name selects: the text after the last "." of its last path
-// component, "HEX" or "OBJ" in any letter case. None for every other name.
+// component, "HEX" (or "IHX", Intel HEX too) or "OBJ" in any letter case.
+// None for every other name.
 ImageFormat image_format_of(std::string_view name);
 
 // Opens path through the DOS layer, reads it in format for device_type

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -664,6 +665,30 @@ TEST_F(CommandLine, StandardOutputThatCannotBeWrittenFails) {
   }
 }
 
+// One count of words per run: the bar counts the words that take pulses,
+// as the summary does, and a calibration word written into an erased cell
+// is one of them.
+TEST_F(CommandLine, TheBarAndTheSummaryCountTheSameWords) {
+  write_obj("prog.obj", some_words(511));
+  ExitResult r = run({"--progress", "bar", "program", "prog.obj"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("511/511 words"), std::string::npos) << r.stderr_text;
+  EXPECT_FALSE(
+      std::regex_search(r.stderr_text, std::regex("programming +\\[[#.]*\\] +[0-9]+%  [0-9]+/512")))
+      << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("programmed and verified 511 words"), std::string::npos);
+
+  std::vector<std::uint16_t> words = some_words(5);
+  words.resize(512, 0xFFF);
+  words[0x1FF] = 0xC70;
+  write_obj("cal.obj", words);
+  std::remove(path("chip.txt").c_str());
+  r = run({"--add", "program", "cal.obj"}, "chip=12c508,cal=FFF");
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("programmed and verified 6 words"), std::string::npos)
+      << r.stderr_text;
+}
+
 // With --json every ending says itself on standard output: an error event
 // with the message standard error gives, then the summary, last, with the
 // status; a refused command line and a bad file too.
@@ -820,6 +845,30 @@ TEST_F(CommandLine, TheFamilysCalibrationWord) {
             std::string::npos)
       << r.stderr_text;
   EXPECT_EQ(read_text("chip.txt").find("025"), std::string::npos) << "no word was burned";
+}
+
+}  // namespace
+
+namespace {
+
+// The built binary with --box: a definition of the examples programs and
+// verifies on the simulated chip wired by it, and a refused one ends the
+// run, the full-screen program's included, before the chip file is made.
+TEST_F(CommandLine, ABoxDefinitionIsTakenOrRefusedBeforeAnyPort) {
+  write_obj("prog.obj", some_words(32));
+  std::string box = std::string(PIC8PROG_SOURCE_DIR) + "/boxes/active-high.box";
+  ExitResult r = run({"-q", "--box", box, "program", "prog.obj"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  ScratchDir::write_file(path("bad.box"), "vdd = data 3 low\nvpp = data 2 low\noff = 0xF7\n");
+  fs::remove(path("chip.txt"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--box", "bad.box", "blank"}, {"--box", "bad.box"}}) {
+    r = run(args);
+    EXPECT_EQ(r.status, 2) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("pic8prog: --box: bad.box:3: clock is missing"), std::string::npos)
+        << r.stderr_text;
+    EXPECT_FALSE(fs::exists(path("chip.txt"))) << "the simulated box was attached";
+  }
 }
 
 }  // namespace

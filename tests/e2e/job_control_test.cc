@@ -77,7 +77,7 @@ TEST(JobControl, CtrlZWhileTheBoxIsOnStopsOnlyOnceItIsOff) {
   // The bar moves: the box is on, in the visit that programs the words
   // (the read that judges the chip comes first, with a bar of its own).
   ASSERT_TRUE(s.wait_for_text("programming [", -1, 20000));
-  ASSERT_TRUE(s.wait_for_text("6/512 words"));
+  ASSERT_TRUE(s.wait_for_text("6/64 words"));  // the words that take pulses
   s.send("\x1a");
   ASSERT_TRUE(wait_until_stopped(s, pid));
   // Stopped with the box off, after the visit: every slow word is in the

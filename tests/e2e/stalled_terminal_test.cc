@@ -40,7 +40,7 @@ TEST(StalledTerminal, TheCommandLineProgramsOnWhileItsProgressCannotBeShown) {
   // (The bar of the read before it counts the same words: it waits for
   // programming's own bar first.)
   ASSERT_TRUE(s.wait_for_text("programming ["));
-  ASSERT_TRUE(s.wait_for_text("6/512 words"));
+  ASSERT_TRUE(s.wait_for_text("6/64 words"));  // the words that take pulses
   s.stop_output(true);
   // Detection, then the programming visit: it ends, the box off, while the
   // bar still cannot be written.

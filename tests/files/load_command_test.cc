@@ -188,6 +188,8 @@ TEST_F(LoadCommandTest, FormatByTheLastExtension) {
       {"prog.hex.txt", ImageFormat::None}, {"prog.he", ImageFormat::None},
       {"dir.hex/prog", ImageFormat::None}, {"dir.obj\\prog", ImageFormat::None},
       {"prog.hex ", ImageFormat::None},    {"", ImageFormat::None},
+      {"prog.ihx", ImageFormat::Hex},      {"PROG.IHX", ImageFormat::Hex},
+      {"prog.ih", ImageFormat::None},
   };
   for (const Case& k : cases) EXPECT_EQ(image_format_of(k.name), k.format) << k.name;
 }

@@ -41,10 +41,18 @@ pic8prog -q -p lpt2 |blank info off ports program read verify
 pic8prog -d 12c509 program |BLINK2.OBJ blink.hex sub
 pic8prog verify b|blink.hex
 pic8prog blank --fo|--force
+pic8prog --log |BLINK2.OBJ blink.hex notes.txt sub
+pic8prog --serial-file = |BLINK2.OBJ blink.hex notes.txt sub
 CASES
   exit $status
 ' sh "$dir" "$scratch" || fail "bash completes wrongly"
 
 zsh -n "$dir/_pic8prog" || fail "zsh does not parse _pic8prog"
+# The descriptions whole: past a comma and an apostrophe.
+grep -q "lpt1,lpt2: both sockets at once" "$dir/_pic8prog" || fail "zsh cuts --port's description"
+grep -q "the file'\\\\''s" "$dir/_pic8prog" || fail "zsh cuts --config's description at its apostrophe"
+# fish offers the files pic8prog reads and writes, as bash does.
+grep -q "__fish_complete_suffix .hex" "$dir/pic8prog.fish" || fail "fish offers every file"
+grep -q -- "-l log -r -F" "$dir/pic8prog.fish" || fail "fish completes no path after --log"
 fish --no-execute "$dir/pic8prog.fish" || fail "fish does not parse pic8prog.fish"
 echo "completion: bash completes options, values, commands and files"
