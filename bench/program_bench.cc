@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "gpio_bench.h"
 #include "model/device_image.h"
 #include "model/model_test_hooks.h"
 #include "platform/ports/ports.h"
@@ -280,6 +281,22 @@ int main(int, char** argv) {
         two_sockets, one_socket, two_sockets / one_socket);
   } else {
     std::printf("program+verify 12c509, two sockets at once: a run failed\n");
+  }
+  // The same image on GPIO lines through the GPIO backend, each access (one
+  // ioctl) 1 us and 5 us: against the delays plus the accesses' own time.
+  for (int us : {1, 5}) {
+    GpioBenchResult g = bench_gpio_program(image, us);
+    if (!g.ok) {
+      std::printf("program+verify 12c509 on GPIO lines, %d us accesses: the run failed\n", us);
+      ++broken;
+      continue;
+    }
+    std::printf(
+        "program+verify 12c509 on GPIO lines, %d us accesses: %.3f s, minimum %.3f s + accesses "
+        "%.3f s, ratio %.3f\n",
+        us, g.seconds, g.minimum_seconds, g.access_seconds,
+        g.seconds / (g.minimum_seconds + g.access_seconds));
+    broken += g.broken_rules;
   }
   std::printf("words read back different from the image: %d\n", differ);
   std::printf("rules broken: %zu\n", broken);

@@ -117,6 +117,9 @@ int list_ports(const Options& o) {
     }
     if (answers && lpt == o.lpt) status = ExitOk;
   }
+  const BoxDefinition& box = ports_box();
+  if (!o.json && !box_wired_as_classic(box))
+    std::printf("box: %s (%s)\n", box.name.c_str(), box.source.c_str());
   if (o.json) {
     nlohmann::ordered_json summary = {{"event", "summary"},
                                       {"command", "ports"},

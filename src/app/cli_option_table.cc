@@ -30,6 +30,10 @@ const CliOption CliOptions[] = {
      "from VDD to VPP, which stops at 8.5 ms (the chip wants VPP within 9 ms); alone, for the "
      "screen too",
      OptSlow},
+    {"box", 0, "BOX",
+     "how the box is wired: classic (the default), an installed example's name, or a definition "
+     "file; alone, for the screen too",
+     OptBox},
     {"algorithm", 0, "classic|maker",
      "how program pulses each word: classic (default: up to 24 tries, then 2 x N more) or "
      "maker (Microchip's method: up to 8 tries, then 11 x N more, the configuration word 100 "

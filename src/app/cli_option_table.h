@@ -19,6 +19,7 @@ enum CliLongOnly {
   OptProgress,
   OptTest,
   OptRehearse,
+  OptBox,
   OptAlgorithm,
   OptOverprogram,
   // The production line's options take their codes from 400 on

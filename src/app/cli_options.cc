@@ -103,11 +103,12 @@ bool screen_option(int argc, char** argv, int* i, std::string_view name, std::st
 
 }  // namespace
 
-int screen_options(int argc, char** argv) {
+int screen_options(int argc, char** argv, std::string* box) {
   int slow = 1;
   PulseAlgorithm algorithm = PulseAlgorithm::Classic;
   int overprogram = 0;
-  bool seen[3] = {false, false, false};
+  std::string named;
+  bool seen[4] = {false, false, false, false};
   for (int i = 1; i < argc;) {
     std::string_view value;
     int which = -1;
@@ -121,6 +122,10 @@ int screen_options(int argc, char** argv) {
     } else if (screen_option(argc, argv, &i, "overprogram", &value)) {
       which = 2;
       ok = parse_overprogram(value, &overprogram);
+    } else if (screen_option(argc, argv, &i, "box", &value)) {
+      which = 3;
+      ok = value.empty() ? -1 : 0;
+      named = value;
     }
     // Anything else, a value that is not one, or an option given twice is
     // the command line's to take and explain.
@@ -130,6 +135,7 @@ int screen_options(int argc, char** argv) {
   ScreenSlowdown = slow;
   ScreenPulseRules = default_pulse_rules(algorithm);
   if (overprogram != 0) ScreenPulseRules.overprogram = overprogram;
+  *box = named;
   return 0;
 }
 
@@ -332,6 +338,10 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
         if ((k = choice(arg, {"bar", "lines", "none"})) < 0)
           return bad_usage(typed + " takes bar, lines or none, not " + value);
         o->progress = static_cast<ProgressStyle>(k + 1);
+        break;
+      case OptBox:
+        if (arg.empty()) return bad_usage(typed + " takes a box: classic, a name or a file");
+        o->box = arg;
         break;
       case OptSlow:
         if (parse_slowdown(arg, &o->slow) != 0)

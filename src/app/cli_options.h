@@ -34,7 +34,8 @@ struct Options {
   bool force = false;
   bool add = false;  // program a chip that is not blank, or reads empty
   int slow = 1;
-  PulseRules rules;        // --algorithm and --overprogram
+  std::string box;   // --box: a box definition's name or file; empty: PIC8PROG_BOX, else classic
+  PulseRules rules;  // --algorithm and --overprogram
   bool port_test = false;  // ports --test
   bool rehearse = false;   // program with VPP off, on a simulated blank chip's answers
   ProductionOptions production;

@@ -12,6 +12,7 @@
 #include "app/port_doctor.h"
 #include "app/rehearsal.h"
 #include "files/load_file.h"
+#include "platform/box/box_file.h"
 #include "platform/dos/dos.h"
 #include "platform/exit/exit_guard.h"
 #include "platform/ports/ports.h"
@@ -113,12 +114,40 @@ int run_device_command(const Options& o) {
 
 }  // namespace
 
+int choose_box(const std::string& named, std::string* problem) {
+  std::string name = named;
+  if (name.empty()) {
+    const char* env = std::getenv("PIC8PROG_BOX");
+    name = env && *env ? env : "classic";
+  }
+  BoxDefinition box;
+  std::string error;
+  if (box_definition_load(name, &box, &error) != 0) {
+    std::string text = (named.empty() ? "PIC8PROG_BOX: " : "--box: ") + error;
+    std::fprintf(stderr, "pic8prog: %s\n", text.c_str());
+    if (problem) *problem = text;
+    return ExitBadInput;
+  }
+  ports_use_box(box);
+  return ExitOk;
+}
+
 int run_command_line(int argc, char** argv) {
   Options o;
   bool done = false;
   int status = parse_command_line(argc, argv, &o, &done);
   if (done) return status;
   if (status != ExitOk) return flushed(refused_in_json(argc, argv, status));
+  // The box before anything that could touch a port.
+  std::string box_problem;
+  if (o.command != "info" && (status = choose_box(o.box, &box_problem)) != ExitOk) {
+    if (o.json) {
+      cli_json_enable();
+      cli_json_message("error", box_problem);
+      cli_json_finish(status);
+    }
+    return flushed(status);
+  }
   if (o.command == "off") return flushed(run_off_command(argc, argv));
   if (o.command == "info") return flushed(run_info(o.file, *o.device, o.json));
   if (o.json && o.command != "ports") {

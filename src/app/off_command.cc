@@ -20,7 +20,9 @@ int bad_usage(const std::string& why) {
 // Reads the port that -p names into *lpt (1 or 2; 0 for both). ExitOk, or
 // the exit status of a refused command line.
 int parse_port(int argc, char** argv, int* lpt) {
+  // --box was taken by the command line already (command_line.cc).
   static const option Long[] = {{"port", required_argument, nullptr, 'p'},
+                                {"box", required_argument, nullptr, 'b'},
                                 {nullptr, 0, nullptr, 0}};
   *lpt = 0;
   opterr = 0;
@@ -29,7 +31,8 @@ int parse_port(int argc, char** argv, int* lpt) {
   while ((c = getopt_long(argc, argv, ":p:", Long, nullptr)) != -1) {
     std::string arg = optarg ? optarg : "";
     if (c == ':') return bad_usage("option '" + std::string(argv[optind - 1]) + "' needs a value");
-    if (c != 'p') return bad_usage("off takes no option but -p, --port");
+    if (c == 'b') continue;
+    if (c != 'p') return bad_usage("off takes no option but -p, --port and --box");
     if (!ascii_same_text(arg, "lpt1") && !ascii_same_text(arg, "lpt2"))
       return bad_usage("unknown port '" + arg + "' (lpt1 or lpt2)");
     *lpt = ascii_same_text(arg, "lpt1") ? 1 : 2;

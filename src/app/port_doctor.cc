@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,18 +31,72 @@ struct Step {
   const char* line;
   const char* pin;  // of the 8-pin socket
   const char* volts;
-  const char* port_pin;  // where the port drives it
+  BoxSignal signal;  // the box's line that drives it
 };
 
 // clang-format off
 constexpr int StepCount = 4;
 const Step Steps[StepCount] = {
-    {"VDD",      "1 (VDD)",  "about 5 V",  "the port's pin 5 (data bit 3)"},
-    {"VPP",      "4 (MCLR)", "about 13 V", "the port's pin 4 (data bit 2)"},
-    {"clock",    "6 (GP1)",  "about 5 V",  "the port's pin 3 (data bit 1)"},
-    {"data out", "7 (GP0)",  "about 5 V",  "the port's pins 2 and 6 (data bits 0 and 4)"},
+    {"VDD",      "1 (VDD)",  "about 5 V",  BoxSignal::Vdd},
+    {"VPP",      "4 (MCLR)", "about 13 V", BoxSignal::Vpp},
+    {"clock",    "6 (GP1)",  "about 5 V",  BoxSignal::Clock},
+    {"data out", "7 (GP0)",  "about 5 V",  BoxSignal::DataOut},
 };
 // clang-format on
+
+const char* register_word(BoxPort port) {
+  switch (port) {
+    case BoxPort::Data: return "data";
+    case BoxPort::Status: return "status";
+    case BoxPort::Control: return "control";
+    default: return "gpio";
+  }
+}
+
+// Where the box in use takes signals from, as the port's pins and register
+// bits ("the port's pin 5 (data bit 3)", "the port's pins 2 and 6 (data bits
+// 0 and 4)") or as GPIO lines ("GPIO lines 24 and 23").
+enum class Place { Bits, CommaBits, PinsOnly };
+std::string port_place(std::initializer_list<BoxSignal> signals, Place style = Place::Bits) {
+  const BoxDefinition& box = ports_box();
+  std::vector<BoxLine> lines;
+  for (BoxSignal s : signals)
+    if (box.line(s).port != BoxPort::None) lines.push_back(box.line(s));
+  std::string pins, bits;
+  bool one_kind = true;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const char* join = i == 0 ? "" : " and ";
+    pins += join + std::to_string(box.gpio ? lines[i].number
+                                           : static_cast<unsigned>(
+                                                 box_db25_pin(lines[i].port, lines[i].number)));
+    one_kind = one_kind && lines[i].port == lines[0].port;
+    bits += join + (i == 0 || !one_kind ? std::string(register_word(lines[i].port)) + " " : "") +
+            std::to_string(lines[i].number);
+  }
+  const char* plural = lines.size() > 1 ? "s" : "";
+  if (box.gpio) return std::string("GPIO line") + plural + " " + pins;
+  std::string text = std::string("the port's pin") + plural + " " + pins;
+  if (style == Place::PinsOnly) return text;
+  std::string named = one_kind ? std::string(register_word(lines[0].port)) + " bit" + plural + " " +
+                                     bits.substr(bits.find(' ') + 1)
+                               : bits;
+  return style == Place::CommaBits ? text + ", " + named : text + " (" + named + ")";
+}
+
+// Data in on BUSY: the port shows the pin inverted, which a meter at the pin
+// must be read against.
+std::string busy_note() {
+  const BoxLine& in = ports_box().line(BoxSignal::DataIn);
+  if (in.port != BoxPort::Status || in.number != 7) return "";
+  return " The port inverts pin 11 (BUSY): status bit 7 reads 1 while pin 11 is low, so a meter "
+         "at pin 11 shows about 0 V while the data line is high and about 5 V while it is low.";
+}
+
+std::string step_place(int i) {
+  if (Steps[i].signal == BoxSignal::DataOut)
+    return port_place({BoxSignal::DataDrive, BoxSignal::DataOut});
+  return port_place({Steps[i].signal});
+}
 
 // What the status register showed while a line was on.
 struct Reading {
@@ -238,7 +293,7 @@ bool say_hints(const Walk& w) {
   for (int i = 0; i < StepCount; ++i)
     if (w.answers[i] == Answer::NotSeen)
       hints.push_back(std::string(Steps[i].line) + " not seen at socket pin " + Steps[i].pin +
-                      ": the box takes it from " + Steps[i].port_pin +
+                      ": the box takes it from " + step_place(i) +
                       "; check that wire and the box's driver for it.");
   if (any_not_seen)
     hints.push_back(
@@ -253,8 +308,8 @@ bool say_hints(const Walk& w) {
                             "the cable not connected)"
                           : "it did not read high with VDD on (the box without supply, or the "
                             "sense wire broken)";
-    hints.push_back("The sense line (the port's pin 12, status bit 5) must follow VDD: " + how +
-                    ".");
+    hints.push_back("The sense line (" + port_place({BoxSignal::Sense}, Place::CommaBits) +
+                    ") must follow VDD: " + how + ".");
   }
   if (!j.pull_up)
     hints.push_back(
@@ -263,9 +318,10 @@ bool say_hints(const Walk& w) {
   if (!j.follows)
     hints.push_back(
         "Data in did not follow the data pin driven low, then high: check the data-in wire "
-        "(the port's pin 11, status bit 7) and the data driver (the port's pins 2 and 6). The "
-        "port inverts pin 11 (BUSY): status bit 7 reads 1 while pin 11 is low, so a meter at "
-        "pin 11 shows about 0 V while the data line is high and about 5 V while it is low.");
+        "(" +
+        port_place({BoxSignal::DataIn}, Place::CommaBits) + ") and the data driver (" +
+        port_place({BoxSignal::DataDrive, BoxSignal::DataOut}, Place::PinsOnly) + ")." +
+        busy_note());
   for (int i = 0; i < StepCount; ++i) {
     if (w.answers[i] == Answer::Stopped)
       hints.push_back(std::string("Stopped at ") + Steps[i].line + "; the box is off.");

@@ -120,8 +120,8 @@ TEST(CliOptions, AlgorithmAndOverprogramFactor) {
   }
 }
 
-// --slow, --algorithm and --overprogram alone start the full-screen program
-// with them; anything more is a command line.
+// --slow, --algorithm, --overprogram and --box alone start the full-screen
+// program with them; anything more is a command line.
 TEST(CliOptions, TheScreensOptionsAloneSetItsLinkAndPulseLoop) {
   const struct {
     std::vector<std::string> args;
@@ -129,8 +129,13 @@ TEST(CliOptions, TheScreensOptionsAloneSetItsLinkAndPulseLoop) {
     PulseAlgorithm algorithm;
     int factor;
     int slow;
+    const char* box = "";
   } cases[] = {
       {{"--algorithm", "maker"}, 0, PulseAlgorithm::Maker, 11, 1},
+      {{"--box", "vpp-control", "--slow=2"}, 0, PulseAlgorithm::Classic, 2, 2, "vpp-control"},
+      {{"--box=my.box"}, 0, PulseAlgorithm::Classic, 2, 1, "my.box"},
+      {{"--box", "a", "--box", "b"}, -1, PulseAlgorithm::Classic, 2, 1},
+      {{"--box="}, -1, PulseAlgorithm::Classic, 2, 1},
       {{"--slow=3", "--algorithm=maker", "--overprogram", "5"}, 0, PulseAlgorithm::Maker, 5, 3},
       {{"--overprogram=4"}, 0, PulseAlgorithm::Classic, 4, 1},
       {{"--slow", "7"}, 0, PulseAlgorithm::Classic, 2, 7},
@@ -149,7 +154,11 @@ TEST(CliOptions, TheScreensOptionsAloneSetItsLinkAndPulseLoop) {
     ScreenPulseRules = PulseRules{};
     ScreenSlowdown = 1;
     SCOPED_TRACE(args[1]);
-    EXPECT_EQ(screen_options(static_cast<int>(args.size()), argv.data()), c.status);
+    std::string box = "unset";
+    EXPECT_EQ(screen_options(static_cast<int>(args.size()), argv.data(), &box), c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(box, c.box);
+    }
     EXPECT_EQ(ScreenPulseRules.algorithm, c.algorithm);
     EXPECT_EQ(ScreenPulseRules.overprogram, c.factor);
     EXPECT_EQ(ScreenSlowdown, c.slow);

@@ -11,6 +11,7 @@
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/line_terminal.h"
 #include "programmer/latch.h"
+#include "support/box_examples.h"
 #include "support/device_support.h"
 #include "support/fake_box.h"
 #include "support/ppdev_double.h"
@@ -160,6 +161,39 @@ TEST_F(PortDoctorTest, FaultsEndWithStatus3AndAHint) {
     // The walk's link is given back however it ended.
     EXPECT_EQ(link_port(), 0) << c.name;
     EXPECT_EQ(ports_test_port61(), 0x00) << c.name;
+  }
+}
+
+// The hints name the lines of the box in use: the classic box's pins and
+// bits as ever, another definition's own.
+TEST_F(PortDoctorTest, TheHintsNameTheBoxDefinitionsLines) {
+  const struct {
+    const char* box;
+    std::vector<std::string> hints;
+  } cases[] = {
+      {"classic",
+       {"VPP not seen at socket pin 4 (MCLR): the box takes it from the port's pin 4 (data bit 2);",
+        "data out not seen at socket pin 7 (GP0): the box takes it from the port's pins 2 and 6 "
+        "(data bits 0 and 4);",
+        "check the data-in wire (the port's pin 11, status bit 7) and the data driver (the "
+        "port's pins 2 and 6)."}},
+      {"vpp-control",
+       {"VPP not seen at socket pin 4 (MCLR): the box takes it from the port's pin 1 (control "
+        "bit 0);"}},
+      {"raspberry-pi",
+       {"VPP not seen at socket pin 4 (MCLR): the box takes it from GPIO line 27;",
+        "data out not seen at socket pin 7 (GP0): the box takes it from GPIO lines 24 and 23;",
+        "check the data-in wire (GPIO line 25) and the data driver (GPIO lines 24 and 23)."}},
+  };
+  for (const auto& c : cases) {
+    device_setup_none();
+    ports_use_box(box_example(c.box));
+    // VPP and data out not seen; data in stuck high.
+    ports_test_attach_fake(
+        1, [](std::uint8_t d) { return static_cast<std::uint8_t>(good_box(d) | 0x80); });
+    EXPECT_EQ(walk({KeyEnter, KeyEnter, N, KeyEnter, N}), 3) << c.box << "\n" << Out;
+    for (const std::string& hint : c.hints) EXPECT_TRUE(hints(hint)) << c.box << ": " << Out;
+    device_teardown();
   }
 }
 

@@ -111,6 +111,23 @@ TEST_F(RehearsalTest, TheWholeRunReachesTheWiresWithVppOffAndPasses) {
   }
 }
 
+// A box that switches VPP through the control register (pin 1, strobe):
+// what is held off is that line, and the data register carries none of it.
+TEST_F(RehearsalTest, VppHeldOffIsTheBoxDefinitionsVppLine) {
+  std::string box = std::string(PIC8PROG_SOURCE_DIR) + "/boxes/vpp-control.box";
+  ASSERT_EQ(run({"--box", box, "--rehearse", "program", scratch_.path("prog.obj")}), 0) << stderr_;
+  EXPECT_TRUE(said("VPP stayed off, the chip in the socket was not programmed")) << stderr_;
+  int controls = 0;
+  unsigned value = 0;
+  for (const std::string& event : node_->events) {
+    if (std::sscanf(event.c_str(), "PPWCONTROL %X", &value) != 1) continue;
+    ++controls;
+    EXPECT_EQ(value & 0x01, 0u) << "strobe's register bit set: pin 1 low, VPP on";
+  }
+  EXPECT_GE(controls, 1);
+  for (std::uint8_t data : wire_writes()) ASSERT_EQ(data & VppOffBit, VppOffBit);
+}
+
 // With --algorithm maker the simulated chip judges the run by the maker's
 // method too, with the factor the run used.
 TEST_F(RehearsalTest, AMakerRunIsJudgedByTheMakersMethod) {
@@ -182,6 +199,7 @@ TEST_F(RehearsalTest, EveryOptionEitherRehearsesOrIsRefusedBeforeThePort) {
       {"quiet", {"-q"}, false},
       {"add", {"--add"}, false},
       {"slow", {"--slow", "2"}, false},
+      {"box", {"--box", "classic"}, false},
       {"algorithm", {"--algorithm", "maker"}, false},
       {"overprogram", {"--overprogram", "5"}, false},
       {"rehearse", {"--rehearse"}, false},

@@ -848,3 +848,27 @@ TEST_F(CommandLine, TheFamilysCalibrationWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The built binary with --box: a definition of the examples programs and
+// verifies on the simulated chip wired by it, and a refused one ends the
+// run, the full-screen program's included, before the chip file is made.
+TEST_F(CommandLine, ABoxDefinitionIsTakenOrRefusedBeforeAnyPort) {
+  write_obj("prog.obj", some_words(32));
+  std::string box = std::string(PIC8PROG_SOURCE_DIR) + "/boxes/active-high.box";
+  ExitResult r = run({"-q", "--box", box, "program", "prog.obj"});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  ScratchDir::write_file(path("bad.box"), "vdd = data 3 low\nvpp = data 2 low\noff = 0xF7\n");
+  fs::remove(path("chip.txt"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--box", "bad.box", "blank"}, {"--box", "bad.box"}}) {
+    r = run(args);
+    EXPECT_EQ(r.status, 2) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("pic8prog: --box: bad.box:3: clock is missing"), std::string::npos)
+        << r.stderr_text;
+    EXPECT_FALSE(fs::exists(path("chip.txt"))) << "the simulated box was attached";
+  }
+}
+
+}  // namespace

@@ -170,8 +170,8 @@ TEST_F(PortsTest, EnvironmentChoosesTheBackendAndTheNotice) {
       {"/dev/no-such-parport", "none", "LPT1: /dev/no-such-parport: no such node (",
        "LPT2: nothing attached", true},
       {"printer", "none",
-       "LPT1: PIC8PROG_LPT1=printer is not understood (use /dev/parportN, io, io:BASE, sim or "
-       "none)",
+       "LPT1: PIC8PROG_LPT1=printer is not understood (use /dev/parportN, io, io:BASE, "
+       "gpio:/dev/gpiochipN, sim or none)",
        "LPT2: nothing attached"},
   };
   for (const Case& c : cases) {

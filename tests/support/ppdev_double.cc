@@ -61,6 +61,7 @@ const char* request_name(unsigned long request) {
     case PPCLAIM: return "PPCLAIM";
     case PPRELEASE: return "PPRELEASE";
     case PPWDATA: return "PPWDATA";
+    case PPWCONTROL: return "PPWCONTROL";
     case PPRSTATUS: return "PPRSTATUS";
     default: return "other ioctl";
   }
@@ -119,6 +120,14 @@ int double_ioctl(int fd, unsigned long request, void* arg) {
       node.last_data = *static_cast<unsigned char*>(arg);
       char text[16];
       std::snprintf(text, sizeof text, "PPWDATA %02X", node.last_data);
+      node.events.push_back(text);
+      return 0;
+    }
+    case PPWCONTROL: {
+      if (!file.claimed) return refuse(EINVAL, "while not claimed");
+      node.last_control = *static_cast<unsigned char*>(arg);
+      char text[20];
+      std::snprintf(text, sizeof text, "PPWCONTROL %02X", node.last_control);
       node.events.push_back(text);
       return 0;
     }

@@ -36,10 +36,11 @@ struct PpdevNode {
   // default box's sense line (bit 5) follows VDD (data bit 3 low).
   std::function<std::uint8_t(std::uint8_t)> status;
   // What the program did to this node, in order: "open", "PPEXCL",
-  // "PPCLAIM", "PPWDATA F3", "PPRSTATUS", "PPRELEASE", "close" (a call that
+  // "PPCLAIM", "PPWDATA F3", "PPWCONTROL 01", "PPRSTATUS", "PPRELEASE", "close" (a call that
   // failed is logged with its error: "PPCLAIM ENXIO").
   std::vector<std::string> events;
   std::uint8_t last_data = 0xFF;
+  std::uint8_t last_control = 0x00;  // PPWCONTROL, for a box wired to control lines
 };
 
 // A node at path, kept until ppdev_double_clear, which forgets every node,

@@ -18,8 +18,8 @@
 
 namespace {
 
-// The data, status and control registers; the control register is never
-// written, but ioperm grants in ranges.
+// The data, status and control registers; the control register is written
+// only for a box wired to its lines.
 constexpr unsigned long LptSpan = 3;
 
 #ifdef P8_HAVE_PORT_IO
@@ -103,8 +103,19 @@ class DirectIoBackend : public LptBackend {
     calls_->write_port(base_, value);
     return true;
   }
+  // Bits 4 and 5 (interrupt enable, data direction) are always 0: no
+  // interrupt, and the data register drives its pins.
+  void write_control(std::uint8_t value, std::uint64_t) override { write_control_register(value); }
+  bool emergency_write_control(std::uint8_t value) noexcept override {
+    write_control_register(value);
+    return true;
+  }
 
  private:
+  void write_control_register(std::uint8_t value) {
+    calls_->write_port(static_cast<std::uint16_t>(base_ + 2),
+                       static_cast<std::uint8_t>(value & 0x0F));
+  }
   const DirectIoCalls* calls_;
   std::uint16_t base_;
 };

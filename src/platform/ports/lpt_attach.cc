@@ -2,11 +2,13 @@
 
 #include "platform/box/box_power.h"
 #include "platform/ports/direct_io.h"
+#include "platform/ports/gpio.h"
 #include "platform/ports/lpt.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ppdev.h"
 #include "platform/ports/sim_backend.h"
 #include "platform/ports/trace.h"
+#include "platform/ports/wired_backend.h"
 
 namespace {
 
@@ -65,22 +67,50 @@ void lpt_detach(int index) {
   SimulatedByDefault[index] = false;
 }
 
+namespace {
+
+// The box every port drives; the classic box unless told.
+BoxDefinition BoxInUse = box_classic();
+
+// A parallel port for the box in use: as it is for the classic box, through
+// the box's wires for another, refused for a box on GPIO lines.
+std::unique_ptr<LptBackend> parallel_port(int index, std::unique_ptr<LptBackend> port,
+                                          const std::string& choice) {
+  if (BoxInUse.gpio)
+    return lpt_none_backend("PIC8PROG_" + lpt_name(index) + "=" + choice + ": the box " +
+                            BoxInUse.name +
+                            " is wired to GPIO lines; name its chip, e.g. gpio:/dev/gpiochip0");
+  if (box_wired_as_classic(BoxInUse)) return port;
+  return wired_backend(std::move(port), BoxInUse);
+}
+
+}  // namespace
+
+void ports_use_box(const BoxDefinition& box) { BoxInUse = box; }
+
+const BoxDefinition& ports_box() { return BoxInUse; }
+
 void lpt_attach_named(int index, const std::string& choice) {
   // The old backend goes first, so that the new one can take the same port
   // or chip file.
   lpt_detach(index);
   std::unique_ptr<LptBackend> backend;
   if (choice.rfind("/dev/", 0) == 0) {
-    backend = ppdev_backend(choice);
+    backend = parallel_port(index, ppdev_backend(choice), choice);
   } else if (choice == "io" || choice.rfind("io:", 0) == 0) {
-    backend = direct_io_named(index, choice);
+    backend = parallel_port(index, direct_io_named(index, choice), choice);
+  } else if (choice.rfind("gpio:", 0) == 0) {
+    backend = gpio_backend(choice.substr(5), BoxInUse);
   } else if (choice == "sim" || choice.rfind("sim:", 0) == 0) {
-    backend = sim_backend(choice.size() > 4 ? choice.substr(4) : "");
+    backend = sim_backend(choice.size() > 4 ? choice.substr(4) : "", BoxInUse);
+    if (!BoxInUse.gpio && !box_wired_as_classic(BoxInUse))
+      backend = wired_backend(std::move(backend), BoxInUse);
   } else if (choice == "none") {
     backend = lpt_none_backend();
   } else {
-    backend = lpt_none_backend("PIC8PROG_" + lpt_name(index) + "=" + choice +
-                               " is not understood (use /dev/parportN, io, io:BASE, sim or none)");
+    backend = lpt_none_backend(
+        "PIC8PROG_" + lpt_name(index) + "=" + choice +
+        " is not understood (use /dev/parportN, io, io:BASE, gpio:/dev/gpiochipN, sim or none)");
   }
   lpt_attach(index, std::move(backend));
   Choices[index] = choice;
@@ -117,6 +147,10 @@ void ports_open_from_environment(PortDefaults defaults) {
     // A missing trace must not stop a programming run; the title window says
     // so (standard error is under the full-screen display by now).
     if (trace_open(trace, &error) != 0) TraceProblem = "PIC8PROG_TRACE: " + error;
+    // The trace holds the link's bytes in the classic box's language; the
+    // box they drove is named first (a trace without the line: classic).
+    else if (!box_wired_as_classic(BoxInUse))
+      trace_comment("box " + BoxInUse.name + ": " + BoxInUse.source);
   }
   for (int index = 0; index < 2; ++index) {
     std::string choice = named_choice(index);

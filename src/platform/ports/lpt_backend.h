@@ -14,6 +14,11 @@ class LptBackend {
   virtual std::string notice() const = 0;
   virtual void write_data(std::uint8_t value, std::uint64_t t_ns) = 0;
   virtual std::uint8_t read_status(std::uint64_t t_ns) = 0;
+  // The control register, for a box wired to its lines (only such a box has
+  // it written): the value as the register takes it, so that the port's own
+  // inversions of strobe, autofeed and select-in still lie between it and the
+  // pins. A backend without a control register ignores it.
+  virtual void write_control(std::uint8_t /*value*/, std::uint64_t /*t_ns*/) {}
   // Whether the port is taken, so that it gets the last 0xFF at exit. A ppdev
   // port that was never used is not: it is never opened, written or claimed.
   virtual bool in_use() const = 0;
@@ -29,6 +34,8 @@ class LptBackend {
   // data register of a port in use. True when the port counts as written by
   // it, so that the trace shows the write.
   virtual bool emergency_write(std::uint8_t value) noexcept = 0;
+  // The same for the control register.
+  virtual bool emergency_write_control(std::uint8_t /*value*/) noexcept { return false; }
   // Writes back now what the backend keeps (a simulated chip's file).
   // Returns what went wrong, or an empty text; a problem is told once.
   virtual std::string save() { return ""; }

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/box/box_definition.h"
+
 // Byte-wide I/O ports, routed by port number: the data and status registers of
 // LPT1 (0x378, 0x379) and LPT2 (0x278, 0x279) go to the backend attached to
 // that port, 0x42, 0x43 and 0x61 to the timer emulation; other ports read 0xFF
@@ -13,6 +15,13 @@ void outb(std::uint16_t port, std::uint8_t value);
 // costs no processor and no real-time budget; the link's polling of the
 // count ends it. Never for the waits inside a frame or a pulse.
 void ports_sleep_ticks(std::uint32_t ticks);
+
+// The box definition that the ports attached from now on drive (a parallel
+// port through its wires, gpio:/dev/gpiochipN on its lines, the simulated
+// box wired by it); the classic box until told. Set it before
+// ports_open_from_environment, which also names it in the trace.
+void ports_use_box(const BoxDefinition& box);
+const BoxDefinition& ports_box();
 
 // Attaches the backends that PIC8PROG_LPT1 and PIC8PROG_LPT2 name (a ppdev
 // node, io[:BASE], sim[:OPTIONS] or none, with the defaults /dev/parport0 or

@@ -4,6 +4,7 @@
 #include "platform/ports/direct_io.h"
 #include "platform/ports/gpio.h"
 #include "platform/ports/lpt.h"
+#include "platform/ports/ports.h"
 #include "platform/ports/ppdev.h"
 #include "platform/ports/sim_backend.h"
 #include "platform/ports/timer_state.h"
@@ -103,6 +104,7 @@ void ports_test_reset() {
   ActivePpdevCalls = &RealPpdevCalls;
   ActiveDirectIoCalls = &RealDirectIoCalls;
   ActiveGpioCalls = &RealGpioCalls;
+  ports_use_box(box_classic());
   clock_use_monotonic();
   timer_reset();
 }

@@ -57,6 +57,6 @@ void ports_test_observe_sleeps(void (*observer)(std::uint64_t ns));
 // Opens the access trace as PIC8PROG_TRACE would; 0 or -1.
 int ports_test_open_trace(const std::string& path);
 
-// Nothing attached, no trace, no observer, the real system calls, monotonic
-// clock, timer reset.
+// Nothing attached, no trace, no observer, the real system calls, the
+// classic box, monotonic clock, timer reset.
 void ports_test_reset();

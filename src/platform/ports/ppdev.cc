@@ -160,6 +160,10 @@ class PpdevBackend : public LptBackend {
     if (ready()) write_data_register(value);
   }
 
+  void write_control(std::uint8_t value, std::uint64_t) override {
+    if (ready()) write_control_register(value);
+  }
+
   std::uint8_t read_status(std::uint64_t) override {
     unsigned char v = 0xFF;
     if (!ready() || calls_->ioctl(fd_, PPRSTATUS, &v) < 0) return 0xFF;
@@ -175,12 +179,24 @@ class PpdevBackend : public LptBackend {
     return true;
   }
 
+  bool emergency_write_control(std::uint8_t value) noexcept override {
+    if (!claimed_) return false;
+    write_control_register(value);
+    return true;
+  }
+
  private:
   // The one write of the data register, for the normal path and the signal
   // handler alike: a single ioctl, async-signal-safe.
   void write_data_register(std::uint8_t value) {
     unsigned char v = value;
     calls_->ioctl(fd_, PPWDATA, &v);
+  }
+  // The kernel's parport driver writes the four line bits of the register
+  // (strobe, autofeed, init, select-in) and keeps the rest its own.
+  void write_control_register(std::uint8_t value) {
+    unsigned char v = value;
+    calls_->ioctl(fd_, PPWCONTROL, &v);
   }
 
   // Opens and claims the node at the port's first use.

@@ -1,34 +1,67 @@
 #include "platform/ports/sim_backend.h"
 
+#include "platform/box/box_wiring.h"
 #include "platform/ports/clock.h"
 #include "platform/ports/sim_disk.h"
 #include "platform/ports/sim_notify.h"
+#include "platform/ports/wired_backend.h"
 #include "sim/box.h"
 #include "sim/chip.h"
 #include "sim/options.h"
+#include "sim/wired_box.h"
 
 namespace {
 
 class SimBackend : public LptBackend {
  public:
-  SimBackend(std::unique_ptr<SimBox> box, std::string notice, const SimOptions& options)
+  SimBackend(std::unique_ptr<SimBox> box, std::string notice, const SimOptions& options,
+             const BoxDefinition& wiring)
       : box_(std::move(box)),
         notice_(std::move(notice)),
         notify_fd_(options.notify_fd),
         notify_at_(options.notify_at),
         latency_ns_(static_cast<std::uint64_t>(options.latency_us) * 1000),
         file_(options.file),
-        chip_(options.no_chip ? "" : sim_device_name(options.device, SimNameCase::Lower)) {}
+        chip_(options.no_chip ? "" : sim_device_name(options.device, SimNameCase::Lower)),
+        wiring_(wiring),
+        wires_(box_wired_as_classic(wiring) ? Wires::Classic
+               : wiring.gpio                ? Wires::Gpio
+                                            : Wires::Port),
+        gpio_(box_gpio_lines(wiring)) {}
 
   std::string notice() const override { return notice_; }
   // The box sees an access when it starts; a slow port returns later.
   void write_data(std::uint8_t value, std::uint64_t t_ns) override {
-    box_->write_data(value, t_ns);
+    if (wires_ == Wires::Classic) {
+      box_->write_data(value, t_ns);
+    } else if (wires_ == Wires::Port) {
+      data_ = value;
+      write_pins(t_ns);
+    } else {
+      gpio_values_ = box_gpio_values(wiring_, gpio_, box_levels_from_latch(value));
+      write_pins(t_ns);
+    }
     notify_when_reached();
+    if (latency_ns_) clock_hold_access(t_ns, latency_ns_);
+  }
+  void write_control(std::uint8_t value, std::uint64_t t_ns) override {
+    if (wires_ != Wires::Port) return;
+    control_ = value;
+    write_pins(t_ns);
     if (latency_ns_) clock_hold_access(t_ns, latency_ns_);
   }
   std::uint8_t read_status(std::uint64_t t_ns) override {
     std::uint8_t status = box_->read_status(t_ns);
+    if (wires_ == Wires::Port) {
+      status = sim_port_status(wiring_, status);
+    } else if (wires_ == Wires::Gpio) {
+      std::uint64_t values = gpio_values_;
+      sim_wired_inputs(wiring_, status, [this, &values](const BoxLine& line, bool high) {
+        std::uint64_t bit = 1ull << gpio_index(line);
+        values = high ? values | bit : values & ~bit;
+      });
+      status = box_gpio_link_status(wiring_, gpio_, values);
+    }
     if (latency_ns_) clock_hold_access(t_ns, latency_ns_);
     return status;
   }
@@ -66,6 +99,25 @@ class SimBackend : public LptBackend {
   SimBox* box() { return box_.get(); }
 
  private:
+  enum class Wires { Classic, Port, Gpio };
+
+  // The classic circuit sees what the wired lines carry now.
+  void write_pins(std::uint64_t t_ns) {
+    box_->write_data(sim_wired_data(wiring_,
+                                    [this](const BoxLine& line) {
+                                      if (wires_ == Wires::Gpio)
+                                        return ((gpio_values_ >> gpio_index(line)) & 1u) != 0;
+                                      return sim_port_pin_high(line, data_, control_);
+                                    }),
+                     t_ns);
+  }
+
+  unsigned gpio_index(const BoxLine& line) const {
+    for (unsigned i = 0; i < gpio_.count; ++i)
+      if (gpio_.offset[i] == line.number) return i;
+    return 0;
+  }
+
   // Once, as the first programming pulse at the notify location begins.
   void notify_when_reached() {
     if (notify_fd_ < 0) return;
@@ -90,11 +142,18 @@ class SimBackend : public LptBackend {
   std::string told_log_;
   std::string file_;  // file= as given: a pattern gives each chip its file
   std::string chip_;  // the part in the socket, "" when it is empty
+  BoxDefinition wiring_;
+  Wires wires_;
+  BoxGpioLines gpio_;
+  std::uint8_t data_ = 0xFF;
+  std::uint8_t control_ = 0x04;  // every control pin high
+  std::uint64_t gpio_values_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<LptBackend> sim_backend(const std::string& options_text) {
+std::unique_ptr<LptBackend> sim_backend(const std::string& options_text,
+                                        const BoxDefinition& wiring) {
   SimOptions options;
   std::string error;
   if (sim_parse_options(options_text, &options, &error) != 0)
@@ -111,10 +170,11 @@ std::unique_ptr<LptBackend> sim_backend(const std::string& options_text) {
   notice += sim_device_name(options.device, SimNameCase::Upper);
   notice += ")";
   if (options.no_chip) notice += ", socket empty";
-  return std::make_unique<SimBackend>(std::move(box), notice, options);
+  if (!box_wired_as_classic(wiring)) notice += ", box " + wiring.name;
+  return std::make_unique<SimBackend>(std::move(box), notice, options, wiring);
 }
 
 SimBox* sim_backend_box(LptBackend& backend) {
-  auto* sim = dynamic_cast<SimBackend*>(&backend);
+  auto* sim = dynamic_cast<SimBackend*>(&wired_backend_port(backend));
   return sim ? sim->box() : nullptr;
 }

@@ -247,6 +247,17 @@ void trace_access(std::uint64_t t_ns, bool out, std::uint16_t port, std::uint8_t
   BufferedBytes = BufferedBytes + n;
 }
 
+void trace_comment(const std::string& text) {
+  if (TraceFd < 0) return;
+  std::string line = "# " + text.substr(0, 200) + "\n";
+  if (static_cast<std::size_t>(BufferedBytes) + line.size() > BufferSize) {
+    flush_buffer();
+    if (TraceFd < 0) return;
+  }
+  line.copy(Buffer + BufferedBytes, line.size());
+  BufferedBytes = BufferedBytes + static_cast<int>(line.size());
+}
+
 void trace_flush() { flush_buffer(); }
 
 // A closed trace has nothing more to tell.

@@ -27,6 +27,8 @@ constexpr int TraceStalledReaderMs = 2000;
 int trace_open(const std::string& path, std::string* error,
                int stalled_reader_ms = TraceStalledReaderMs);
 bool trace_active();
+// A comment line, "# text", in the order of the accesses.
+void trace_comment(const std::string& text);
 void trace_access(std::uint64_t t_ns, bool out, std::uint16_t port, std::uint8_t value);
 void trace_close();
 // Writes out the lines buffered so far (at the end of each visit).
