@@ -129,8 +129,19 @@ void CliProgress::step(int done) {
 
 void CliProgress::no_box() {
   end();
-  say("error",
-      formatted("no programmer box answers on LPT%d (%s)", lpt_, ports_lpt_notice(lpt_).c_str()));
+  // The headline says what is wrong: nothing attached, a port that could
+  // not be taken, or a port taken where no box answers.
+  const std::string notice = ports_lpt_notice(lpt_);
+  const std::size_t colon = notice.find(": ");
+  const std::string what = colon == std::string::npos ? notice : notice.substr(colon + 2);
+  if (ports_lpt_choice(lpt_) == "none")
+    say("error", formatted("nothing is attached to LPT%d: PIC8PROG_LPT%d names the box's port (a "
+                           "ppdev node such as /dev/parport%d, io, or sim)",
+                           lpt_, lpt_, lpt_ - 1));
+  else if (!ports_lpt_in_use(lpt_))
+    say("error", formatted("LPT%d cannot be used: %s", lpt_, what.c_str()));
+  else
+    say("error", formatted("no programmer box answers on LPT%d (%s)", lpt_, notice.c_str()));
 }
 
 void CliProgress::supply_lost() {

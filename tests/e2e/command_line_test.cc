@@ -254,11 +254,19 @@ TEST_F(CommandLine, NoBoxEndsWithStatus3) {
                 "LPT1: nothing attached: no programmer box answers\n"
                 "LPT2: nothing attached: no programmer box answers\n");
     } else {
-      EXPECT_NE(r.stderr_text.find("no programmer box answers on LPT1"), std::string::npos)
+      // The headline says what is wrong, and what names the port.
+      EXPECT_NE(r.stderr_text.find("nothing is attached to LPT1: PIC8PROG_LPT1 names the box's "
+                                   "port"),
+                std::string::npos)
           << r.stderr_text;
     }
   }
   lpt1_ = "";
+  ExitResult lpt2 = run({"-p", "lpt2", "blank"});
+  EXPECT_EQ(lpt2.status, 3) << lpt2.stderr_text;
+  EXPECT_NE(lpt2.stderr_text.find("nothing is attached to LPT2: PIC8PROG_LPT2 names"),
+            std::string::npos)
+      << lpt2.stderr_text;
   std::string out;
   EXPECT_EQ(run({"ports"}, "chip=12c508", &out).status, 0);
   EXPECT_NE(out.find("LPT1: simulated programmer box (12C508): a programmer box answers\n"),

@@ -62,8 +62,8 @@ TEST_F(SimChipFile, WhatCannotHoldTheChipIsRefusedAtTheStart) {
     ExitResult r = run({"blank"});
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 3) << r.stderr_text;
-    EXPECT_NE(r.stderr_text.find("no programmer box answers on LPT1 (LPT1: sim: " + chip_path() +
-                                 ": " + c.reason),
+    // A port that could not be taken is no box that did not answer.
+    EXPECT_NE(r.stderr_text.find("LPT1 cannot be used: sim: " + chip_path() + ": " + c.reason),
               std::string::npos)
         << r.stderr_text;
   }
