@@ -35,9 +35,13 @@ test-build:
 
 # Builds everything, then runs every test: the normal build, then the same
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Each says what it runs and its count; a failed test is named with its
+# output, and ctest's whole log stays in DIR/ctest.log.
 test: test-build
-	@cd build && ctest --output-on-failure -j $(JOBS)
-	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	@echo "build/: every test"
+	@scripts/run_tests.sh build $(JOBS)
+	@echo "build-asan/: every test under AddressSanitizer and UBSan"
+	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 scripts/run_tests.sh build-asan $(JOBS)
 
 # Installs bin/pic8prog, bin/pic8prog-trace (stripped), their man pages, the
 # README and the shell completions under PREFIX: make build && sudo make install

@@ -179,8 +179,13 @@ int main(int, char** argv) {
   // the command line attaches from the environment as a user's run would.
   std::string file = "/tmp/pic8prog-bench-" + std::to_string(random()) + ".obj";
   {
+    // Without the calibration word, which Program would keep anyway (the
+    // chip's is the same): so that no note of it comes between the figures.
     std::ofstream out(file, std::ios::binary);
-    for (std::uint16_t w : image) out << static_cast<char>(w & 0xFF) << static_cast<char>(w >> 8);
+    for (int a = 0; a < 1024; ++a) {
+      std::uint16_t w = a == 1023 ? ErasedWord : image[a];
+      out << static_cast<char>(w & 0xFF) << static_cast<char>(w >> 8);
+    }
   }
   setenv("PIC8PROG_LPT1", "sim:chip=12c509", 1);
   setenv("PIC8PROG_LPT2", "none", 1);

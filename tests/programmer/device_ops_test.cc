@@ -80,6 +80,27 @@ TEST_F(DeviceOpsTest, ProgramThenVerifyAFullImageOfEachChip) {
   }
 }
 
+// The same image a second time: the chip already holds it, so nothing is
+// burned, it is verified, and the screen says so.
+TEST_F(DeviceOpsTest, ProgramOfAChipThatHoldsTheImageOnlyVerifiesIt) {
+  start();
+  chip("chip=12c508");
+  fill_image(512);
+  show_memory_view("test", 0);
+  term_push_keys({KeyEnter});  // "Done, Hit any key"
+  run_program_item(3);
+  SimChip before = device_chip();
+  term_push_keys({KeyEnter});  // "Done, Hit any key" of the Verify
+  run_until_key(3);
+  EXPECT_NE(screen_dump(10, 16).find("Chip already holds this image: verified, nothing burned"),
+            std::string::npos)
+      << screen_dump(10, 16);
+  EXPECT_EQ(screen_dump(5, 40).find("not blank"), std::string::npos) << screen_dump(5, 40);
+  EXPECT_EQ(device_chip().program, before.program);
+  EXPECT_EQ(device_chip().ids, before.ids);
+  expect_clean_log();
+}
+
 // The last program word is the chip's factory oscillator calibration: an
 // image read from another chip must not be burnt over it.
 TEST_F(DeviceOpsTest, ProgramKeepsTheChipsCalibrationWordAndFillsAnErasedOne) {

@@ -20,6 +20,10 @@ TEST_F(CommandLineTest, ListsATraceAndWritesItsVcd) {
   EXPECT_NE(read_file(path("t.vcd")).find("$timescale 1ns $end"), std::string::npos);
   ASSERT_EQ(run_decoder("--ignore-times " + path("t"), &out, &err), 0) << err;
   EXPECT_EQ(out, "378  VDD on\n378  sense high\n378  VDD off\n");
+  // A VCD that cannot be written fails before the listing.
+  EXPECT_EQ(run_decoder(path("t") + " --vcd " + path("nodir/t.vcd"), &out, &err), 1);
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find("cannot write the VCD"), std::string::npos) << err;
 }
 
 TEST_F(CommandLineTest, NamesTheLineItCannotRead) {

@@ -217,6 +217,16 @@ int main(int argc, char** argv) {
 
   if (!device_given) device = trace_infer_device(accesses);
   if (checking) return check(trace_path, accesses, numbers, device, algorithm, overprogram);
+  // A VCD that cannot be written fails before the listing, not after it.
+  std::ofstream vcd;
+  if (!vcd_path.empty()) {
+    vcd.open(vcd_path, std::ios::trunc);
+    if (!vcd) {
+      std::fprintf(stderr, "pic8prog-trace: %s: cannot write the VCD: %s\n", vcd_path.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
+  }
   for (const TraceEvent& e : trace_decode_all(accesses, device))
     std::printf("%s\n", trace_event_text(e, device, times).c_str());
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -225,8 +235,7 @@ int main(int argc, char** argv) {
   }
 
   if (!vcd_path.empty()) {
-    std::ofstream vcd(vcd_path, std::ios::trunc);
-    if (vcd) write_vcd(vcd, accesses, PIC8PROG_VERSION);
+    write_vcd(vcd, accesses, PIC8PROG_VERSION);
     if (vcd) vcd.close();
     if (!vcd) {
       std::fprintf(stderr, "pic8prog-trace: %s: cannot write the VCD: %s\n", vcd_path.c_str(),
