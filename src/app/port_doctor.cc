@@ -371,6 +371,8 @@ int port_doctor_walk(int lpt, const DoctorConsole& console, const std::string& r
   power_off();  // its first write, 0xFF, takes the port
   read_status();
   say(w, ports_lpt_notice(lpt) + "\n");
+  if (!box_wired_as_classic(ports_box()))
+    say(w, "box: " + ports_box().name + " (" + ports_box().source + ")\n");
   if (!ports_lpt_in_use(lpt)) {
     say(w, "The port cannot be used, so the box was not tested.\n");
     return ExitNoBox;

@@ -193,6 +193,7 @@ TEST_F(PortDoctorTest, TheHintsNameTheBoxDefinitionsLines) {
         1, [](std::uint8_t d) { return static_cast<std::uint8_t>(good_box(d) | 0x80); });
     EXPECT_EQ(walk({KeyEnter, KeyEnter, N, KeyEnter, N}), 3) << c.box << "\n" << Out;
     for (const std::string& hint : c.hints) EXPECT_TRUE(hints(hint)) << c.box << ": " << Out;
+    EXPECT_EQ(says("box: " + std::string(c.box) + " ("), std::string(c.box) != "classic") << Out;
     device_teardown();
   }
 }
