@@ -6,10 +6,13 @@
 #include "app/cli_file_messages.h"
 #include "app/cli_json.h"
 #include "app/cli_report.h"
+#include "app/cli_stdio.h"
 #include "app/cli_summary.h"
 #include "app/command_line.h"
 #include "app/rehearsal.h"
+#include "files/hex_image.h"
 #include "files/load_file.h"
+#include "files/obj_image.h"
 #include "files/save_file.h"
 #include "model/device_image.h"
 #include "model/devices.h"
@@ -45,24 +48,23 @@ int words_to_program(const CliImage& image) {
 
 int load_file(const Options& o, CliImage* image) {
   FileProblem problem;
-  // The hash is of what was read: taken before and after the read, a file
-  // that changed meanwhile is refused rather than logged under another hash.
-  std::string before, after, why;
-  bool hashed = station_file_sha256(o.file, &before, &why) == 0;
-  if (read_image_file(o.file.c_str(), o.device->type, &image->file, &problem) != 0) {
-    print_file_problem(o.file, problem);
+  std::string why;
+  const std::string name = file_label(o.file, false);
+  if (read_program_file(o.file, file_format(o.file, o.format), o.device->type, &image->file,
+                        &image->sha256, &problem, &why) != 0) {
+    if (why.empty()) {
+      print_file_problem(name, problem);
+    } else {
+      std::fprintf(stderr, "pic8prog: %s: %s\n", name.c_str(), why.c_str());
+      cli_json_message("error", name + ": " + why);
+    }
     return ExitBadInput;
   }
-  if (hashed && (station_file_sha256(o.file, &after, &why) != 0 || after != before)) {
-    std::fprintf(stderr, "pic8prog: %s: the file changed while it was read\n", o.file.c_str());
-    return ExitBadInput;
-  }
-  image->sha256 = before;
   int highest = last_used_file_word(image->file, CodeBufferSize);
   if (highest < 0) {
     // Burning only the configuration word and the IDs wastes the chip.
-    std::fprintf(stderr, "pic8prog: %s: no program words\n", o.file.c_str());
-    cli_json_message("error", o.file + ": no program words");
+    std::fprintf(stderr, "pic8prog: %s: no program words\n", name.c_str());
+    cli_json_message("error", name + ": no program words");
     return ExitBadInput;
   }
   if (highest >= o.device->words) {
@@ -71,8 +73,8 @@ int load_file(const Options& o, CliImage* image) {
     std::snprintf(text, sizeof text, "the file holds words up to 0x%03X%s%s",
                   static_cast<unsigned>(highest), holding ? ": use -d " : "",
                   holding ? holding->cli_name : "");
-    std::fprintf(stderr, "pic8prog: %s: %s\n", o.file.c_str(), text);
-    cli_json_message("error", o.file + ": " + text);
+    std::fprintf(stderr, "pic8prog: %s: %s\n", name.c_str(), text);
+    cli_json_message("error", name + ": " + text);
     return ExitBadInput;
   }
   // The file's fault, not the chip's: no 12-bit cell takes such a word.
@@ -81,7 +83,7 @@ int load_file(const Options& o, CliImage* image) {
     char text[48];
     std::snprintf(text, sizeof text, " (0x%04X at 0x%03X)", image->file.words[a],
                   static_cast<unsigned>(a));
-    const std::string said = o.file + ": " + WordsAbove12Bits + text;
+    const std::string said = name + ": " + WordsAbove12Bits + text;
     std::fprintf(stderr, "pic8prog: %s\n", said.c_str());
     cli_json_message("error", said);
     return ExitBadInput;
@@ -264,6 +266,12 @@ int run_verify(const Options& o, CliImage& image, CliProgress& progress) {
 }
 
 int check_read_destination(const Options& o) {
+  if (is_standard_stream(o.file)) {
+    const std::string problem = standard_output_problem(file_format(o.file, o.format));
+    if (problem.empty()) return ExitOk;
+    std::fprintf(stderr, "pic8prog: standard output: %s\n", problem.c_str());
+    return ExitBadInput;
+  }
   SaveTarget target = save_target(o.file);
   std::string problem;
   if (!o.force && target.exists) {
@@ -274,7 +282,8 @@ int check_read_destination(const Options& o) {
     problem = "a link to a file that does not exist, not written through (--force writes it)";
   } else {
     FileProblem file_problem;
-    if (check_save_destination(o.file, &file_problem) == 0) return ExitOk;
+    if (check_save_destination(o.file, &file_problem, o.format != ImageFormat::None) == 0)
+      return ExitOk;
     problem = cli_file_message(file_problem);
   }
   std::fprintf(stderr, "pic8prog: %s: %s\n", o.file.c_str(), problem.c_str());
@@ -282,8 +291,17 @@ int check_read_destination(const Options& o) {
   return ExitBadInput;
 }
 
+// The writer of a format named on the command line; nullptr: by the name.
+static ImageWriter named_writer(ImageFormat format) {
+  if (format == ImageFormat::Hex) return write_hex_image;
+  if (format == ImageFormat::Obj) return write_obj_image;
+  return nullptr;
+}
+
 int run_read(const Options& o, CliProgress& progress) {
-  const std::string written = save_target(o.file).name;
+  const bool to_output = is_standard_stream(o.file);
+  const ImageFormat format = file_format(o.file, o.format);
+  const std::string written = to_output ? file_label(o.file, true) : save_target(o.file).name;
   CliImage image;
   image.device = o.device;
   clear_file_image(&image.file);
@@ -295,17 +313,29 @@ int run_read(const Options& o, CliProgress& progress) {
   // before writing over a file.
   image.file.has_config = true;
   image.file.has_user_code = true;
-  OverwriteAnswer answer = [](const std::string&) { return false; };
-  if (o.force) answer = [](const std::string&) { return true; };
-  FileProblem problem;
-  if (save_image_file(o.file, image.file, o.device->type, answer, &problem, SaveFor::CommandLine) !=
-      0) {
-    print_file_problem(o.file, problem);
-    cli_json_summary()["result"] = "not saved";
-    return ExitBadInput;
+  if (to_output) {
+    // The job is over and the box off: standard output may be waited for now.
+    MemoryOutStream out;
+    named_writer(format)(out, image.file,
+                         last_saved_word(image.file, o.device->type, SaveFor::CommandLine),
+                         o.device->type);
+    if (!write_standard_output(out.data)) {
+      std::fprintf(stderr, "pic8prog: can't write to standard output\n");
+      return ExitBadInput;
+    }
+  } else {
+    OverwriteAnswer answer = [](const std::string&) { return false; };
+    if (o.force) answer = [](const std::string&) { return true; };
+    FileProblem problem;
+    if (save_image_file(o.file, image.file, o.device->type, answer, &problem, SaveFor::CommandLine,
+                        named_writer(o.format)) != 0) {
+      print_file_problem(o.file, problem);
+      cli_json_summary()["result"] = "not saved";
+      return ExitBadInput;
+    }
   }
   // The summary still says what the chip holds; the file does not keep it.
-  if (image_format_of(o.file) == ImageFormat::Obj)
+  if (format == ImageFormat::Obj)
     progress.warning(written +
                      " holds program words only: the configuration word and the user ID "
                      "read from the chip are not in it (a .hex file keeps them)");

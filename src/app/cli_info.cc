@@ -6,6 +6,7 @@
 
 #include "app/cli_file_messages.h"
 #include "app/cli_report.h"
+#include "app/cli_stdio.h"
 #include "app/command_line.h"
 #include "files/load_file.h"
 #include "model/checksum.h"
@@ -41,21 +42,26 @@ std::string used_ranges(const std::uint16_t* words, int count, int* used) {
 
 }  // namespace
 
-int run_info(const std::string& file, const DeviceFacts& device, bool json) {
+int run_info(const std::string& file, ImageFormat format, const DeviceFacts& device, bool json) {
   FileImage image;
   FileProblem problem;
-  if (read_image_file(file.c_str(), device.type, &image, &problem) != 0) {
-    print_file_problem(file, problem);
+  std::string sha256, why;
+  format = file_format(file, format);
+  const std::string name = file_label(file, false);
+  if (read_program_file(file, format, device.type, &image, &sha256, &problem, &why) != 0) {
+    if (why.empty()) print_file_problem(name, problem);
+    if (!why.empty()) std::fprintf(stderr, "pic8prog: %s: %s\n", name.c_str(), why.c_str());
     if (json)
-      std::printf("%s\n",
-                  nlohmann::ordered_json({{"event", "summary"},
-                                          {"command", "info"},
-                                          {"file", file},
-                                          {"result", "bad input"},
-                                          {"message", cli_file_message(problem)},
-                                          {"status", ExitBadInput}})
-                      .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-                      .c_str());
+      std::printf(
+          "%s\n",
+          nlohmann::ordered_json({{"event", "summary"},
+                                  {"command", "info"},
+                                  {"file", file},
+                                  {"result", "bad input"},
+                                  {"message", why.empty() ? cli_file_message(problem) : why},
+                                  {"status", ExitBadInput}})
+              .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+              .c_str());
     return ExitBadInput;
   }
   std::uint16_t config = image.has_config ? image.config : 0x00A;
@@ -66,7 +72,7 @@ int run_info(const std::string& file, const DeviceFacts& device, bool json) {
   std::string ranges = used_ranges(image.words, CodeBufferSize, &used);
   char decoded[64];
   describe_config(config, decoded, sizeof decoded);
-  const bool hex = image_format_of(file) == ImageFormat::Hex;
+  const bool hex = format == ImageFormat::Hex;
   const std::uint16_t checksum = image_checksum(image.words, config, ids, device);
   const std::string id = user_id_text(ids);
   const std::string config_hex = hex_text(config, 3);
@@ -120,7 +126,7 @@ int run_info(const std::string& file, const DeviceFacts& device, bool json) {
         summary.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
     return ExitOk;
   }
-  std::printf("%s: %s, %d program word%s used: %s\n", file.c_str(),
+  std::printf("%s: %s, %d program word%s used: %s\n", name.c_str(),
               hex ? "Intel HEX" : "OBJ word image", used, used == 1 ? "" : "s", ranges.c_str());
   std::printf("config %s: %s%s\n", config_hex.c_str(), decoded,
               image.has_config ? "" : " (not in the file: the default)");

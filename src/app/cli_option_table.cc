@@ -22,6 +22,10 @@ const CliOption CliOptions[] = {
     {"cp", 0, "on|off", "code protection       the configuration word", OptCp, "program verify"},
     {"mclr", 0, "pin|internal", "master clear", OptMclr, "program verify"},
     {"id", 0, "HHHH", "the four user ID digits", OptId, "program verify"},
+    {"format", 0, "hex|obj",
+     "read or write FILE as Intel HEX or OBJ whatever its extension; - (standard input or "
+     "output) is HEX without it",
+     OptFormat, "program verify read info"},
     {"quiet", 'q', nullptr, "no progress and no summary, only errors", 'q'},
     {"force", 0, nullptr, "let read write over an existing FILE", OptForce, "read"},
     {"add", 0, nullptr, "let program add to a chip that is not blank", OptAdd, "program"},

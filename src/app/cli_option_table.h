@@ -22,6 +22,7 @@ enum CliLongOnly {
   OptBox,
   OptAlgorithm,
   OptOverprogram,
+  OptFormat,
   // The production line's options take their codes from 400 on
   // (cli_production.h).
 };

@@ -334,6 +334,11 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
       case OptRehearse: o->rehearse = true; break;
       case OptJson: o->json = true; break;
       case OptTest: o->port_test = true; break;
+      case OptFormat:
+        if ((k = choice(arg, {"hex", "obj"})) < 0)
+          return bad_usage(typed + " takes hex or obj, not " + value);
+        o->format = k == 0 ? ImageFormat::Hex : ImageFormat::Obj;
+        break;
       case OptProgress:
         if ((k = choice(arg, {"bar", "lines", "none"})) < 0)
           return bad_usage(typed + " takes bar, lines or none, not " + value);
@@ -393,6 +398,10 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
       return bad_usage(typed + " is for " + command_list(option->commands));
   }
   if (o->rehearse && o->command != "program") return bad_usage("--rehearse goes with program only");
+  if (o->file == "-" && o->command == "read" && o->json)
+    return bad_usage("read - writes the image to standard output, where --json would write too");
+  if (o->file == "-" && o->command != "read" && o->production.loop)
+    return bad_usage("--loop takes its keys from standard input: give the file by its name");
   std::string why;
   if (o->rehearse && check_rehearsal_options(o->production, &why) != 0) return bad_usage(why);
   if (check_production_options(o->production, o->command, o->has_id, &why) != 0)

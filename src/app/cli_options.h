@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/cli_production.h"
+#include "files/load_file.h"
 #include "model/device_image.h"
 #include "model/devices.h"
 #include "programmer/pulse_rules.h"
@@ -41,8 +42,9 @@ struct Options {
   ProductionOptions production;
   bool json = false;  // events and a summary as JSON lines on standard output
   ProgressStyle progress = ProgressStyle::Auto;
+  ImageFormat format = ImageFormat::None;  // --format; None: by the name
   std::string command;
-  std::string file;
+  std::string file;  // "-": standard input, or standard output for read
 };
 
 // Parses argv into *o. Returns 0, or the exit status of a refused command

@@ -8,6 +8,7 @@
 #include "app/cli_info.h"
 #include "app/cli_json.h"
 #include "app/cli_loop.h"
+#include "app/cli_stdio.h"
 #include "app/off_command.h"
 #include "app/port_doctor.h"
 #include "app/rehearsal.h"
@@ -44,10 +45,12 @@ int refused_in_json(int argc, char** argv, int status) {
 bool trace_is_output(const Options& o) {
   const char* trace = std::getenv("PIC8PROG_TRACE");
   if (o.command != "read" || trace == nullptr || *trace == '\0') return false;
-  if (!dos_same_file(trace, o.file.c_str())) return false;
+  const std::string name = file_label(o.file, true);
+  if (!dos_same_file(trace, is_standard_stream(o.file) ? "/dev/stdout" : o.file.c_str()))
+    return false;
   std::fprintf(stderr, "pic8prog: %s: PIC8PROG_TRACE names the file read would write\n",
-               o.file.c_str());
-  cli_json_message("error", o.file + ": PIC8PROG_TRACE names the file read would write");
+               name.c_str());
+  cli_json_message("error", name + ": PIC8PROG_TRACE names the file read would write");
   return true;
 }
 
@@ -69,7 +72,7 @@ int check_unnamed_ports(const Options& o) {
 
 int run_device_command(const Options& o) {
   int status = ExitOk;
-  if (o.command == "read" && image_format_of(o.file) == ImageFormat::None) {
+  if (o.command == "read" && file_format(o.file, o.format) == ImageFormat::None) {
     std::fprintf(stderr, "pic8prog: %s: File must be .HEX or .OBJ\n", o.file.c_str());
     cli_json_message("error", o.file + ": File must be .HEX or .OBJ");
     return ExitBadInput;
@@ -149,7 +152,7 @@ int run_command_line(int argc, char** argv) {
     return flushed(status);
   }
   if (o.command == "off") return flushed(run_off_command(argc, argv));
-  if (o.command == "info") return flushed(run_info(o.file, *o.device, o.json));
+  if (o.command == "info") return flushed(run_info(o.file, o.format, *o.device, o.json));
   if (o.json && o.command != "ports") {
     cli_json_enable();
     nlohmann::ordered_json& fields = cli_json_summary();

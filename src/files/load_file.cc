@@ -3,6 +3,7 @@
 #include "files/dos_stream.h"
 #include "files/hex_image.h"
 #include "files/obj_image.h"
+#include "files/stream.h"
 #include "platform/ascii.h"
 #include "platform/dos/dos.h"
 
@@ -53,4 +54,12 @@ int read_image_file_as(const char* path, ImageFormat format, int device_type, Fi
 
 int read_image_file(const char* path, int device_type, FileImage* image, FileProblem* problem) {
   return read_image_file_as(path, image_format_of(path), device_type, image, problem);
+}
+
+int read_image_bytes(std::string_view bytes, ImageFormat format, int device_type, FileImage* image,
+                     FileProblem* problem) {
+  if (format == ImageFormat::None) return file_problem(problem, FileError::WrongExtension, 0);
+  MemoryInStream in(bytes);
+  return format == ImageFormat::Hex ? read_hex_image(in, device_type, image, problem)
+                                    : read_obj_image(in, image, problem);
 }

@@ -26,3 +26,8 @@ int read_image_file_as(const char* path, ImageFormat format, int device_type, Fi
 // The same, in the format that path's name selects. A name that selects none
 // is refused with WrongExtension, nothing opened.
 int read_image_file(const char* path, int device_type, FileImage* image, FileProblem* problem);
+
+// Reads an image from bytes already in memory (a file that came through a
+// pipe), in format (Hex or Obj; None is refused with WrongExtension).
+int read_image_bytes(std::string_view bytes, ImageFormat format, int device_type, FileImage* image,
+                     FileProblem* problem);

@@ -63,14 +63,20 @@ static int refuse_save(FileProblem* problem) {
   return refuse(problem, save_error(dos_save_problem()), dos_last_error());
 }
 
-int save_image_file(const std::string& name, const FileImage& image, int device_type,
-                    OverwriteAnswer may_overwrite, FileProblem* problem, SaveFor purpose) {
+int last_saved_word(const FileImage& image, int device_type, SaveFor purpose) {
   const int words = device_facts(device_type).words;
   int last = last_used_file_word(image, words);
   if (last < 0 && purpose == SaveFor::CommandLine) last = words - 1;
+  return last;
+}
+
+int save_image_file(const std::string& name, const FileImage& image, int device_type,
+                    OverwriteAnswer may_overwrite, FileProblem* problem, SaveFor purpose,
+                    ImageWriter writer) {
+  int last = last_saved_word(image, device_type, purpose);
   if (last < 0) return refuse(problem, FileError::NothingToSave);
   // Refused before anything is made, asked or emptied.
-  ImageWriter writer = image_writer_for(name);
+  if (writer == nullptr) writer = image_writer_for(name);
   if (writer == nullptr) return refuse(problem, FileError::WrongExtension);
 
   if (purpose == SaveFor::Screen) {
@@ -107,8 +113,9 @@ int save_image_file(const std::string& name, const FileImage& image, int device_
   return 0;
 }
 
-int check_save_destination(const std::string& name, FileProblem* problem) {
-  if (image_writer_for(name) == nullptr) return refuse(problem, FileError::WrongExtension);
+int check_save_destination(const std::string& name, FileProblem* problem, bool any_extension) {
+  if (!any_extension && image_writer_for(name) == nullptr)
+    return refuse(problem, FileError::WrongExtension);
   SaveTarget target = save_target(name);
   forget_device_fault();
   // The save's own first step, abandoned: its temporary file is made in the

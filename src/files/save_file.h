@@ -56,9 +56,15 @@ using OverwriteAnswer = bool (*)(const std::string& name);
 // makes no disk test in the current directory: the file's own directory was
 // tested by check_save_destination, and is again by the write.
 enum class SaveFor { Screen, CommandLine };
+// writer, when given, is used whatever the name's extension (a format named
+// on the command line).
 int save_image_file(const std::string& name, const FileImage& image, int device_type,
                     OverwriteAnswer may_overwrite, FileProblem* problem,
-                    SaveFor purpose = SaveFor::Screen);
+                    SaveFor purpose = SaveFor::Screen, ImageWriter writer = nullptr);
+// The words a save writes, 0 to the returned last one: the last used word,
+// or for SaveFor::CommandLine every word of an image that is all erased; -1
+// when there is nothing to save.
+int last_saved_word(const FileImage& image, int device_type, SaveFor purpose);
 
 // Whether a save of name could be written, looked at before there is
 // anything to write: WrongExtension, or a temporary file made and removed
@@ -67,4 +73,6 @@ int save_image_file(const std::string& name, const FileImage& image, int device_
 // the file, if there, is a regular file that may be written (NoDirectory,
 // NoPermission, NotRegular, ReadOnly, DiskFull, DeviceFault). An existing
 // file is not refused here. 0, or -1 with problem set.
-int check_save_destination(const std::string& name, FileProblem* problem);
+// any_extension: a format was named, so the name's extension is not asked.
+int check_save_destination(const std::string& name, FileProblem* problem,
+                           bool any_extension = false);

@@ -196,6 +196,7 @@ TEST_F(RehearsalTest, EveryOptionEitherRehearsesOrIsRefusedBeforeThePort) {
       {"cp", {"--cp", "on"}, false},
       {"mclr", {"--mclr", "pin"}, false},
       {"id", {"--id", "1234"}, false},
+      {"format", {"--format", "obj"}, false},
       {"quiet", {"-q"}, false},
       {"add", {"--add"}, false},
       {"slow", {"--slow", "2"}, false},

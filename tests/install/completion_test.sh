@@ -40,7 +40,8 @@ pic8prog pro|program
 pic8prog -q -p lpt2 |blank info off ports program read verify
 pic8prog -d 12c509 program |BLINK2.OBJ blink.hex sub
 pic8prog verify b|blink.hex
-pic8prog blank --fo|--force
+pic8prog blank --fo|--force --format
+pic8prog --format |hex obj
 pic8prog --log |BLINK2.OBJ blink.hex notes.txt sub
 pic8prog --serial-file = |BLINK2.OBJ blink.hex notes.txt sub
 CASES

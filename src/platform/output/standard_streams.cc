@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+bool Filled[3];
+}  // namespace
+
 int standard_streams_fill() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
@@ -13,6 +17,9 @@ int standard_streams_fill() {
       if (null_fd >= 0) close(null_fd);
       return -1;
     }
+    Filled[fd] = true;
   }
   return 0;
 }
+
+bool standard_stream_was_closed(int fd) { return fd >= 0 && fd <= 2 && Filled[fd]; }

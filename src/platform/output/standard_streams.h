@@ -7,3 +7,7 @@
 // fds 0, 1 and 2 that is not open. 0, or -1 when /dev/null cannot be had (the
 // program must then not go on).
 int standard_streams_fill();
+// Whether fd (0, 1 or 2) was closed when the program started, and is the
+// /dev/null that standard_streams_fill put there: what is written to it is
+// lost, what is read from it is nothing.
+bool standard_stream_was_closed(int fd);

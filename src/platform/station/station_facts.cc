@@ -144,3 +144,16 @@ int station_file_sha256(const std::string& path, std::string* hex, std::string* 
   }
   return 0;
 }
+
+int station_bytes_sha256(std::string_view bytes, std::string* hex) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1) return -1;
+  hex->clear();
+  for (unsigned int i = 0; i < size; ++i) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", digest[i]);
+    hex->append(two);
+  }
+  return 0;
+}

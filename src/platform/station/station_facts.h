@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 // What a production record says of where and when a chip was done.
 
@@ -20,3 +21,6 @@ bool station_process_alive(int pid, const std::string& started);
 // The SHA-256 of the file's bytes as 64 lowercase hex digits: 0, or -1 with
 // *error saying why.
 int station_file_sha256(const std::string& path, std::string* hex, std::string* error);
+// The SHA-256 of bytes in memory (a file that came through a pipe), the same
+// way: 0, or -1 when it cannot be computed.
+int station_bytes_sha256(std::string_view bytes, std::string* hex);
