@@ -67,6 +67,11 @@ void ChipRecorder::no_box() {
   CliProgress::no_box();
 }
 
+void ChipRecorder::no_supply() {
+  reason = "the programmer box has no supply";
+  CliProgress::no_supply();
+}
+
 void ChipRecorder::supply_lost() {
   reason = "the box lost its supply";
   CliProgress::supply_lost();

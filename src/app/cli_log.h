@@ -16,6 +16,7 @@ class ChipRecorder : public CliProgress {
  public:
   using CliProgress::CliProgress;
   void no_box() override;
+  void no_supply() override;
   void supply_lost() override;
   void refused(DeviceRefusal why, const ChipJudgement& chip) override;
   void config_compared(std::uint16_t chip, std::uint16_t image) override;

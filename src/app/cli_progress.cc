@@ -144,6 +144,12 @@ void CliProgress::no_box() {
     say("error", formatted("no programmer box answers on LPT%d (%s)", lpt_, notice.c_str()));
 }
 
+void CliProgress::no_supply() {
+  end();
+  say("error",
+      formatted("the box on LPT%d has no supply: its sense line stays low with VDD on", lpt_));
+}
+
 void CliProgress::supply_lost() {
   end();
   say("error", formatted("the programmer box on LPT%d lost its supply", lpt_));

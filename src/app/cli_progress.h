@@ -34,6 +34,7 @@ class CliProgress : public DeviceProgress {
   void warning(const std::string& text) { say("warning", text); }
 
   void no_box() override;
+  void no_supply() override;
   void supply_lost() override;
   void phase(DevicePhase phase, int total) override;
   void warn(DeviceWarning warning, const ChipJudgement& chip) override;

@@ -57,6 +57,9 @@ class DeviceProgress {
   virtual bool begin(DeviceOp /*op*/) { return true; }
   // No box answers on the port: nothing was done.
   virtual void no_box() {}
+  // No box answers because the sense line stayed low with VDD switched on:
+  // the box has no supply. Said as no_box unless a front end says more.
+  virtual void no_supply() { no_box(); }
   // power_on found the sense line low (the box lost its supply) or the sense
   // line fell during a visit: the operation ends there with the box off.
   virtual void supply_lost() {}

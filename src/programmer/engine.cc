@@ -18,6 +18,7 @@ class Recorder : public DeviceProgress {
 
   bool begin(DeviceOp op) override { return face_.begin(op); }
   void no_box() override { face_.no_box(); }
+  void no_supply() override { face_.no_supply(); }
   void supply_lost() override { face_.supply_lost(); }
   void phase(DevicePhase p, int total) override { face_.phase(p, total); }
   void warn(DeviceWarning w, const ChipJudgement& j) override { face_.warn(w, j); }
@@ -252,8 +253,12 @@ DeviceOutcome run_program(const DeviceJob& job, DeviceProgress& progress, Device
 DeviceOutcome run_job(const DeviceJob& job, DeviceProgress& progress, DeviceResult* result) {
   // The box off first, with the timer just set up.
   power_off();
-  if (detect_programmer() != 0) {
-    progress.no_box();
+  bool no_supply = false;
+  if (detect_programmer(&no_supply) != 0) {
+    if (no_supply)
+      progress.no_supply();
+    else
+      progress.no_box();
     return DeviceOutcome::NoBox;
   }
   if (!progress.begin(job.op)) return DeviceOutcome::Declined;

@@ -198,13 +198,15 @@ void power_off() {
 
 int read_sense() { return (inb(static_cast<std::uint16_t>(link_port() + 1)) & BoxSense) ? 1 : 0; }
 
-int detect_programmer() {
+int detect_programmer(bool* no_supply) {
   // The box feeds the switched supply back on the sense line: it must
   // follow VDD both ways. An open input that reads 1 always is no box.
+  if (no_supply) *no_supply = false;
   clear_latch_bits(BoxVddOff);
   delay_ticks(10000);
   if (read_sense() == 0) {
     set_latch_bits(BoxVddOff);
+    if (no_supply) *no_supply = true;
     return -1;
   }
   set_latch_bits(BoxVddOff);

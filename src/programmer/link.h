@@ -86,5 +86,7 @@ constexpr std::uint32_t VddToVppMostTicks = 10100;
 int power_on();
 void power_off();
 int read_sense();
-// 0 when the box answers (its sense line follows VDD), -1 when not.
-int detect_programmer();
+// 0 when the box answers (its sense line follows VDD), -1 when not;
+// *no_supply, when given, tells whether the sense line stayed low with VDD
+// switched on, as it does on a box that has no supply of its own.
+int detect_programmer(bool* no_supply = nullptr);

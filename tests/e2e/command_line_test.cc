@@ -267,6 +267,23 @@ TEST_F(CommandLine, NoBoxEndsWithStatus3) {
   EXPECT_NE(lpt2.stderr_text.find("nothing is attached to LPT2: PIC8PROG_LPT2 names"),
             std::string::npos)
       << lpt2.stderr_text;
+  // A box whose sense line stays low with VDD on has no supply; one that
+  // reads high with VDD off is no box at all. Said alike in a log record.
+  const struct {
+    const char* sense;
+    const char* says;
+  } senses[] = {{"low", "the box on LPT1 has no supply: its sense line stays low with VDD on\n"},
+                {"high", "no programmer box answers on LPT1 (LPT1: simulated"}};
+  for (const auto& c : senses) {
+    SCOPED_TRACE(c.sense);
+    fs::remove(path("log.json"));
+    ExitResult r = run({"--log", "log.json", "blank"}, std::string("sense=") + c.sense);
+    EXPECT_EQ(r.status, 3) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find(c.says), std::string::npos) << r.stderr_text;
+    const nlohmann::json record = nlohmann::json::parse(read_text("log.json"));
+    EXPECT_EQ(record["reason"], c.sense == std::string("low") ? "the programmer box has no supply"
+                                                              : "no programmer box answers");
+  }
   std::string out;
   EXPECT_EQ(run({"ports"}, "chip=12c508", &out).status, 0);
   EXPECT_NE(out.find("LPT1: simulated programmer box (12C508): a programmer box answers\n"),
