@@ -379,13 +379,15 @@ int port_doctor_walk(int lpt, const DoctorConsole& console, const std::string& r
   }
   say(w, wrapped(access_time()) + "\n");
 
+  // Every prompt fits 80 columns.
   say(w,
-      "Each line of the box is now switched on alone, for you to measure at the socket against "
-      "pin 8 (VSS).\nTake the chip out of the socket first. Enter when it is empty, q to stop.\n");
+      "Each line of the box is now switched on alone, for you to measure at the\n"
+      "socket against pin 8 (VSS). Take the chip out of the socket first.\n"
+      "Enter when it is empty, q to stop.\n");
   if (wait_answer(w, nullptr) == Answer::Seen) {
     for (int i = 0; i < StepCount; ++i) {
       say(w, "\n" + std::string(Steps[i].line) + " on: socket pin " + Steps[i].pin +
-                 " should read " + Steps[i].volts + ".   Enter = seen, n = not seen, q = stop\n");
+                 " should read " + Steps[i].volts + ".\nEnter = seen, n = not seen, q = stop\n");
       switch_on(w, i);
       w.answers[i] = wait_answer(w, &w.readings[i]);
       all_off();

@@ -99,6 +99,15 @@ TEST_F(PortDoctorTest, EachLineGoesOnAloneAndOffOnAnEmptySocket) {
            "high\n"))
       << Out;
   EXPECT_TRUE(says("Every line reached its pin")) << Out;
+  // Each line as the terminal shows it, after the last return that
+  // redrew it, fits 80 columns.
+  for (std::size_t start = 0, end; (end = Out.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    std::string line = Out.substr(start, end - start);
+    std::size_t cr = line.rfind('\r');
+    if (cr != std::string::npos) line = line.substr(cr + 1);
+    EXPECT_LE(line.size(), 80u) << line;
+  }
 }
 
 // What goes wrong, from the user's answers or the box's status register,
