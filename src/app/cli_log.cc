@@ -145,14 +145,15 @@ std::string chip_record_line(const ChipRecord& r) {
     j["user_id"] = user_id_text(r.user_code);
   }
   j["serial"] = r.has_serial ? json(serial_text(r.serial)) : json();
+  // Every record names the rules of the run; Program's says how it pulsed.
+  j["pulses"] = {{"algorithm", pulse_algorithm_name(r.result.rules.algorithm)},
+                 {"overprogram", r.result.rules.overprogram}};
   if (r.command == "program") {
     json counts = json::object();
     for (std::size_t k = 1; k < r.result.pulse_counts.size(); ++k)
       if (r.result.pulse_counts[k] > 0) counts[std::to_string(k)] = r.result.pulse_counts[k];
-    j["pulses"] = {{"algorithm", pulse_algorithm_name(r.result.rules.algorithm)},
-                   {"overprogram", r.result.rules.overprogram},
-                   {"largest", r.result.largest_pulses},
-                   {"words", counts}};
+    j["pulses"]["largest"] = r.result.largest_pulses;
+    j["pulses"]["words"] = counts;
   }
   j["result"] = result_word(r);
   // A location that did not program is also a difference of the Verify

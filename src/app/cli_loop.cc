@@ -53,6 +53,8 @@ ChipEnd run_chip(const Options& o, const CliImage& base, SerialNumbers* serials,
   r.lpt = o.lpt;
   r.simulated = ports_lpt_simulated(o.lpt);
   r.device = o.device;
+  // The record of a run that a signal ends names the rules it ran under too.
+  r.result.rules = o.rules;
   if (o.command != "blank") r.file = o.file;
   r.file_sha256 = base.sha256;
   r.has_image = o.command == "program" || o.command == "verify";

@@ -115,10 +115,8 @@ void json_result_fields(const Options& o, const DeviceResult& result) {
   fields["result"] = result_name(result.outcome);
   if (!result.locations.empty()) fields["differences"] = locations_json(result.locations);
   if (!result.unprogrammed.empty()) fields["unprogrammed"] = locations_json(result.unprogrammed);
-  if (o.command == "program") {
-    fields["algorithm"] = pulse_algorithm_name(result.rules.algorithm);
-    fields["overprogram"] = result.rules.overprogram;
-  }
+  fields["algorithm"] = pulse_algorithm_name(result.rules.algorithm);
+  fields["overprogram"] = result.rules.overprogram;
   if (o.command == "program" && result.outcome == DeviceOutcome::Ok) {
     fields["calibration"] = result.unchanged          ? "untouched"
                             : result.calibration_kept ? "kept"

@@ -160,6 +160,9 @@ int run_command_line(int argc, char** argv) {
     fields["device"] = o.device->name;
     fields["port"] = "LPT" + std::to_string(o.lpt);
     if (!o.file.empty()) fields["file"] = o.file;
+    // Named from the start, so that a run refused or ended early says them.
+    fields["algorithm"] = pulse_algorithm_name(o.rules.algorithm);
+    fields["overprogram"] = o.rules.overprogram;
   }
   status = run_device_command(o);
   cli_json_finish(status);

@@ -826,6 +826,38 @@ TEST_F(CommandLine, TheAlgorithmDecidesAndEveryRecordNamesIt) {
   }
 }
 
+// Blank, verify and read name the rules too, in --json's summary and in
+// each log record, whether they end well, fail or find no box.
+TEST_F(CommandLine, EveryCommandsRecordNamesTheAlgorithm) {
+  write_obj("prog.obj", some_words(8));
+  ASSERT_EQ(run({"program", "prog.obj"}).status, 0);
+  const struct {
+    std::vector<std::string> command;
+    int status;
+    const char* chip;
+  } cases[] = {{{"blank"}, 1, "chip=12c508"},
+               {{"verify", "prog.obj"}, 0, "chip=12c508"},
+               {{"read", "back.hex"}, 0, "chip=12c508"},
+               {{"blank"}, 3, "sense=low"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command[0] + std::string(" ") + c.chip);
+    fs::remove(path("log.json"));
+    fs::remove(path("back.hex"));
+    std::vector<std::string> args = {"--json", "--algorithm", "maker",   "--overprogram",
+                                     "3",      "--log",       "log.json"};
+    args.insert(args.end(), c.command.begin(), c.command.end());
+    std::string out;
+    ExitResult r = run(args, c.chip, &out);
+    EXPECT_EQ(r.status, c.status) << r.stderr_text;
+    const nlohmann::json s = json_lines(out).back();
+    EXPECT_EQ(s["algorithm"], "maker") << out;
+    EXPECT_EQ(s["overprogram"], 3) << out;
+    const nlohmann::json record = nlohmann::json::parse(read_text("log.json"));
+    EXPECT_EQ(record["pulses"]["algorithm"], "maker") << record;
+    EXPECT_EQ(record["pulses"]["overprogram"], 3) << record;
+  }
+}
+
 }  // namespace
 
 namespace {

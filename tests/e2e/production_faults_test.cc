@@ -157,7 +157,8 @@ TEST_F(ProductionFaults, AChipStoppedByASignalGetsItsRecord) {
     int box_socket[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, box_socket), 0);
     SessionOptions o;
-    o.args = {"--log", "log.jsonl", "--serial", "7", "program", "prog.obj"};
+    o.args = {"--log", "log.jsonl",     "--serial", "7",       "--algorithm",
+              "maker", "--overprogram", "4",        "program", "prog.obj"};
     o.cwd = scratch_.dir();
     o.env = {{"PIC8PROG_LPT1", "sim:notify-fd=" + std::to_string(box_socket[0]) + ",notify-at=0"},
              {"PIC8PROG_LPT2", "none"}};
@@ -174,6 +175,9 @@ TEST_F(ProductionFaults, AChipStoppedByASignalGetsItsRecord) {
     EXPECT_EQ(log[0]["result"], "stopped");
     EXPECT_EQ(log[0]["status"], 128 + sig);
     EXPECT_EQ(log[0]["serial"], "0007");
+    // Prepared before the first pulse, it names the rules of the run.
+    EXPECT_EQ(log[0]["pulses"]["algorithm"], "maker");
+    EXPECT_EQ(log[0]["pulses"]["overprogram"], 4);
   }
 }
 
