@@ -27,6 +27,8 @@ namespace {
 std::string TraceNotice;
 DeviceResult LastResult;
 DeviceResult run_job(const DeviceJob& job, CliProgress& progress) {
+  // A signal during the job still ends --json with its summary.
+  cli_json_arm_stopped();
   DeviceResult result = run_device_job(job, progress);
   LastResult = result;
   // The bar is blanked before the summary or the failure starts its line.

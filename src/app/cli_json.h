@@ -28,6 +28,11 @@ void cli_json_start_run();
 // gathered with its status, and the summary back to the run's fields, so
 // that nothing of one chip is said of the next.
 void cli_json_end_chip(int status);
+// Makes, from the summary's fields gathered so far, the last two lines that
+// a signal ending the run writes once the box is off: an "error" event and
+// the summary, "result": "stopped" with the signal's status (128 + its
+// number). Made again as the fields grow; cli_json_finish disarms them.
+void cli_json_arm_stopped();
 // Writes the summary with the exit status; its result when none was set:
 // "ok" for status 0, "bad input" for 2, "no box" for 3, else "failed".
 void cli_json_finish(int status);

@@ -163,6 +163,7 @@ int run_command_line(int argc, char** argv) {
     // Named from the start, so that a run refused or ended early says them.
     fields["algorithm"] = pulse_algorithm_name(o.rules.algorithm);
     fields["overprogram"] = o.rules.overprogram;
+    cli_json_arm_stopped();
   }
   status = run_device_command(o);
   cli_json_finish(status);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/vterm_session.h"
+#include "support/built_program.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
@@ -178,6 +179,59 @@ TEST_F(ProductionFaults, AChipStoppedByASignalGetsItsRecord) {
     // Prepared before the first pulse, it names the rules of the run.
     EXPECT_EQ(log[0]["pulses"]["algorithm"], "maker");
     EXPECT_EQ(log[0]["pulses"]["overprogram"], 4);
+  }
+}
+
+// A signal while the chip is programmed with --json: standard output ends
+// with an error event and the summary, stopped with the signal's status,
+// every line whole JSON; with --log the chip's record is written as well.
+TEST_F(ProductionFaults, ASignalEndsJsonWithItsSummary) {
+  write_program("prog.obj", 0x025);
+  const std::vector<std::vector<std::string>> runs = {
+      {"--json", "--algorithm", "maker", "program", "prog.obj"},
+      {"--json", "--log", "log.jsonl", "program", "prog.obj"}};
+  for (const auto& args : runs) {
+    for (int sig : {SIGTERM, SIGINT}) {
+      SCOPED_TRACE(args[1] + std::string(" ") + strsignal(sig));
+      std::remove(path("log.jsonl").c_str());
+      int box_socket[2];
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, box_socket), 0);
+      SessionOptions o;
+      o.program = "/bin/sh";
+      std::string line = "exec \"$PIC8PROG_BINARY\"";
+      for (const std::string& a : args) line += " " + a;
+      o.args = {"-c", line + " > out.jsonl"};
+      o.cwd = scratch_.dir();
+      o.env = {{"PIC8PROG_BINARY", built_pic8prog()},
+               {"PIC8PROG_LPT1", "sim:notify-fd=" + std::to_string(box_socket[0]) + ",notify-at=0"},
+               {"PIC8PROG_LPT2", "none"}};
+      o.inherit_fd = box_socket[0];
+      VtermSession s(o);
+      close(box_socket[0]);
+      ASSERT_TRUE(s.wait_readable(box_socket[1]));
+      s.send_signal(sig);
+      ExitResult r = s.wait_exit();
+      close(box_socket[1]);
+      EXPECT_EQ(r.status, 128 + sig) << r.stderr_text;
+      std::vector<json> lines = records("out.jsonl");
+      ASSERT_GE(lines.size(), 2u) << read("out.jsonl");
+      const json& error = lines[lines.size() - 2];
+      const json& summary = lines.back();
+      EXPECT_EQ(error["event"], "error");
+      EXPECT_EQ(error["message"],
+                "the run was ended by a signal (status " + std::to_string(128 + sig) + ")");
+      EXPECT_EQ(summary["event"], "summary");
+      EXPECT_EQ(summary["command"], "program");
+      EXPECT_EQ(summary["result"], "stopped");
+      EXPECT_EQ(summary["status"], 128 + sig);
+      EXPECT_EQ(summary["algorithm"], args[1] == "--algorithm" ? "maker" : "classic");
+      if (args[1] == "--log") {
+        std::vector<json> log = records();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0]["result"], "stopped");
+        EXPECT_EQ(log[0]["status"], 128 + sig);
+      }
+    }
   }
 }
 

@@ -23,7 +23,8 @@ constexpr int NotEnding[] = {SIGCHLD, SIGURG,  SIGWINCH, SIGCONT, SIGTSTP,
                              SIGTTIN, SIGTTOU, SIGSTOP,  SIGKILL};
 
 bool Installed = false;
-void (*volatile LastWords)(int) = nullptr;
+constexpr int MaxLastWords = 4;
+void (*volatile LastWords[MaxLastWords])(int) = {};
 
 bool ends_the_process(int sig) {
   for (int other : NotEnding)
@@ -57,7 +58,8 @@ void on_signal(int sig) {
   set_action(SIGPIPE, SIG_IGN);
   set_action(SIGXFSZ, SIG_IGN);
   ports_emergency_off();
-  if (void (*run)(int) = LastWords) run(sig);
+  for (int i = 0; i < MaxLastWords; ++i)
+    if (void (*run)(int) = LastWords[i]) run(sig);
   term_emergency_restore();
   line_terminal_emergency_restore();
   dos_remove_temporary_files();
@@ -92,4 +94,13 @@ void exit_guard_install() {
   }
 }
 
-void exit_guard_last_words(void (*run)(int sig)) { LastWords = run; }
+void exit_guard_last_words(void (*run)(int sig)) {
+  if (run == nullptr) return;
+  for (int i = 0; i < MaxLastWords; ++i) {
+    if (LastWords[i] == run) return;
+    if (LastWords[i] == nullptr) {
+      LastWords[i] = run;
+      return;
+    }
+  }
+}

@@ -11,7 +11,8 @@
 void exit_guard_install();
 
 // What else runs in the handler of such a signal, once every box is off and
-// before the process ends: an async-signal-safe function of the program's
-// (a production line writes the record of the chip that the signal stopped).
-// Null: nothing.
+// before the process ends: async-signal-safe functions of the program's (a
+// production line writes the record of the chip that the signal stopped,
+// --json its summary), in the order they were first given, each once
+// however often it is given; up to four.
 void exit_guard_last_words(void (*run)(int sig));

@@ -8,6 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -36,6 +38,10 @@ struct Channel {
   // that shares the terminal, and stay after a crash.
   int nonblocking_fd = -1;
   std::string kept;
+  // For a signal handler: whether the last byte that reached fd left a line
+  // open, and whether kept is being changed (then it is not to be read).
+  volatile std::sig_atomic_t line_open = 0;
+  volatile std::sig_atomic_t changing = 0;
 };
 
 // Standard error, the terminal and the bell's standard output.
@@ -90,6 +96,12 @@ ssize_t write_now(const Channel& c, const char* p, std::size_t n) {
   return k;
 }
 
+void note_written(int fd, const char* p, ssize_t k) {
+  if (k <= 0) return;
+  for (Channel& c : Channels)
+    if (c.fd == fd) c.line_open = p[k - 1] != '\n';
+}
+
 // Waits for fd as write(2) does (the box is off). False on an error.
 bool write_all(int fd, const char* p, std::size_t n) {
   while (n > 0) {
@@ -101,6 +113,7 @@ bool write_all(int fd, const char* p, std::size_t n) {
       continue;
     }
     if (k <= 0) return false;
+    note_written(fd, p, k);
     p += k;
     n -= static_cast<std::size_t>(k);
   }
@@ -109,7 +122,11 @@ bool write_all(int fd, const char* p, std::size_t n) {
 
 bool write_kept(Channel& c) {
   bool ok = write_all(c.fd, c.kept.data(), c.kept.size());
+  c.changing = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   c.kept.clear();
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  c.changing = 0;
   return ok;
 }
 
@@ -123,21 +140,31 @@ bool output_write(int fd, const char* text, std::size_t n) {
   }
   if (!c) return false;
   if (c->way == Way::Unknown) look_at(*c);
+  c->changing = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   if (!c->kept.empty()) {
     ssize_t k = write_now(*c, c->kept.data(), c->kept.size());
+    note_written(fd, c->kept.data(), k);
     if (k < 0) c->kept.clear();
     if (k > 0) c->kept.erase(0, static_cast<std::size_t>(k));
   }
+  bool ok = true;
   if (c->kept.empty()) {
     ssize_t k = write_now(*c, text, n);
-    if (k < 0) return false;
-    text += k;
-    n -= static_cast<std::size_t>(k);
+    note_written(fd, text, k);
+    ok = k >= 0;
+    if (ok) {
+      text += k;
+      n -= static_cast<std::size_t>(k);
+    }
   }
-  if (n == 0) return true;
-  if (c->kept.size() + n > KeptMax) return false;
-  c->kept.append(text, n);
-  return true;
+  if (ok && n > 0) {
+    ok = c->kept.size() + n <= KeptMax;
+    if (ok) c->kept.append(text, n);
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  c->changing = 0;
+  return ok;
 }
 
 bool output_printf(int fd, const char* format, ...) {
@@ -168,6 +195,18 @@ void output_forget(int fd) {
     if (c.fd != fd) continue;
     if (c.nonblocking_fd >= 0) close(c.nonblocking_fd);
     c = Channel{};
+  }
+}
+
+void output_emergency_catch_up(int fd) {
+  for (Channel& c : Channels) {
+    if (c.fd != fd) continue;
+    if (!c.changing && !c.kept.empty()) {
+      output_emergency_write(fd, c.kept.data(), c.kept.size());
+    } else if (c.line_open) {
+      output_emergency_write(fd, "\n", 1);
+    }
+    return;
   }
 }
 

@@ -25,3 +25,8 @@ void output_forget(int fd);
 // From a signal handler, with async-signal-safe calls only: writes the text,
 // waiting at most 200 ms in all for fd to take it, and gives up on the rest.
 void output_emergency_write(int fd, const char* text, std::size_t n);
+// From a signal handler, before a last line of its own: writes what was kept
+// for fd, as output_emergency_write does, so that the line comes after
+// everything written before it; when the handler came in while that was
+// being changed, only a newline that ends a line left open.
+void output_emergency_catch_up(int fd);
