@@ -112,7 +112,7 @@ void load_command() {
     else
       std::snprintf(text, sizeof text, "File holds words up to %03X, past the chip",
                     static_cast<unsigned>(highest));
-    notice_box(12, 12, text);
+    warning_box(12, 12, text);
   }
 }
 

@@ -340,6 +340,27 @@ TEST_F(EngineTest, ProtectionIsBurnedOnlyAfterEveryWordChecked) {
   EXPECT_EQ(device_chip().config & 0x1F, 0x002);
 }
 
+// No to code protection: the words and user IDs stay burned and are
+// verified, the configuration word is left erased, and the run does not end
+// as a success.
+TEST_F(EngineTest, DecliningProtectionVerifiesWhatWasBurnedAndLeavesTheConfigurationWord) {
+  device_setup("");
+  Image image;
+  image.words[5] = 0x123;
+  image.config = 0x002;
+  TestFace face;
+  face.yes = false;
+  DeviceResult r = run(DeviceOp::Program, image, face);
+  EXPECT_EQ(r.outcome, DeviceOutcome::Declined);
+  EXPECT_TRUE(r.config_left_erased);
+  EXPECT_EQ(face.heard, Heard{"ask protect"});
+  EXPECT_EQ(r.compared_words, 511);  // Verify ran over every word
+  EXPECT_TRUE(r.locations.empty());
+  EXPECT_EQ(device_chip().program[5], 0x123);
+  EXPECT_EQ(device_chip().ids[3], 4);
+  EXPECT_EQ(device_chip().config, SimErased);
+}
+
 TEST_F(EngineTest, AWordThatDidNotProgramFailsEvenWhenVerifyCannotSeeIt) {
   // Code protection hides 0x040 on from Verify: the word that never took
   // its value still fails Program.

@@ -13,6 +13,7 @@
 #include "model/model_test_hooks.h"
 #include "platform/window/window_test_hooks.h"
 #include "support/disk_fixture.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -436,6 +437,23 @@ TEST_F(FileCommandsTest, LoadOfALongNameOpensTheRealFile) {
   EXPECT_EQ(CodeBuffer[0], 0x123);
   EXPECT_NE(screen_text(5, 3, 72).find("firmware_relea~.hex"), std::string::npos)
       << screen_dump(5, 1);
+}
+
+// A file for the larger chip with the smaller one selected: the words are
+// kept and the warning comes in a warning's colours.
+TEST_F(FileCommandsTest, LoadOfAFileForTheLargerChipWarns) {
+  DeviceType = Pic12C509;
+  CodeBuffer[0x2FF] = 0x123;
+  std::string text = saved_image(write_hex_image, 0x2FF);
+  reset_device_image();
+  DeviceType = Pic12C508;
+  write_file(c("BIG.HEX"), text);
+  start(load_hex_keys());
+  run_until_waiting([] { file_command(1); });
+  EXPECT_EQ(CodeBuffer[0x2FF], 0x123);
+  const std::string warning = "File holds words up to 2FF: choose PIC12C509";
+  EXPECT_EQ(box_text(12, 12, warning.size()), warning) << screen_dump(11, 4);
+  EXPECT_EQ(attr_at(13, 13), WarningAttr);
 }
 
 TEST_F(FileCommandsTest, LoadedNameWithMoreDotsSavesBackInItsFormat) {
