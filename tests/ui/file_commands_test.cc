@@ -435,8 +435,44 @@ TEST_F(FileCommandsTest, LoadOfALongNameOpensTheRealFile) {
   file_command(1);
   EXPECT_EQ(CurrentFile, c("firmware_release_candidate.hex"));
   EXPECT_EQ(CodeBuffer[0], 0x123);
-  EXPECT_NE(screen_text(5, 3, 72).find("firmware_relea~.hex"), std::string::npos)
-      << screen_dump(5, 1);
+  // The title is the name the list showed.
+  EXPECT_NE(screen_text(5, 3, 72).find("firmwa~1.hex"), std::string::npos) << screen_dump(5, 1);
+}
+
+// A UTF-8 name shows in the screen's own characters: é is one cell of code
+// page 437, in the list and in the view's title, and the file opened is the
+// real one.
+TEST_F(FileCommandsTest, LoadShowsAUtf8NameInTheScreensCharacters) {
+  const std::string name = "caf\xC3\xA9.hex";
+  write_file(c(name), sample_hex());
+  start({KeyDown, KeyEnter});  // *.HEX, then the list waits
+  run_until_waiting([] { file_command(1); });
+  // The list's first row, at (13, 11).
+  EXPECT_EQ(screen_text(13, 11, 9), "caf\xC3\xA9.hex ") << screen_dump(10, 6);
+  EXPECT_EQ(char_at(13, 14), 0x82);
+
+  start(load_hex_keys());
+  file_command(1);
+  EXPECT_EQ(CurrentFile, c(name));
+  EXPECT_EQ(CodeBuffer[0], 0x123);
+  std::string title = screen_text(5, 3, 72);
+  EXPECT_NE(title.find("caf\xC3\xA9.hex"), std::string::npos) << screen_dump(5, 1);
+}
+
+// After Save As the view's title names the file the image now belongs to.
+TEST_F(FileCommandsTest, SaveAsRetitlesTheView) {
+  const std::string hex = sample_hex();
+  write_file(c("TEST.HEX"), hex);
+  start(load_hex_keys());
+  file_command(1);
+  ASSERT_NE(screen_text(5, 3, 72).find("TEST.HEX"), std::string::npos) << screen_dump(5, 1);
+  term_push_keys(keys("copy.hex\r"));
+  file_command(3);
+  EXPECT_EQ(CurrentFile, "COPY.HEX");
+  EXPECT_EQ(read_file(c("COPY.HEX")), hex);
+  std::string title = screen_text(5, 3, 72);
+  EXPECT_NE(title.find("COPY.HEX"), std::string::npos) << screen_dump(5, 1);
+  EXPECT_EQ(title.find("TEST.HEX"), std::string::npos) << screen_dump(5, 1);
 }
 
 // A file for the larger chip with the smaller one selected: the words are
