@@ -9,7 +9,7 @@ namespace {
 
 ImageView view_of(const DeviceJob& job) { return {job.words, *job.config, job.user_code}; }
 
-// The five bits of the configuration word, as an erased chip reads them.
+// The five bits of the configuration word.
 constexpr std::uint16_t ConfigBits = 0x1F;
 
 // Collects what a front end is told and the engine also needs: the
@@ -217,20 +217,21 @@ DeviceOutcome check_before_protecting(const DeviceJob& job, DeviceProgress& prog
       result->locations.push_back({ChipLocation::Kind::UserId, k, chip.ids[k], job.user_code[k]});
   if (!result->locations.empty()) return DeviceOutcome::Mismatch;
   if (!progress.ask(DeviceQuestion::BurnProtection, result->judgement)) {
-    result->config_left_erased = true;
+    result->config_not_burned = true;
+    result->config_left = chip.config;
     return DeviceOutcome::Declined;
   }
   return DeviceOutcome::Ok;
 }
 
 // Code protection was declined after the words and user IDs were burned:
-// what was programmed is verified, against a configuration word that is
-// still erased. The run ends Declined unless a location differs.
+// what was programmed is verified, against the configuration word the chip
+// still holds. The run ends Declined unless a location differs.
 DeviceOutcome verify_without_config(const DeviceJob& job, DeviceProgress& progress,
                                     DeviceResult* result) {
   DeviceJob programmed = job;
-  std::uint16_t erased = ConfigBits;
-  programmed.config = &erased;
+  std::uint16_t left = static_cast<std::uint16_t>(result->config_left & ConfigBits);
+  programmed.config = &left;
   DeviceOutcome outcome = verify(programmed, progress);
   if (outcome != DeviceOutcome::Ok) return outcome;
   if (!result->unprogrammed.empty() || !result->locations.empty()) return DeviceOutcome::Mismatch;

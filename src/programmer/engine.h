@@ -40,7 +40,7 @@ enum class DeviceOutcome {
   Ok,          // blank; read; programmed and verified; verified
   Declined,    // the front end said no: before anything was done, or (Program) to code
                // protection, the words and user IDs burned and verified, the
-               // configuration word left erased
+               // configuration word not burned
   Stopped,     // the user stopped programming
   NoBox,       // no box answers on the port: nothing was done
   SupplyLost,  // the box lost its supply: the operation ended, the box is off
@@ -63,8 +63,10 @@ struct DeviceResult {
   // nothing was burned.
   bool unchanged = false;
   // Program: code protection was declined, so the configuration word was not
-  // burned; the rest was verified.
-  bool config_left_erased = false;
+  // burned and reads as before (config_left, 12 bits as read); the rest was
+  // verified.
+  bool config_not_burned = false;
+  std::uint16_t config_left = 0;
   bool protected_chip = false;    // Verify saw code protection: from 0x040 not compared
   int compared_words = 0;         // Verify: program words compared
   int largest_pulses = 0;         // Program: the most pulses a location took

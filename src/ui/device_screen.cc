@@ -201,7 +201,7 @@ class ScreenRun : public DeviceProgress {
   void config_compared(std::uint16_t chip, std::uint16_t image) override {
     wn_locate(verifying_, 0, 0);
     if (config_left_) {
-      wn_printf(verifying_, "Config word    ERASED");
+      wn_printf(verifying_, "Config word   NOT SET");
       return;
     }
     wn_printf(verifying_, "Config word      ");
@@ -351,9 +351,13 @@ void run_program_item(int item) {
     case DeviceOp::Program:
       if (result.outcome == DeviceOutcome::Ok && result.unchanged)
         notice_box(JudgeRow, JudgeCol, "Chip already holds this image: verified, nothing burned");
-      if (result.config_left_erased)
-        warning_box(JudgeRow, JudgeCol,
-                    "Configuration word not burned (reads FFF): the chip is not protected");
+      if (result.config_not_burned) {
+        char text[80];
+        std::snprintf(text, sizeof text,
+                      "Configuration word not burned (reads %03X): the chip is not protected",
+                      result.config_left);
+        warning_box(JudgeRow, JudgeCol, text);
+      }
       break;
     case DeviceOp::Verify: break;
   }

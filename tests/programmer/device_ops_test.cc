@@ -282,7 +282,7 @@ TEST_F(DeviceOpsTest, NoToProtectionVerifiesTheWordsAndSaysTheConfigurationWordW
   show_memory_view("test", 0);
   term_push_keys(keys("n"));
   run_until_key(3);  // waits at "Done, Hit any key"
-  EXPECT_EQ(verifying_row(0), "Config word    ERASED ") << screen_dump(10, 10);
+  EXPECT_EQ(verifying_row(0), "Config word   NOT SET ") << screen_dump(10, 10);
   EXPECT_EQ(verifying_row(1), "Address      1fe  OK  ");
   EXPECT_EQ(verifying_row(2), "User Code      3  OK  ");
   EXPECT_EQ(device_chip().program[0x40], CodeBuffer[0x40]);
