@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "gpio_bench.h"
 #include "model/device_image.h"
 #include "model/model_test_hooks.h"

@@ -8,6 +8,7 @@
 #include "files/file_image.h"
 #include "files/obj_image.h"
 #include "model/device_image.h"
+#include "model/model_test_hooks.h"
 
 static void check(bool condition) {
   if (!condition) std::abort();

@@ -6,7 +6,9 @@
 # with its file and line, and the check fails; so does a folder that the
 # table does not know, which is where a new folder gets its place. A test
 # hook header (*_test_hooks.h) is included only by test hook sources, which
-# build the libraries that the tests link and pic8prog does not.
+# build the libraries that the tests link and pic8prog does not. Two modules
+# (a header and its .cc) that include each other fail too, both includes
+# named: one of them owes the other a header of its own.
 # Usage: check_includes.sh [SRC_DIR]    (default: the src/ beside scripts/)
 set -eu
 src=${1:-$(dirname "$0")/../src}
@@ -15,22 +17,31 @@ src=$(cd "$src" && pwd)
 
 find "$src" -type f \( -name '*.h' -o -name '*.cc' \) | sort | xargs -r awk -v src="$src" '
 BEGIN {
-  # folder               the folders it may include
-  allow["model"]             = "model platform/box platform"
-  allow["files"]             = "files model platform/box platform platform/dos"
-  allow["programmer"]        = "programmer model platform/box platform platform/ports"
-  allow["ui"]                = "ui files programmer model platform/box platform platform/window platform/dos platform/ports"
-  allow["app"]               = "app ui files programmer model platform/box platform platform/terminal platform/window platform/ports platform/output platform/dos platform/exit platform/station"
-  allow["sim"]               = "sim platform/box platform"
-  allow["platform"]          = "platform"
-  allow["platform/box"]      = "platform/box"
-  allow["platform/terminal"] = "platform/terminal platform/output platform/box platform"
-  allow["platform/window"]   = "platform/window platform/terminal platform/box platform"
-  allow["platform/ports"]    = "platform/ports sim platform/box platform"
-  allow["platform/output"]   = "platform/output platform/box platform"
-  allow["platform/dos"]      = "platform/dos platform/terminal platform/box platform"
-  allow["platform/station"]  = "platform/station platform/output platform/box platform"
-  allow["platform/exit"]     = "platform/exit platform/ports platform/output platform/terminal platform/dos platform/box platform"
+  # folder                  the folders it may include, as its library links
+  # The platform, from the bottom up (the order README.md states):
+  allow["platform"]           = "platform"
+  allow["platform/box"]       = "platform/box platform"
+  allow["platform/timing"]    = "platform/timing platform"
+  allow["sim"]                = "sim platform/box platform"
+  allow["platform/simulated"] = "platform/simulated sim platform/timing platform/box platform"
+  allow["platform/ports"]     = "platform/ports platform/simulated sim platform/timing platform/box platform"
+  allow["platform/output"]    = "platform/output platform/box platform"
+  allow["platform/terminal"]  = "platform/terminal platform/output platform/box platform"
+  allow["platform/window"]    = "platform/window platform/terminal platform/box platform"
+  allow["platform/dos"]       = "platform/dos platform/terminal platform/box platform"
+  allow["platform/station"]   = "platform/station platform/output platform/box platform"
+  allow["platform/exit"]      = "platform/exit platform/ports platform/output platform/terminal platform/dos platform/box platform"
+  # The program: model, files and programmer, its two faces, the top.
+  allow["model"]              = "model platform/box platform"
+  allow["files"]              = "files model platform/dos platform/box platform"
+  allow["programmer"]         = "programmer model platform/ports platform/timing platform/box platform"
+  allow["ui"]                 = "ui files programmer model platform/window platform/dos platform/ports platform/box platform"
+  allow["cli/options"]        = "cli/options programmer model platform/box platform"
+  allow["cli/commands"]       = "cli/commands cli/options files programmer model platform/ports platform/timing platform/output platform/terminal platform/dos platform/station platform/box platform"
+  allow["cli/production"]     = "cli/production cli/commands cli/options files programmer model platform/ports platform/output platform/terminal platform/exit platform/station platform/box platform"
+  allow["cli/box"]            = "cli/box cli/options programmer model platform/ports platform/timing platform/terminal platform/exit platform/box platform"
+  allow["cli"]                = "cli cli/production cli/box cli/commands cli/options files programmer platform/ports platform/dos platform/exit platform/box platform"
+  allow["app"]                = "app cli cli/options ui files programmer model platform/window platform/terminal platform/ports platform/output platform/dos platform/exit platform/box platform"
   bad = 0
 }
 FNR == 1 {
@@ -61,5 +72,24 @@ known && /^[ \t]*#[ \t]*include[ \t]*"/ {
     bad = 1
   }
 }
-END { exit bad }
+/^[ \t]*#[ \t]*include[ \t]*"/ {
+  target = $0
+  sub(/^[^"]*"/, "", target)
+  sub(/".*$/, "", target)
+  if (target !~ /\//) target = (folder == "." ? "" : folder "/") target
+  from = rel
+  sub(/\.[^.\/]*$/, "", from)
+  sub(/\.[^.\/]*$/, "", target)
+  if (from != target && !((from, target) in edge)) edge[from, target] = FILENAME ":" FNR
+}
+END {
+  for (pair in edge) {
+    split(pair, ends, SUBSEP)
+    if (ends[1] < ends[2] && ((ends[2], ends[1]) in edge)) {
+      printf "%s: src/%s and src/%s include each other (and %s)\n", edge[pair], ends[1], ends[2], edge[ends[2], ends[1]]
+      bad = 1
+    }
+  }
+  exit bad
+}
 ' || exit 1

@@ -1,5 +1,6 @@
-#include "app/command_line.h"
 #include "app/startup.h"
+#include "cli/command_line.h"
+#include "cli/options/cli_options.h"
 #include "platform/output/standard_streams.h"
 #include "platform/ports/ports.h"
 

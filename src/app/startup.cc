@@ -16,6 +16,7 @@
 #include "ui/attributes.h"
 #include "ui/device_screen.h"
 #include "ui/memory_view.h"
+#include "ui/screen_link.h"
 #include "ui/status.h"
 
 WindowHandle BackgroundWindow = NoWindow;

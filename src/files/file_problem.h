@@ -3,7 +3,8 @@
 // Why a program file was not read or not saved. The readers and the save
 // say what went wrong, never how it is shown: the screen turns a problem into
 // a box at its place (ui/file_problems.h), the command line into a line of
-// its own (app/cli_file_messages.h).
+// its own (cli/commands/cli_file_messages.h), both in the words of
+// file_problem_text.
 enum class FileError {
   None,
   // What a reader refuses in a file's content.
@@ -37,3 +38,9 @@ struct FileProblem {
   // directory of the file.
   bool disk_test = false;
 };
+
+// The words both faces say for a problem ("HEX file checksum error"), the
+// screen's own; nullptr for the problems the screen leaves unsaid: the user's
+// own No to "Write over", and a scratch directory name in the way of the disk
+// test.
+const char* file_problem_text(const FileProblem& problem);

@@ -1,7 +1,5 @@
 #include "model/device_image.h"
 
-#include "model/devices.h"
-
 std::uint16_t CodeBuffer[CodeBufferSize];
 std::uint16_t ConfigWord = 0x000A;
 std::uint16_t UserCode[4] = {0xF, 0xF, 0xF, 0xF};
@@ -12,8 +10,6 @@ std::uint8_t PortLatch = 0xFF;
 std::uint16_t CriticalErrorCode = 0;
 std::uint16_t CriticalErrorPending = 0;
 int StartDrive = 3;
-
-int program_word_count() { return device_facts(DeviceType).words; }
 
 int last_used_word(int words) {
   int last = words - 1;

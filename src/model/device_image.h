@@ -51,8 +51,6 @@ extern std::uint16_t CriticalErrorPending;
 // The drive that was current at start-up (1 = A, 3 = C).
 extern int StartDrive;
 
-// 512 for the 12C508, 1024 for the 12C509.
-int program_word_count();
 // The highest index below words whose CodeBuffer word is not erased, or -1
 // when all are: the last word a save writes.
 int last_used_word(int words);

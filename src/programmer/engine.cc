@@ -1,7 +1,7 @@
 #include "programmer/engine.h"
 
-#include "platform/ports/realtime.h"
 #include "platform/ports/trace.h"
+#include "platform/timing/realtime.h"
 #include "programmer/device_ops.h"
 #include "programmer/link.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/maker_rules.h"
+#include "sim/maker_watch.h"
 #include "sim/options.h"
 #include "sim/rule_log.h"
 
@@ -74,7 +74,7 @@ class SimChip {
   // them on its pins.
   std::uint64_t longest_pulse_ns = 0;
   // The method the host is judged by besides timing, and what it did at
-  // this address (maker_rules.h).
+  // this address (maker_watch.h, maker_rules.h).
   SimAlgorithm algorithm = SimAlgorithm::Classic;
   int overprogram = SimMakerOverprogram;
   SimMakerWatch maker;

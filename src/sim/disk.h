@@ -6,7 +6,7 @@
 // Where a simulated box keeps what outlives it: its chip file (file=PATH)
 // and its rule log (log=PATH). The box decides what is written and when; the
 // disk does the writing. The program's disk is the one of
-// platform/ports/sim_disk.h. Every call returns 0, or -1 with *error saying
+// platform/simulated/sim_disk.h. Every call returns 0, or -1 with *error saying
 // what went wrong in words a user can act on, the path included.
 class SimDisk {
  public:

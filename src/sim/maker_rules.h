@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "sim/maker_watch.h"
 #include "sim/rule_log.h"
 
 class SimChip;
@@ -19,17 +20,6 @@ class SimChip;
 //   - the configuration word: at least 10 ms of pulses in all, neither
 //     attempts nor K x N counted there.
 // VPP within 9 ms of VDD is the box's (box.cc).
-
-struct SimMakerWatch {
-  bool loaded = false;                // a Load Data since the latest Begin Programming
-  int attempts = 0;                   // pulses with a Read Data after them
-  int unread = 0;                     // pulses since the latest Read Data
-  std::uint64_t config_pulse_ns = 0;  // pulse time given to the configuration word
-  int config_pulses = 0;
-};
-
-constexpr std::uint64_t SimMakerConfigNs = 10000000;  // 10 ms
-constexpr std::uint64_t SimMakerVppWithinNs = 9000000;
 
 void sim_maker_load(SimChip* chip);
 void sim_maker_begin_pulse(SimChip* chip, std::uint64_t t_ns, SimRuleLog* log);

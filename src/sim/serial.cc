@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "sim/chip.h"
+#include "sim/maker_rules.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "ui/attributes.h"
 #include "ui/memory_view.h"
 #include "ui/message_box.h"
+#include "ui/screen_link.h"
 #include "ui/status.h"
 
 namespace {
@@ -304,8 +305,6 @@ void show_missing_programmer() {
   wait_key();
   wn_close(w);
 }
-
-LinkSettings screen_link() { return {LptBase, ScreenSlowdown, nullptr}; }
 
 int find_programmer() {
   if (box_present(screen_link())) return 0;

@@ -1,11 +1,7 @@
 #pragma once
-#include "programmer/link.h"
-
 // The Program pull-down on the screen: the windows and boxes through which
 // the device operations reach the user.
 
-// The screen's link: LptBase, at ScreenSlowdown.
-LinkSettings screen_link();
 // 0 when the box answers on LptBase; otherwise shows the missing-programmer
 // window, waits for a key and returns 1.
 int find_programmer();

@@ -11,6 +11,7 @@
 #include "ui/attributes.h"
 #include "ui/device_screen.h"
 #include "ui/file_commands.h"
+#include "ui/screen_link.h"
 #include "ui/status.h"
 
 // Every item text begins with a blank, so no letter key picks an item.

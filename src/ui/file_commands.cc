@@ -114,7 +114,7 @@ void load_command() {
   // A file for the larger chip loaded with the smaller selected: the image
   // keeps every word, and the user is told before Program would cut it.
   int highest = last_used_word(CodeBufferSize);
-  if (highest >= program_word_count()) {
+  if (highest >= device_facts(DeviceType).words) {
     char text[64];
     const DeviceFacts* holding = layout_holding(highest);
     if (holding)

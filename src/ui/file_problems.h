@@ -1,10 +1,9 @@
 #pragma once
 #include "files/file_problem.h"
 
-// The screen's words for a problem of the file code, and the place of the
-// box's frame corner. text is nullptr for the problems the screen leaves
-// unsaid: the user's own No to "Write over", and a scratch directory name in
-// the way of the disk test.
+// The screen's box for a problem of the file code: its words
+// (file_problem_text) and the place of its frame corner. text is nullptr for
+// the problems the screen leaves unsaid.
 struct FileProblemBox {
   const char* text;
   int row;

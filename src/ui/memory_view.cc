@@ -9,7 +9,7 @@
 #include "platform/dos/dos.h"
 #include "platform/window/window.h"
 #include "programmer/engine.h"
-#include "ui/device_screen.h"
+#include "ui/screen_link.h"
 
 constexpr int ViewRow = 5;
 constexpr int ViewCol = 3;

@@ -47,10 +47,44 @@ expect pass ui/device_screen.cc programmer/device_ops.h
 expect pass ui/file_commands.cc files/load_file.h
 expect pass app/command_loop.cc ui/status.h
 expect pass files/hex_image.cc hex_text.h
-expect pass platform/ports/sim_backend.cc sim/box.h
+expect pass platform/simulated/sim_backend.cc sim/box.h
 expect pass model/device_image.cc platform/ascii.h
 expect pass platform/dos/dos_test_hooks.cc platform/dos/dos_test_hooks.h
 expect pass app/app_test_hooks.cc ui/ui_test_hooks.h
+
+# The layers of the new rooms: the two faces side by side, the command line's
+# rooms in their order, the platform's bottom layers below the ports.
+expect fail cli/commands/cli_file_messages.cc ui/file_problems.h
+expect fail ui/dialogs.cc cli/options/cli_options.h
+expect fail cli/options/cli_options.cc cli/command_line.h
+expect fail cli/commands/cli_summary.cc cli/production/cli_loop.h
+expect fail cli/production/cli_loop.cc cli/box/port_doctor.h
+expect fail platform/timing/timer.cc platform/ports/ports.h
+expect fail platform/box/box_power.cc platform/timing/clock.h
+expect fail platform/simulated/sim_backend.cc platform/ports/lpt.h
+expect fail platform/terminal/real_screen.cc platform/ports/ports.h
+expect pass platform/ports/lpt_attach.cc platform/simulated/sim_backend.h
+expect pass platform/output/output.cc platform/box/box_power.h
+expect pass cli/production/cli_loop.cc cli/commands/cli_summary.h
+expect pass cli/command_line.cc cli/box/port_doctor.h
+expect pass app/main.cc cli/command_line.h
+
+# Two files that include each other, in one folder: both includes named.
+rm -rf "$scratch/src" && mkdir -p "$scratch/src/cli/commands"
+printf '#pragma once\n#include "cli/commands/cli_b.h"\n' >"$scratch/src/cli/commands/cli_a.h"
+printf '#pragma once\n' >"$scratch/src/cli/commands/cli_b.h"
+printf '#include "cli/commands/cli_b.h"\n\n#include "cli_a.h"\n' >"$scratch/src/cli/commands/cli_b.cc"
+if out=$(sh "$check" "$scratch/src" 2>&1) ||
+    [ "${out#*"src/cli/commands/cli_a and src/cli/commands/cli_b include each other"}" = "$out" ] ||
+    [ "${out#*"cli_b.cc:3"}" = "$out" ]; then
+  echo "two files that include each other passed or were not named: $out"
+  failures=$((failures + 1))
+fi
+rm "$scratch/src/cli/commands/cli_b.cc"
+if ! out=$(sh "$check" "$scratch/src" 2>&1); then
+  echo "an include one way only failed: $out"
+  failures=$((failures + 1))
+fi
 
 # A file directly in src/ or in a folder the table does not know.
 rm -rf "$scratch/src" && mkdir -p "$scratch/src/extra"
@@ -61,4 +95,4 @@ if out=$(sh "$check" "$scratch/src" 2>&1) || [ "${out#*src/extra is not in the t
 fi
 
 [ "$failures" -eq 0 ] || exit 1
-echo "the include check names every include upward and passes the ones downward"
+echo "the include check names every include upward and every two files that include each other, and passes the ones downward"

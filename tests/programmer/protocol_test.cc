@@ -9,7 +9,7 @@
 #include "model/device_image.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
-#include "platform/ports/timer.h"
+#include "platform/timing/timer.h"
 #include "programmer/link.h"
 #include "sim/box.h"
 #include "sim/chip.h"

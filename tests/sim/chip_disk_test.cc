@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "chip_file_fixture.h"
-#include "platform/ports/sim_disk_test_hooks.h"
+#include "platform/simulated/sim_disk_test_hooks.h"
 #include "sim/box.h"
 #include "sim/chip.h"
 #include "sim/chip_file.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/ports/sim_disk.h"
+#include "platform/simulated/sim_disk.h"
 #include "sim/box.h"
 #include "sim/options.h"
 

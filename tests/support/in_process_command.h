@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "platform/ports/ports.h"
 
 // Runs the command line in this process, as `pic8prog ARGS...`: its exit

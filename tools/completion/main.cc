@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/cli_completion.h"
+#include "cli/options/cli_completion.h"
 
 int main(int argc, char** argv) {
   std::string text = argc == 2 ? cli_completion(argv[1]) : "";

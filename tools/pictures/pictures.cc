@@ -16,6 +16,7 @@
 
 #include "app/startup.h"
 #include "model/device_image.h"
+#include "model/devices.h"
 #include "platform/keys.h"
 #include "platform/ports/ports.h"
 #include "platform/terminal/cells.h"
@@ -56,7 +57,7 @@ std::string picture(const std::vector<KeyCode>& script, bool load_blink) {
   if (start_up() != 0) return svg;
   if (load_blink) {
     for (std::size_t a = 0; a < sizeof Blink / sizeof Blink[0]; a++) CodeBuffer[a] = Blink[a];
-    CodeBuffer[program_word_count() - 1] = CalibrationWord;
+    CodeBuffer[device_facts(DeviceType).words - 1] = CalibrationWord;
   }
   if (run_loop_until_keys_end(script) == 0) svg = screen_svg(ScreenCells);
   ports_close();

@@ -294,10 +294,6 @@ class Parser {
 
 const char* box_signal_name(BoxSignal signal) { return SignalNames[static_cast<int>(signal)]; }
 
-bool box_signal_is_input(BoxSignal signal) {
-  return signal == BoxSignal::DataIn || signal == BoxSignal::Sense;
-}
-
 int box_db25_pin(BoxPort port, unsigned bit) {
   static constexpr int StatusPins[8] = {0, 0, 0, 15, 13, 12, 10, 11};
   static constexpr int ControlPins[4] = {1, 14, 16, 17};

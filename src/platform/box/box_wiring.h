@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/box/box_definition.h"
+#include "platform/box/box_lines.h"
 
 // Between the link and a box's real lines. The link writes and reads every
 // box in the classic box's register language: the byte it keeps for the data

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ports/lpt_backend.h"
+#include "platform/box/lpt_backend.h"
 
 // A parallel port by direct port I/O (ioperm(2)): x86 only, root only, and
 // refused by a kernel in lockdown. The program keeps its own port numbers

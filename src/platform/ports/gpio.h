@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/box/box_definition.h"
-#include "platform/ports/lpt_backend.h"
+#include "platform/box/lpt_backend.h"
 
 // A box on GPIO lines through the Linux GPIO character device, v2 interface
 // (/dev/gpiochipN, linux/gpio.h).

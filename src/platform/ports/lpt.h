@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/box/box_bits.h"
-#include "platform/ports/lpt_backend.h"
+#include "platform/box/lpt_backend.h"
 
 // What is attached to LPT1 and LPT2: the records shared by the port router
 // (ports.cc) and the code that attaches backends (lpt_attach.cc).

@@ -1,14 +1,14 @@
 #include <cstdlib>
 
 #include "platform/box/box_power.h"
+#include "platform/box/wired_backend.h"
 #include "platform/ports/direct_io.h"
 #include "platform/ports/gpio.h"
 #include "platform/ports/lpt.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ppdev.h"
-#include "platform/ports/sim_backend.h"
 #include "platform/ports/trace.h"
-#include "platform/ports/wired_backend.h"
+#include "platform/simulated/sim_backend.h"
 
 namespace {
 
@@ -18,21 +18,6 @@ std::string lpt_name(int index) { return "LPT" + std::to_string(index + 1); }
 // simulated box that nobody named (the full-screen program's fallback).
 std::string Choices[2];
 bool SimulatedByDefault[2];
-
-class NoneBackend : public LptBackend {
- public:
-  explicit NoneBackend(std::string why) : why_(std::move(why)) {}
-  std::string notice() const override { return why_.empty() ? "nothing attached" : why_; }
-  void write_data(std::uint8_t, std::uint64_t) override {}
-  // An unconnected port floats high.
-  std::uint8_t read_status(std::uint64_t) override { return 0xFF; }
-  bool in_use() const override { return false; }
-  bool nothing_attached() const override { return why_.empty(); }
-  bool emergency_write(std::uint8_t) noexcept override { return false; }
-
- private:
-  std::string why_;
-};
 
 // io or io:BASE; the program's own port numbers stay 0x378 and 0x278.
 std::unique_ptr<LptBackend> direct_io_named(int index, const std::string& choice) {
@@ -44,10 +29,6 @@ std::unique_ptr<LptBackend> direct_io_named(int index, const std::string& choice
 }
 
 }  // namespace
-
-std::unique_ptr<LptBackend> lpt_none_backend(const std::string& why) {
-  return std::make_unique<NoneBackend>(why);
-}
 
 LptPort::LptPort() : backend(lpt_none_backend()) { live = backend.get(); }
 

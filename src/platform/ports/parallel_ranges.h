@@ -18,12 +18,6 @@ struct IoportsEntry {
 };
 std::vector<IoportsEntry> parallel_read_ioports(const std::string& root);
 
-// The base address registers that hold a multi-I/O card's parallel ports, as
-// the kernel's parport_serial driver takes them (BAR numbers 0-5); empty for
-// a card it does not know.
-std::vector<int> parallel_bars_of_card(unsigned vendor, unsigned device, unsigned subvendor,
-                                       unsigned subdevice);
-
 // Why io:base must not be driven: what owns the range ("03f8-03ff is
 // serial"), or that nothing the system lists is there; empty when a parallel
 // port is there. Also empty when /proc/ioports shows no addresses (a user who

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/ports/parallel_ranges.h"
+#include "platform/ports/parallel_cards.h"
 
 namespace fs = std::filesystem;
 

@@ -34,7 +34,7 @@ struct IoRange {
 };
 
 // A PCI parallel card (class 0x0701), or a multi-I/O card that the kernel's
-// parport_serial driver knows (parallel_ranges.h), whatever its class.
+// parport_serial driver knows (parallel_cards.h), whatever its class.
 struct PciParallelCard {
   std::string address;         // 0000:05:00.0
   std::string vendor, device;  // 1c00, 3050

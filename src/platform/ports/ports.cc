@@ -4,11 +4,11 @@
 
 #include "platform/box/box_bits.h"
 #include "platform/box/box_power.h"
-#include "platform/ports/clock.h"
 #include "platform/ports/lpt.h"
 #include "platform/ports/port_observer.h"
-#include "platform/ports/timer.h"
 #include "platform/ports/trace.h"
+#include "platform/timing/clock.h"
+#include "platform/timing/timer.h"
 
 LptPort LptPorts[2];
 

@@ -1,14 +1,15 @@
 #include "platform/ports/ports_test_hooks.h"
 
-#include "platform/ports/clock_state.h"
 #include "platform/ports/direct_io.h"
 #include "platform/ports/gpio.h"
 #include "platform/ports/lpt.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ppdev.h"
-#include "platform/ports/sim_backend.h"
-#include "platform/ports/timer_state.h"
 #include "platform/ports/trace.h"
+#include "platform/simulated/sim_backend.h"
+#include "platform/timing/clock.h"
+#include "platform/timing/clock_state.h"
+#include "platform/timing/timer_state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ports/lpt_backend.h"
+#include "platform/box/lpt_backend.h"
 #include "platform/ports/port_observer.h"
 
 class SimBox;

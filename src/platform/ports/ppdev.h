@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ports/lpt_backend.h"
+#include "platform/box/lpt_backend.h"
 
 // A parallel port through the Linux ppdev driver (/dev/parportN).
 //

@@ -4,7 +4,7 @@
 
 #include "platform/box/box_bits.h"
 #include "platform/ports/lpt.h"
-#include "platform/ports/sim_backend.h"
+#include "platform/simulated/sim_backend.h"
 #include "sim/box.h"
 #include "sim/chip.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/box/box_power.h"
-#include "platform/ports/clock.h"
+#include "platform/timing/clock.h"
 
 namespace {
 

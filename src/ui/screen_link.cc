@@ -1,0 +1,5 @@
+#include "ui/screen_link.h"
+
+#include "model/device_image.h"
+
+LinkSettings screen_link() { return {LptBase, ScreenSlowdown, nullptr}; }

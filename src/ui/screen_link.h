@@ -1,0 +1,5 @@
+#pragma once
+#include "programmer/link.h"
+
+// The screen's link: LptBase, at ScreenSlowdown.
+LinkSettings screen_link();
