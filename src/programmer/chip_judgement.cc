@@ -13,6 +13,11 @@ void judge(ChipJudgement* j, ChipLocation::Kind kind, int index, std::uint16_t c
   if (chip == image) return;
   if (burnable(image, chip)) {
     ++j->to_add;
+    switch (kind) {
+      case ChipLocation::Kind::Word: ++j->words_to_add; break;
+      case ChipLocation::Kind::UserId: ++j->ids_to_add; break;
+      case ChipLocation::Kind::Config: j->config_to_add = true; break;
+    }
     return;
   }
   j->impossible.push_back({kind, index, chip, image});
@@ -55,7 +60,10 @@ ChipJudgement judge_chip(const ChipContents& chip, const ImageView& image,
   judge(&j, ChipLocation::Kind::Config, 0, chip.config & ConfigBits, image.config & ConfigBits);
   // The image's calibration word goes only into an erased cell: one more
   // location to burn.
-  if (j.calibration == ErasedWord && image.words[n - 1] != ErasedWord) ++j.to_add;
+  if (j.calibration == ErasedWord && image.words[n - 1] != ErasedWord) {
+    ++j.to_add;
+    ++j.words_to_add;
+  }
   return j;
 }
 

@@ -52,6 +52,11 @@ struct ChipJudgement {
   // them when it reads erased and the image has one), and those that can't.
   // A chip that is not blank with none of either already holds the image.
   int to_add = 0;
+  // The same by kind: program words (the calibration word among them), user
+  // IDs, and whether the configuration word is one.
+  int words_to_add = 0;
+  int ids_to_add = 0;
+  bool config_to_add = false;
   std::vector<ChipLocation> impossible;
 };
 

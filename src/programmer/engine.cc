@@ -9,6 +9,9 @@ namespace {
 
 ImageView view_of(const DeviceJob& job) { return {job.words, *job.config, job.user_code}; }
 
+// The five bits of the configuration word.
+constexpr std::uint16_t ConfigBits = 0x1F;
+
 // Collects what a front end is told and the engine also needs: the
 // locations that did not program, the differences of Verify, the pulses.
 class Recorder : public DeviceProgress {
@@ -214,9 +217,26 @@ DeviceOutcome check_before_protecting(const DeviceJob& job, DeviceProgress& prog
     if ((chip.ids[k] & 0xF) != job.user_code[k])
       result->locations.push_back({ChipLocation::Kind::UserId, k, chip.ids[k], job.user_code[k]});
   if (!result->locations.empty()) return DeviceOutcome::Mismatch;
-  if (!progress.ask(DeviceQuestion::BurnProtection, result->judgement))
-    return refuse(DeviceRefusal::NotWanted, result->judgement, progress);
+  if (!progress.ask(DeviceQuestion::BurnProtection, result->judgement)) {
+    result->config_not_burned = true;
+    result->config_left = chip.config;
+    return DeviceOutcome::Declined;
+  }
   return DeviceOutcome::Ok;
+}
+
+// Code protection was declined after the words and user IDs were burned:
+// what was programmed is verified, against the configuration word the chip
+// still holds. The run ends Declined unless a location differs.
+DeviceOutcome verify_without_config(const DeviceJob& job, DeviceProgress& progress,
+                                    DeviceResult* result) {
+  DeviceJob programmed = job;
+  std::uint16_t left = static_cast<std::uint16_t>(result->config_left & ConfigBits);
+  programmed.config = &left;
+  DeviceOutcome outcome = verify(programmed, progress);
+  if (outcome != DeviceOutcome::Ok) return outcome;
+  if (!result->unprogrammed.empty() || !result->locations.empty()) return DeviceOutcome::Mismatch;
+  return DeviceOutcome::Declined;
 }
 
 DeviceOutcome run_program(const DeviceJob& job, DeviceProgress& progress, DeviceResult* result) {
@@ -236,6 +256,7 @@ DeviceOutcome run_program(const DeviceJob& job, DeviceProgress& progress, Device
 
   if ((*job.config & ConfigCpOff) == 0) {
     outcome = check_before_protecting(job, progress, result);
+    if (outcome == DeviceOutcome::Declined) return verify_without_config(job, progress, result);
     if (outcome != DeviceOutcome::Ok) return outcome;
   }
   progress.phase(DevicePhase::Config, 1);

@@ -38,7 +38,9 @@ struct DeviceJob {
 
 enum class DeviceOutcome {
   Ok,          // blank; read; programmed and verified; verified
-  Declined,    // the front end said no before anything was done
+  Declined,    // the front end said no: before anything was done, or (Program) to code
+               // protection, the words and user IDs burned and verified, the
+               // configuration word not burned
   Stopped,     // the user stopped programming
   NoBox,       // no box answers on the port: nothing was done
   SupplyLost,  // the box lost its supply: the operation ended, the box is off
@@ -60,6 +62,11 @@ struct DeviceResult {
   // Program found the chip holding the image already: it was verified and
   // nothing was burned.
   bool unchanged = false;
+  // Program: code protection was declined, so the configuration word was not
+  // burned and reads as before (config_left, 12 bits as read); the rest was
+  // verified.
+  bool config_not_burned = false;
+  std::uint16_t config_left = 0;
   bool protected_chip = false;    // Verify saw code protection: from 0x040 not compared
   int compared_words = 0;         // Verify: program words compared
   int largest_pulses = 0;         // Program: the most pulses a location took

@@ -10,6 +10,7 @@
 #include "model/device_image.h"
 #include "platform/ascii.h"
 #include "platform/dos/dos.h"
+#include "platform/window/cell_text.h"
 #include "platform/window/window.h"
 #include "ui/attributes.h"
 #include "ui/message_box.h"
@@ -118,7 +119,7 @@ static int unreadable_directory(const std::string& directory, int mode,
   return 0;
 }
 
-int browse_directory(const char* pattern, std::string* name, int mode) {
+int browse_directory(const char* pattern, std::string* name, int mode, std::string* shown_name) {
   WindowHandle wait = wn_make(WindowFramed, 9, 10, 12, 1, DialogAttr, DialogBorderAttr);
   wn_puts(wait, 0, 0, "Reading disk");
   // The medium may be slow: the window is seen while the directory is read.
@@ -132,7 +133,13 @@ int browse_directory(const char* pattern, std::string* name, int mode) {
   try {
     read = dos_get_dir(&directory) == 0 ? read_names(pattern, mode, &names)
                                         : unreadable_directory(directory, mode, &names);
-    if (read == 0) shown = listed_names(names);
+    // The rows show each name in the screen's characters, counted as they
+    // are shown.
+    if (read == 0) {
+      shown.reserve(names.size());
+      for (const auto& n : names) shown.push_back(wn_cell_text(n));
+      shown = listed_names(shown);
+    }
   } catch (const std::bad_alloc&) {
     bool first = names.empty();
     names = std::vector<std::string>{};
@@ -143,7 +150,7 @@ int browse_directory(const char* pattern, std::string* name, int mode) {
   wn_close(wait);
   if (read != 0) return -1;
 
-  std::string title = short_path(directory, TitleWidth);
+  std::string title = short_path(wn_cell_text(directory), TitleWidth);
   int width = std::max<int>(static_cast<int>(title.size()), 14);
   std::size_t count = names.size();
   std::size_t top = 0;
@@ -178,6 +185,7 @@ int browse_directory(const char* pattern, std::string* name, int mode) {
     } else {
       wn_close(menu.window);
       *name = names[top + static_cast<std::size_t>(value)];
+      if (shown_name) *shown_name = shown[top + static_cast<std::size_t>(value)];
       return 0;
     }
     wn_close(menu.window);

@@ -9,16 +9,19 @@
 constexpr int BrowseFiles = 0;           // regular files only
 constexpr int BrowseSubdirectories = 1;  // directories, and files matching the pattern
 
-// 0 with *name set to the chosen entry's real name (whatever its length), or
-// -1 for nothing: Esc, no match, or a failure the browser has already shown.
-// A current directory that cannot be listed is said; a list of
-// subdirectories then still offers "..".
-int browse_directory(const char* pattern, std::string* name, int mode);
+// 0 with *name set to the chosen entry's real name (whatever its length), and
+// *shown_name, when given, to its row as the list showed it (in the screen's
+// characters, a long name as its 8.3 form); or -1 for nothing: Esc, no match,
+// or a failure the browser has already shown. A current directory that
+// cannot be listed is said; a list of subdirectories then still offers "..".
+int browse_directory(const char* pattern, std::string* name, int mode,
+                     std::string* shown_name = nullptr);
 
 // The message for a directory that cannot be listed, at (10, 10).
 extern const char* const UnreadableDirectoryText;
 
-// The rows a list shows for names in list order: a name of up to 12
+// The rows a list shows for names in list order (names in the screen's
+// characters, one byte each): a name of up to 12
 // characters as it is, a longer one as a DOS 8.3 name numbered among those
 // that shorten alike (firmwa~1.hex, firmwa~2.hex).
 std::vector<std::string> listed_names(const std::vector<std::string>& names);

@@ -1,6 +1,7 @@
 #include "ui/device_screen.h"
 
 #include <cstdio>
+#include <string>
 
 #include "model/device_image.h"
 #include "model/devices.h"
@@ -48,11 +49,35 @@ std::string first_at(const ChipLocation& where) {
   return text;
 }
 
+// What Program would add, by kind: "1 word", "511 words, 4 user IDs and
+// config word".
+std::string locations_to_add(const ChipJudgement& j) {
+  std::string parts[3];
+  int n = 0;
+  char text[24];
+  if (j.words_to_add > 0) {
+    std::snprintf(text, sizeof text, "%d word%s", j.words_to_add, j.words_to_add == 1 ? "" : "s");
+    parts[n++] = text;
+  }
+  if (j.ids_to_add > 0) {
+    std::snprintf(text, sizeof text, "%d user ID%s", j.ids_to_add, j.ids_to_add == 1 ? "" : "s");
+    parts[n++] = text;
+  }
+  if (j.config_to_add) parts[n++] = "config word";
+  std::string all;
+  for (int k = 0; k < n; ++k) {
+    if (k > 0) all += k == n - 1 ? " and " : ", ";
+    all += parts[k];
+  }
+  return all;
+}
+
 // One run of the Program pull-down: the PROGRAMMING window (Program), the
 // VERIFYING window (Program and Verify) and every box of the run.
 class ScreenRun : public DeviceProgress {
  public:
   bool begin(DeviceOp op) override {
+    op_ = op;
     if (op == DeviceOp::Program || op == DeviceOp::Verify) {
       if (!buffer_in_use()) return false;
     }
@@ -69,10 +94,17 @@ class ScreenRun : public DeviceProgress {
   }
 
   void warn(DeviceWarning w, const ChipJudgement& j) override {
-    char text[80];
+    char text[80] = "";
     switch (w) {
       case DeviceWarning::EmptySocket: return;  // asked about, or said by Blank check
-      case DeviceWarning::Looks12C508: return;  // the refusal says it
+      case DeviceWarning::Looks12C508:
+        if (op_ == DeviceOp::Program) return;  // the refusal says it
+        std::snprintf(text, sizeof text,
+                      "Chip looks like a %s (a calibration MOVLW at %03X, none at %03X)",
+                      j.looks_like ? j.looks_like->name : "smaller part",
+                      j.looks_like ? static_cast<unsigned>(j.looks_like->calibration_address) : 0u,
+                      static_cast<unsigned>(j.calibration_address));
+        break;
       case DeviceWarning::Looks12C509OrEmpty:
         std::snprintf(text, sizeof text, "%03X reads erased: a %s, or an empty socket?",
                       static_cast<unsigned>(j.calibration_address),
@@ -87,30 +119,32 @@ class ScreenRun : public DeviceProgress {
         std::snprintf(text, sizeof text, "Chip is code protected: from 040 on it reads 000");
         break;
     }
-    notice_box(JudgeRow, JudgeCol, text);
+    warning_box(JudgeRow, JudgeCol, text);
   }
 
   bool ask(DeviceQuestion q, const ChipJudgement& j) override {
-    char text[80];
+    char text[80] = "";
     switch (q) {
       case DeviceQuestion::EmptySocket:
         std::snprintf(text, sizeof text, "Nothing reads, not even %03X's calibration: Program?",
                       static_cast<unsigned>(j.calibration_address));
         break;
       case DeviceQuestion::NotBlank:
-        std::snprintf(text, sizeof text, "Chip not blank: %d words to add. Program?", j.to_add);
+        std::snprintf(text, sizeof text, "Chip not blank: %s to add. Program?",
+                      locations_to_add(j).c_str());
         break;
       case DeviceQuestion::BurnProtection:
         std::snprintf(text, sizeof text, "Code protection can't be undone. Burn it? (Y/N)");
         break;
     }
     bool yes = is_yes(error_box(JudgeRow, JudgeCol, text));
+    if (q == DeviceQuestion::BurnProtection && !yes) config_left_ = true;
     wn_refresh();
     return yes;
   }
 
   void refused(DeviceRefusal why, const ChipJudgement& j) override {
-    char text[80];
+    char text[80] = "";
     switch (why) {
       case DeviceRefusal::NotWanted: return;
       case DeviceRefusal::CodeProtected:
@@ -163,8 +197,14 @@ class ScreenRun : public DeviceProgress {
   bool stop_now() override { return wn_keyready() && wn_key() == KeyEsc; }
 
   // A bad configuration word is shown but neither counted nor waited on.
+  // With code protection declined the configuration word was not burned,
+  // and the line says so instead of comparing it.
   void config_compared(std::uint16_t chip, std::uint16_t image) override {
     wn_locate(verifying_, 0, 0);
+    if (config_left_) {
+      wn_printf(verifying_, "Config word   NOT SET");
+      return;
+    }
     wn_printf(verifying_, "Config word      ");
     wn_printf(verifying_, "%s", chip == image ? " OK" : "BAD");
   }
@@ -226,6 +266,8 @@ class ScreenRun : public DeviceProgress {
   WindowHandle programming_ = NoWindow;
   WindowHandle verifying_ = NoWindow;
   int bad_ = 0;
+  bool config_left_ = false;  // code protection was declined
+  DeviceOp op_ = DeviceOp::Blank;
 };
 
 DeviceJob screen_job(DeviceOp op) {
@@ -276,7 +318,7 @@ static void warn_simulated_read() {
   static bool warned = false;
   if (warned || !ports_lpt_simulated_by_default(LptBase == Lpt2Base ? 2 : 1)) return;
   warned = true;
-  notice_box(JudgeRow, JudgeCol, "Simulated box: this image came from no chip");
+  warning_box(JudgeRow, JudgeCol, "Simulated box: this image came from no chip");
 }
 
 void run_program_item(int item) {
@@ -296,7 +338,7 @@ void run_program_item(int item) {
         std::snprintf(text, sizeof text,
                       "Not even %03X's calibration reads: is a chip in the socket?",
                       static_cast<unsigned>(job.device->calibration_address));
-        notice_box(JudgeRow, JudgeCol, text);
+        warning_box(JudgeRow, JudgeCol, text);
       }
       break;
     case DeviceOp::Read:
@@ -308,6 +350,13 @@ void run_program_item(int item) {
     case DeviceOp::Program:
       if (result.outcome == DeviceOutcome::Ok && result.unchanged)
         notice_box(JudgeRow, JudgeCol, "Chip already holds this image: verified, nothing burned");
+      if (result.config_not_burned) {
+        char text[80];
+        std::snprintf(text, sizeof text,
+                      "Configuration word not burned (reads %03X): the chip is not protected",
+                      result.config_left);
+        warning_box(JudgeRow, JudgeCol, text);
+      }
       break;
     case DeviceOp::Verify: break;
   }

@@ -9,6 +9,7 @@
 #include "model/devices.h"
 #include "platform/ascii.h"
 #include "platform/dos/dos.h"
+#include "platform/window/cell_text.h"
 #include "ui/attributes.h"
 #include "ui/browser.h"
 #include "ui/file_problems.h"
@@ -60,7 +61,7 @@ const char* choose_file_type() {
   return FilePatterns[value];
 }
 
-int load_image(std::string* name) {
+int load_image(std::string* name, std::string* shown_name) {
   const char* pattern = choose_file_type();
   if (pattern == nullptr) return -1;
   std::string directory;
@@ -69,7 +70,8 @@ int load_image(std::string* name) {
     return -1;
   }
   std::string chosen;
-  if (browse_directory(pattern, &chosen, BrowseFiles) != 0) return -1;
+  std::string listed;
+  if (browse_directory(pattern, &chosen, BrowseFiles, &listed) != 0) return -1;
   // The file is read into an image of its own: a refused file leaves the
   // image, the view, the status line and CurrentFile as they were.
   FileImage image;
@@ -86,12 +88,20 @@ int load_image(std::string* name) {
   use_file_image(image);
   if (image.has_config) show_status();
   *name = chosen;
+  if (shown_name) *shown_name = listed;
   return 0;
+}
+
+// The memory view's title for a file: its bare name in the screen's
+// characters, cut to what the title holds.
+static std::string view_title(const std::string& path) {
+  return short_name(wn_cell_text(path.substr(last_component(path))), ViewTitleWidth);
 }
 
 void load_command() {
   std::string name;
-  if (load_image(&name) != 0) return;
+  std::string listed;
+  if (load_image(&name, &listed) != 0) return;
   std::string directory;
   if (dos_get_dir(&directory) == 0) {
     CurrentFile = join_path(directory, name);
@@ -99,7 +109,8 @@ void load_command() {
     discard_critical_error();
     CurrentFile = name;  // still names the file in the current directory
   }
-  MemoryView = show_memory_view(short_name(name, ViewTitleWidth).c_str(), 0);
+  // The title is the name as the list showed it.
+  MemoryView = show_memory_view(short_name(listed, ViewTitleWidth).c_str(), 0);
   // A file for the larger chip loaded with the smaller selected: the image
   // keeps every word, and the user is told before Program would cut it.
   int highest = last_used_word(CodeBufferSize);
@@ -112,14 +123,14 @@ void load_command() {
     else
       std::snprintf(text, sizeof text, "File holds words up to %03X, past the chip",
                     static_cast<unsigned>(highest));
-    notice_box(12, 12, text);
+    warning_box(12, 12, text);
   }
 }
 
 // The question before a save writes over an existing file. The screen shows
 // no closed question while the disk works.
 static bool may_write_over(const std::string& name) {
-  std::string question = "Write over " + short_path(name, QuestionNameWidth) + "?";
+  std::string question = "Write over " + short_path(wn_cell_text(name), QuestionNameWidth) + "?";
   if (!is_yes(error_box(10, 10, question.c_str()))) return false;
   wn_refresh();
   return true;
@@ -210,6 +221,9 @@ void chdrive_command() {
 
 void save_command() { save_image(CurrentFile); }
 
+// A saved image now belongs to the new name, and the view's title says so.
 void save_as_command() {
-  if (enter_file_name() == 0) save_image(CurrentFile);
+  if (enter_file_name() != 0) return;
+  if (save_image(CurrentFile) == 0 && MemoryView != NoWindow)
+    show_memory_view(view_title(CurrentFile).c_str(), 0);
 }

@@ -22,9 +22,10 @@ extern const char* const FilePatterns[2];
 // Built by choose_drive, one row per existing drive.
 extern PopupMenu DrivePopup;
 
-// Load: 0 with *name set to the loaded file's bare name, or -1 (abandoned, or
-// failed after its message).
-int load_image(std::string* name);
+// Load: 0 with *name set to the loaded file's bare name (and *shown_name,
+// when given, to its row as the list showed it), or -1 (abandoned, or failed
+// after its message).
+int load_image(std::string* name, std::string* shown_name = nullptr);
 // 0 when the file was written, -1 otherwise (after its message, if any).
 int save_image(const std::string& name);
 // Save As's name window: 0 after replacing CurrentFile, -1 when the name was

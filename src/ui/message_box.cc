@@ -37,6 +37,10 @@ KeyCode notice_box(int row, int col, const char* text) {
   return show_box(row, col, text, NoticeAttr);
 }
 
+KeyCode warning_box(int row, int col, const char* text) {
+  return show_box(row, col, text, WarningAttr);
+}
+
 KeyCode disk_error_box(int row, int col) {
   if (CriticalErrorPending == 0) return 0;
   KeyCode key =

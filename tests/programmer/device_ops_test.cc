@@ -17,6 +17,7 @@
 #include "support/screen_support.h"
 #include "ui/device_screen.h"
 #include "ui/memory_view.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -238,6 +239,69 @@ TEST_F(DeviceOpsTest, AProtectedChipShowsProtFrom0x040) {
   expect_clean_log();
 }
 
+// No to "Burn it?": what was burned is verified, the configuration word
+// line says it was left erased, and a box says what was not done.
+// The question before adding to a chip that is not blank counts program
+// words, user IDs and the configuration word each as what they are.
+TEST_F(DeviceOpsTest, NotBlankCountsTheLocationsToAddByKind) {
+  const struct {
+    int words;  // program words to add after word 0
+    int ids;    // user IDs to add
+    bool config;
+    const char* text;
+  } cases[] = {
+      {1, 0, false, "Chip not blank: 1 word to add. Program?"},
+      {2, 1, true, "Chip not blank: 2 words, 1 user ID and config word to add. Program?"},
+      {0, 4, false, "Chip not blank: 4 user IDs to add. Program?"},
+      {510, 4, true, "Chip not blank: 510 words, 4 user IDs and config word to add. Program?"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    start();
+    chip("");
+    SimChip& sim = device_chip();
+    sim.program[0] = 0x000;  // the chip is not blank
+    CodeBuffer[0] = 0x000;
+    for (int a = 1; a <= c.words; ++a) CodeBuffer[a] = 0x025;
+    for (int k = 0; k < 4; ++k) {
+      UserCode[k] = static_cast<std::uint16_t>(k);
+      sim.ids[k] = k < c.ids ? 0xFFF : static_cast<std::uint16_t>(k);
+    }
+    ConfigWord = c.config ? 0x01D : 0x01F;
+    show_memory_view("test", 0);
+    run_until_key(3);
+    EXPECT_EQ(screen_text(13, 6, static_cast<int>(std::strlen(c.text))), c.text)
+        << screen_dump(10, 6);
+    device_teardown();
+  }
+}
+
+TEST_F(DeviceOpsTest, NoToProtectionVerifiesTheWordsAndSaysTheConfigurationWordWasLeft) {
+  chip("");
+  fill_image(512);
+  ConfigWord = 0x002;
+  show_memory_view("test", 0);
+  term_push_keys(keys("n"));
+  run_until_key(3);  // waits at "Done, Hit any key"
+  EXPECT_EQ(verifying_row(0), "Config word   NOT SET ") << screen_dump(10, 10);
+  EXPECT_EQ(verifying_row(1), "Address      1fe  OK  ");
+  EXPECT_EQ(verifying_row(2), "User Code      3  OK  ");
+  EXPECT_EQ(device_chip().program[0x40], CodeBuffer[0x40]);
+  EXPECT_EQ(device_chip().config, 0xFFF);
+  expect_clean_log();
+
+  device_teardown();
+  start();
+  chip("");
+  fill_image(512);
+  ConfigWord = 0x002;
+  show_memory_view("test", 0);
+  term_push_keys(keys("n\r"));
+  run_until_key(3);  // waits at the box after the VERIFYING window
+  const std::string text = "Configuration word not burned (reads FFF): the chip is not protected";
+  EXPECT_EQ(screen_text(13, 6, static_cast<int>(text.size())), text) << screen_dump(10, 6);
+  EXPECT_EQ(attr_at(13, 6), WarningAttr);
+}
+
 TEST_F(DeviceOpsTest, ABadConfigurationWordIsShownButNotCounted) {
   chip("");
   ConfigWord = 0x01F;  // the blank chip holds 0xFFF: low five bits 0x1F
@@ -289,6 +353,24 @@ TEST_F(DeviceOpsTest, BlankCheck) {
     if (mistuned) term_push_keys({KeyEnter});
     run_until_key(1);
     EXPECT_EQ(screen_text(6, 36, static_cast<int>(std::strlen(c.text))), c.text);
+    // Good news in green, a chip in use in red.
+    EXPECT_EQ(attr_at(6, 36), c.text[7] == 'i' ? NoticeAttr : ErrorAttr);
+    device_teardown();
+  }
+}
+
+// A PIC12C508 in the socket with the 12C509 selected: Blank check and Read
+// say so before their own result, as Program's refusal does.
+TEST_F(DeviceOpsTest, BlankCheckAndReadNameAWrongDevice) {
+  for (int item : {1, 2}) {
+    SCOPED_TRACE(item);
+    start();
+    chip("chip=12c508", Pic12C509);
+    run_until_key(item);
+    const std::string text =
+        "Chip looks like a PIC12C508 (a calibration MOVLW at 1FF, none at 3FF)";
+    EXPECT_EQ(screen_text(13, 6, static_cast<int>(text.size())), text) << screen_dump(10, 6);
+    EXPECT_EQ(attr_at(13, 6), WarningAttr);
     device_teardown();
   }
 }

@@ -23,6 +23,7 @@ namespace {
 class TestFace : public DeviceProgress {
  public:
   bool yes = true;
+  bool protect = true;  // the answer to code protection
   std::vector<std::string> heard;
   // Called once the box answered: a test can pull the supply from there.
   void (*on_begin)() = nullptr;
@@ -41,7 +42,7 @@ class TestFace : public DeviceProgress {
   bool ask(DeviceQuestion q, const ChipJudgement&) override {
     static const char* const Names[] = {"ask empty", "ask not blank", "ask protect"};
     heard.push_back(Names[static_cast<int>(q)]);
-    return yes;
+    return q == DeviceQuestion::BurnProtection ? protect : yes;
   }
   void refused(DeviceRefusal r, const ChipJudgement&) override {
     static const char* const Names[] = {"refused protected", "refused device", "refused impossible",
@@ -338,6 +339,44 @@ TEST_F(EngineTest, ProtectionIsBurnedOnlyAfterEveryWordChecked) {
   EXPECT_EQ(r.outcome, DeviceOutcome::Ok);
   EXPECT_EQ(asked.heard, Heard{"ask protect"});
   EXPECT_EQ(device_chip().config & 0x1F, 0x002);
+}
+
+// No to code protection: the words and user IDs stay burned and are
+// verified, the configuration word is left erased, and the run does not end
+// as a success.
+TEST_F(EngineTest, DecliningProtectionVerifiesWhatWasBurnedAndLeavesTheConfigurationWord) {
+  device_setup("");
+  Image image;
+  image.words[5] = 0x123;
+  image.config = 0x002;
+  TestFace face;
+  face.protect = false;
+  DeviceResult r = run(DeviceOp::Program, image, face);
+  EXPECT_EQ(r.outcome, DeviceOutcome::Declined);
+  EXPECT_TRUE(r.config_not_burned);
+  EXPECT_EQ(r.config_left, SimErased);
+  EXPECT_EQ(face.heard, Heard{"ask protect"});
+  EXPECT_EQ(r.compared_words, 511);  // Verify ran over every word
+  EXPECT_TRUE(r.locations.empty());
+  EXPECT_EQ(device_chip().program[5], 0x123);
+  EXPECT_EQ(device_chip().ids[3], 4);
+  EXPECT_EQ(device_chip().config, SimErased);
+
+  // A chip whose configuration word was burned before keeps it, and Verify
+  // compares with what it keeps.
+  device_teardown();
+  device_setup("");
+  device_chip().program[5] = 0x123;
+  device_chip().config = 0x01D;
+  image.config = 0x015;
+  TestFace again;
+  again.protect = false;
+  r = run(DeviceOp::Program, image, again);
+  EXPECT_EQ(r.outcome, DeviceOutcome::Declined);
+  EXPECT_EQ(r.config_left, 0x01D);
+  EXPECT_TRUE(r.locations.empty());
+  EXPECT_EQ(again.heard, (Heard{"ask not blank", "ask protect"}));
+  EXPECT_EQ(device_chip().config, 0x01D);
 }
 
 TEST_F(EngineTest, AWordThatDidNotProgramFailsEvenWhenVerifyCannotSeeIt) {

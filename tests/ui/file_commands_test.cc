@@ -13,6 +13,7 @@
 #include "model/model_test_hooks.h"
 #include "platform/window/window_test_hooks.h"
 #include "support/disk_fixture.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -434,8 +435,61 @@ TEST_F(FileCommandsTest, LoadOfALongNameOpensTheRealFile) {
   file_command(1);
   EXPECT_EQ(CurrentFile, c("firmware_release_candidate.hex"));
   EXPECT_EQ(CodeBuffer[0], 0x123);
-  EXPECT_NE(screen_text(5, 3, 72).find("firmware_relea~.hex"), std::string::npos)
-      << screen_dump(5, 1);
+  // The title is the name the list showed.
+  EXPECT_NE(screen_text(5, 3, 72).find("firmwa~1.hex"), std::string::npos) << screen_dump(5, 1);
+}
+
+// A UTF-8 name shows in the screen's own characters: é is one cell of code
+// page 437, in the list and in the view's title, and the file opened is the
+// real one.
+TEST_F(FileCommandsTest, LoadShowsAUtf8NameInTheScreensCharacters) {
+  const std::string name = "caf\xC3\xA9.hex";
+  write_file(c(name), sample_hex());
+  start({KeyDown, KeyEnter});  // *.HEX, then the list waits
+  run_until_waiting([] { file_command(1); });
+  // The list's first row, at (13, 11).
+  EXPECT_EQ(screen_text(13, 11, 9), "caf\xC3\xA9.hex ") << screen_dump(10, 6);
+  EXPECT_EQ(char_at(13, 14), 0x82);
+
+  start(load_hex_keys());
+  file_command(1);
+  EXPECT_EQ(CurrentFile, c(name));
+  EXPECT_EQ(CodeBuffer[0], 0x123);
+  std::string title = screen_text(5, 3, 72);
+  EXPECT_NE(title.find("caf\xC3\xA9.hex"), std::string::npos) << screen_dump(5, 1);
+}
+
+// After Save As the view's title names the file the image now belongs to.
+TEST_F(FileCommandsTest, SaveAsRetitlesTheView) {
+  const std::string hex = sample_hex();
+  write_file(c("TEST.HEX"), hex);
+  start(load_hex_keys());
+  file_command(1);
+  ASSERT_NE(screen_text(5, 3, 72).find("TEST.HEX"), std::string::npos) << screen_dump(5, 1);
+  term_push_keys(keys("copy.hex\r"));
+  file_command(3);
+  EXPECT_EQ(CurrentFile, "COPY.HEX");
+  EXPECT_EQ(read_file(c("COPY.HEX")), hex);
+  std::string title = screen_text(5, 3, 72);
+  EXPECT_NE(title.find("COPY.HEX"), std::string::npos) << screen_dump(5, 1);
+  EXPECT_EQ(title.find("TEST.HEX"), std::string::npos) << screen_dump(5, 1);
+}
+
+// A file for the larger chip with the smaller one selected: the words are
+// kept and the warning comes in a warning's colours.
+TEST_F(FileCommandsTest, LoadOfAFileForTheLargerChipWarns) {
+  DeviceType = Pic12C509;
+  CodeBuffer[0x2FF] = 0x123;
+  std::string text = saved_image(write_hex_image, 0x2FF);
+  reset_device_image();
+  DeviceType = Pic12C508;
+  write_file(c("BIG.HEX"), text);
+  start(load_hex_keys());
+  run_until_waiting([] { file_command(1); });
+  EXPECT_EQ(CodeBuffer[0x2FF], 0x123);
+  const std::string warning = "File holds words up to 2FF: choose PIC12C509";
+  EXPECT_EQ(box_text(12, 12, warning.size()), warning) << screen_dump(11, 4);
+  EXPECT_EQ(attr_at(13, 13), WarningAttr);
 }
 
 TEST_F(FileCommandsTest, LoadedNameWithMoreDotsSavesBackInItsFormat) {

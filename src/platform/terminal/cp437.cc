@@ -137,3 +137,45 @@ char cp437_acs_letter(std::uint8_t byte) {
                                      0, 'm', 'l', 't', 'q', 'v', 'w', 'n'};
   return AcsOfArms[cp437_line_arms(byte) & 15];
 }
+
+// The byte of the upper half that shows c, or '?'.
+static char cp437_byte(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<char>(c);
+  for (int b = 0x80; b <= 0xFF; ++b)
+    if (Cp437Unicode[b] == c) return static_cast<char>(b);
+  return '?';
+}
+
+std::string utf8_to_cp437(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80             ? 1
+                         : (lead & 0xE0) == 0xC0 ? 2
+                         : (lead & 0xF0) == 0xE0 ? 3
+                         : (lead & 0xF8) == 0xF0 ? 4
+                                                 : 0;
+    char32_t c = length == 1   ? lead
+                 : length == 2 ? lead & 0x1F
+                 : length == 3 ? lead & 0x0F
+                               : lead & 0x07;
+    bool whole = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) whole = false;
+      c = (c << 6) | (next & 0x3F);
+    }
+    // A byte that starts no whole character stands for itself alone.
+    if (!whole) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    // An overlong form is not that character.
+    static const char32_t Least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    out += c < Least[length] ? '?' : cp437_byte(c);
+    i += length;
+  }
+  return out;
+}

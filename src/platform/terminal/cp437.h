@@ -7,6 +7,11 @@
 char32_t cp437_unicode(std::uint8_t byte);
 // A run of code page 437 bytes as UTF-8.
 std::string cp437_to_utf8(std::string_view bytes);
+// A UTF-8 text (a file name from the Linux disk) in code page 437 bytes, one
+// byte a character: printable ASCII as it is, a character of the upper half
+// (é, Ä, ß, £...) as its byte there, and '?' for a control character, a
+// character the code page lacks or a byte that is not UTF-8.
+std::string utf8_to_cp437(std::string_view text);
 // Appends the UTF-8 bytes of a character of the Basic Multilingual Plane,
 // where every code page 437 character lies.
 void append_utf8(std::string& out, char32_t c);

@@ -25,6 +25,36 @@ TEST(Cp437, NearestAsciiKeepsTextReadable) {
   }
 }
 
+// A Linux file name in the screen's characters: one byte a character, the
+// code page's own where it has one, '?' where it has none or the bytes are
+// not UTF-8.
+TEST(Cp437, Utf8NamesBecomeOneByteACharacter) {
+  struct Case {
+    const char* utf8;
+    std::string cp437;
+  } cases[] = {
+      {"prog.hex", "prog.hex"},
+      {"caf\xC3\xA9.hex", "caf\x82.hex"},                                    // é
+      {"\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F\xC2\xA3", "\x8E\x99\x9A\xE1\x9C"},  // ÄÖÜß£
+      {"\xE2\x82\xA7 \xCE\xB1", "\x9E \xE0"},  // ₧ α, three and two bytes
+      {"\xE6\x97\xA5.hex", "?.hex"},           // a character it lacks
+      {"\xF0\x9F\x98\x80x", "?x"},             // four bytes
+      {"caf\xE9.hex", "caf?.hex"},             // Latin-1, not UTF-8
+      {"ab\xC3", "ab?"},                       // cut short
+      {"\xC1\xA9", "?"},                       // overlong
+      {"a\x01"
+       "b\x7F",
+       "a?b?"},  // control characters
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_to_cp437(c.utf8), c.cp437) << c.utf8;
+  // Every character of the upper half comes back as its own byte.
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    std::string utf8;
+    append_utf8(utf8, cp437_unicode(static_cast<std::uint8_t>(b)));
+    EXPECT_EQ(utf8_to_cp437(utf8), std::string(1, static_cast<char>(b))) << b;
+  }
+}
+
 TEST(Cp437, BoxLinesMapToTheAlternateCharacterSet) {
   struct Case {
     std::uint8_t byte;
