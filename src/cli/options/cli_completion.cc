@@ -26,8 +26,8 @@ std::string short_help(const char* help) {
   return text;
 }
 
-// The whole help for zsh's brackets, in the single quotes of its
-// _arguments specs: an apostrophe closes and reopens them, brackets are
+// The whole help for zsh's brackets, in the single quotes of an
+// _arguments entry: an apostrophe closes and reopens them, brackets are
 // escaped; only the columns of --osc and the rest end it.
 std::string zsh_help(const char* help) {
   std::string text;
@@ -45,7 +45,7 @@ std::string zsh_help(const char* help) {
 }
 
 // The whole help for a double-quoted description inside a single-quoted
-// zsh spec.
+// zsh _arguments entry.
 std::string zsh_quoted_help(const char* help) {
   std::string text;
   for (const char* p = help; *p != '\0'; ++p) {

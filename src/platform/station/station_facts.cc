@@ -98,6 +98,16 @@ bool station_process_alive(int pid, const std::string& started) {
   return started.empty() || station_process_start(pid) == started;
 }
 
+// A digest as lower-case hex, as sha256sum prints it.
+static void digest_hex(const unsigned char* digest, unsigned int size, std::string* hex) {
+  hex->clear();
+  for (unsigned int i = 0; i < size; ++i) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", digest[i]);
+    hex->append(two);
+  }
+}
+
 int station_file_sha256(const std::string& path, std::string* hex, std::string* error) {
   // O_NONBLOCK: a FIFO of that name is refused, never waited on.
   int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
@@ -136,12 +146,7 @@ int station_file_sha256(const std::string& path, std::string* hex, std::string* 
     if (error->empty()) *error = path + ": cannot compute its SHA-256";
     return -1;
   }
-  hex->clear();
-  for (unsigned int i = 0; i < size; ++i) {
-    char two[3];
-    std::snprintf(two, sizeof two, "%02x", digest[i]);
-    hex->append(two);
-  }
+  digest_hex(digest, size, hex);
   return 0;
 }
 
@@ -149,11 +154,6 @@ int station_bytes_sha256(std::string_view bytes, std::string* hex) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1) return -1;
-  hex->clear();
-  for (unsigned int i = 0; i < size; ++i) {
-    char two[3];
-    std::snprintf(two, sizeof two, "%02x", digest[i]);
-    hex->append(two);
-  }
+  digest_hex(digest, size, hex);
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <cerrno>
+
 #include "platform/timing/clock_state.h"
 
 ClockState PortClock;
@@ -44,24 +46,31 @@ void clock_hold_access(std::uint64_t t_ns, std::uint64_t latency_ns) {
 
 bool clock_is_virtual() { return PortClock.virtual_clock; }
 
-void clock_wait_signal_safe(std::uint64_t ns) {
+// Sleeps ns on the monotonic clock to an absolute end, so that a sleep
+// interrupted by a signal resumes without drifting short. Only EINTR
+// sleeps again; should the sleep fail otherwise, the rest is spun, so the
+// wait is never short. Async-signal-safe (clock_gettime and
+// clock_nanosleep are).
+static void sleep_monotonic_ns(std::uint64_t ns) {
   timespec until;
   clock_gettime(CLOCK_MONOTONIC, &until);
   std::uint64_t end_ns = static_cast<std::uint64_t>(until.tv_nsec) + ns;
   until.tv_sec += static_cast<time_t>(end_ns / 1000000000u);
   until.tv_nsec = static_cast<long>(end_ns % 1000000000u);
-  // An absolute end: an interrupted sleep resumes without drifting short.
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
+  int rc;
+  while ((rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr)) == EINTR) {
   }
+  if (rc == 0) return;
+  timespec now;
+  do {
+    clock_gettime(CLOCK_MONOTONIC, &now);
+  } while (now.tv_sec < until.tv_sec ||
+           (now.tv_sec == until.tv_sec && now.tv_nsec < until.tv_nsec));
 }
+
+void clock_wait_signal_safe(std::uint64_t ns) { sleep_monotonic_ns(ns); }
 
 void clock_sleep_ns(std::uint64_t ns) {
   if (clock_is_virtual() || ns == 0) return;
-  timespec until;
-  clock_gettime(CLOCK_MONOTONIC, &until);
-  std::uint64_t end_ns = static_cast<std::uint64_t>(until.tv_nsec) + ns;
-  until.tv_sec += static_cast<time_t>(end_ns / 1000000000u);
-  until.tv_nsec = static_cast<long>(end_ns % 1000000000u);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
-  }
+  sleep_monotonic_ns(ns);
 }
