@@ -4,6 +4,7 @@
 // library on the memory screen, against the sum of the minimum delays that
 // the programming protocol prescribes for the same run.
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -177,7 +178,14 @@ int main(int, char** argv) {
 
   // The same image through the command line, on a fresh simulated chip that
   // the command line attaches from the environment as a user's run would.
-  std::string file = "/tmp/pic8prog-bench-" + std::to_string(random()) + ".obj";
+  // A name of its own: other runs of the benchmark may share /tmp.
+  std::string file = "/tmp/pic8prog-bench-XXXXXX.obj";
+  int fd = mkstemps(file.data(), 4);
+  if (fd < 0) {
+    std::perror("pic8prog_bench: /tmp");
+    return 1;
+  }
+  close(fd);
   {
     // Without the calibration word, which Program would keep anyway (the
     // chip's is the same): so that no note of it comes between the figures.

@@ -386,7 +386,7 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
                     o->command == "info";
   if (!needs_file && o->command != "blank" && o->command != "ports")
     return bad_usage("unknown command '" + o->command + "'");
-  if (o->port_test && o->command != "ports") return bad_usage("--test goes with ports only");
+  if (o->port_test && o->command != "ports") return bad_usage("--test is for ports");
   if (needs_file) {
     if (optind >= argc) return bad_usage(o->command + " needs a FILE");
     o->file = argv[optind++];
@@ -397,7 +397,7 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
     if (option != nullptr && !cli_option_goes_with(*option, o->command))
       return bad_usage(typed + " is for " + command_list(option->commands));
   }
-  if (o->rehearse && o->command != "program") return bad_usage("--rehearse goes with program only");
+  if (o->rehearse && o->command != "program") return bad_usage("--rehearse is for program");
   if (o->file == "-" && o->command == "read" && o->json)
     return bad_usage("read - writes the image to standard output, where --json would write too");
   if (o->file == "-" && o->command != "read" && o->production.loop)
