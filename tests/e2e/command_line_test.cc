@@ -766,6 +766,8 @@ TEST_F(CommandLine, JsonSaysEveryFailure) {
       {{"--json", "read", "x.txt"}, 2, "x.txt: File must be .HEX or .OBJ"},
       {{"--json", "--force", "verify", "prog.obj"}, 2, "--force is for read"},
       {{"--json", "program", "wide.hex"}, 2, "wide.hex: the file holds words above 0xFFF"},
+      {{"--json", "off"}, 2, "off takes no option but -p"},
+      {{"--json", "-p", "lpt2", "blank"}, 3, "nothing is attached to LPT2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

@@ -20,11 +20,7 @@ namespace {
 
 std::string UsageProblem;
 
-int bad_usage(const std::string& why) {
-  UsageProblem = why;
-  std::fprintf(stderr, "pic8prog: %s\nTry 'pic8prog --help' for more information.\n", why.c_str());
-  return ExitBadInput;
-}
+int bad_usage(const std::string& why) { return cli_refuse_usage(why); }
 
 bool parse_hex(std::string_view text, unsigned limit, unsigned* out) {
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
@@ -38,6 +34,12 @@ bool parse_hex(std::string_view text, unsigned limit, unsigned* out) {
 }
 
 }  // namespace
+
+int cli_refuse_usage(const std::string& why) {
+  UsageProblem = why;
+  std::fprintf(stderr, "pic8prog: %s\nTry 'pic8prog --help' for more information.\n", why.c_str());
+  return ExitBadInput;
+}
 
 const std::string& cli_usage_problem() { return UsageProblem; }
 
