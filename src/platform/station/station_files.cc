@@ -123,24 +123,36 @@ int station_change_line_in_place(const std::string& path, const std::string& lin
     *error = path + ": the lines differ in length";
     return -1;
   }
+  // Read and written through one descriptor: a file put in its place
+  // meanwhile (another process replacing it) is never written at the place
+  // found in the old one.
+  QuietFileSignals quiet;
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(path, errno, error);
   std::string text;
-  if (station_read_file(path, &text, error) != 0) {
-    if (error->empty()) *error = path + ": gone";
-    return -1;
+  char buffer[4096];
+  int err = 0;
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > ReadLimit) break;
   }
-  std::size_t at = text.rfind("\n" + line + "\n");
-  if (at == std::string::npos) {
+  std::size_t at = err == 0 ? text.rfind("\n" + line + "\n") : std::string::npos;
+  if (err == 0 && at == std::string::npos) {
+    close(fd);
     *error = path + ": the line is not there";
     return -1;
   }
-  QuietFileSignals quiet;
-  int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return fail(path, errno, error);
-  ssize_t k;
-  do {
-    k = pwrite(fd, replacement.data(), replacement.size(), static_cast<off_t>(at + 1));
-  } while (k < 0 && errno == EINTR);
-  int err = k < 0 ? errno : static_cast<std::size_t>(k) != replacement.size() ? EIO : 0;
+  if (err == 0) {
+    ssize_t k;
+    do {
+      k = pwrite(fd, replacement.data(), replacement.size(), static_cast<off_t>(at + 1));
+    } while (k < 0 && errno == EINTR);
+    err = k < 0 ? errno : static_cast<std::size_t>(k) != replacement.size() ? EIO : 0;
+  }
   if (err == 0 && fsync(fd) != 0) err = errno;
   if (close(fd) != 0 && err == 0) err = errno;
   return err == 0 ? 0 : fail(path, err, error);
