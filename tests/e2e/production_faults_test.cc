@@ -237,14 +237,15 @@ TEST_F(ProductionFaults, ASignalEndsJsonWithItsSummary) {
 
 // The serial file's lock is held by another process from the chip's first
 // pulse on: the chip verifies, its use cannot be written, and the run ends
-// saying which chip holds which number; the record calls the chip good with
-// the reason, and the next run does not give the number again.
+// saying which chip holds which number, a loop without asking for the next
+// chip; the record calls the chip good with the reason, and the next run
+// does not give the number again.
 TEST_F(ProductionFaults, AGoodChipWhoseNumberCannotBeRecordedKeepsIt) {
   int box_socket[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, box_socket), 0);
   SessionOptions o;
-  o.args = {"--log",         "log.jsonl",  "--serial", "7",
-            "--serial-file", "serial.txt", "program",  "prog.obj"};
+  o.args = {"--log",      "log.jsonl", "--serial", "7",       "--serial-file",
+            "serial.txt", "--loop",    "program",  "prog.obj"};
   o.cwd = scratch_.dir();
   o.env = {{"PIC8PROG_LPT1", "sim:notify-fd=" + std::to_string(box_socket[0]) + ",notify-at=0"},
            {"PIC8PROG_LPT2", "none"}};
@@ -267,6 +268,7 @@ TEST_F(ProductionFaults, AGoodChipWhoseNumberCannotBeRecordedKeepsIt) {
       << r.stderr_text;
   EXPECT_NE(r.stderr_text.find("(its line now says used); the run ends here"), std::string::npos)
       << r.stderr_text;
+  EXPECT_EQ(r.stderr_text.find("Next chip"), std::string::npos) << r.stderr_text;
   std::vector<json> log = records();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0]["result"], "ok");
