@@ -205,8 +205,8 @@ int SerialNumbers::take(unsigned* number, std::string* error) {
 int SerialNumbers::finish(unsigned number, bool good, std::string* error, bool* in_place) {
   if (in_place) *in_place = false;
   // A chip that verified holds its number: its taken line must not free it
-  // when this process is gone. A failed chip's number stays taken, a gap at
-  // worst.
+  // when this process is gone. A failed chip's number stays taken until
+  // then, and is free again after.
   auto mark_used = [&](const std::string& file) {
     std::string unused;
     if (good &&
