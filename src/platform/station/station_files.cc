@@ -262,11 +262,13 @@ int station_open_log(const std::string& path, std::string* error) {
 namespace {
 
 constexpr int CutShort = -1;
+constexpr int CutShortKept = -2;
 
 // One write at the end of the file; what did not go whole is taken back.
 // 0, the errno, or CutShort for a write that took only a part (the kernel
 // says no more; a second write to learn why could land after another
-// process's record). Async-signal-safe.
+// process's record), CutShortKept when that part could not be taken back.
+// Async-signal-safe.
 int append_whole(int fd, const char* text, std::size_t size) {
   struct stat st {};
   off_t before = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
@@ -277,11 +279,16 @@ int append_whole(int fd, const char* text, std::size_t size) {
   int err = k < 0 ? errno : static_cast<std::size_t>(k) != size ? CutShort : 0;
   // A regular file opened for appending takes a write whole or in part; a
   // part is cut off again, so that the file stays whole lines. Another
-  // process's record cannot have come after it: the file is not cut then.
-  if (err != 0 && k > 0 && before >= 0 && fstat(fd, &st) == 0 && st.st_size == before + k)
-    while (ftruncate(fd, before) != 0 && errno == EINTR) {
-    }
-  return err;
+  // process's record must not be cut with it: when one came in between (or
+  // the file cannot be measured), the part stays and the caller says so.
+  if (err != CutShort) return err;
+  int cut = -1;
+  if (before >= 0 && fstat(fd, &st) == 0 && st.st_size == before + k) {
+    do {
+      cut = ftruncate(fd, before);
+    } while (cut != 0 && errno == EINTR);
+  }
+  return cut == 0 ? CutShort : CutShortKept;
 }
 
 }  // namespace
@@ -289,9 +296,11 @@ int append_whole(int fd, const char* text, std::size_t size) {
 int station_append(int fd, const std::string& text, std::string* error) {
   QuietFileSignals quiet;
   int err = append_whole(fd, text.data(), text.size());
-  if (err == CutShort) {
-    *error =
-        "the log: the record was cut short (a full disk or the file size limit) and taken back";
+  if (err == CutShort || err == CutShortKept) {
+    *error = std::string(
+                 "the log: the record was cut short (a full disk or the file size "
+                 "limit) and ") +
+             (err == CutShort ? "taken back" : "could not be taken back: its last line is broken");
     return -1;
   }
   if (err != 0) return fail("the log", err, error);
