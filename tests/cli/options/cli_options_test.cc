@@ -89,6 +89,12 @@ TEST(CliOptions, RefusalsNameTheOptionAsTyped) {
       {{"info", "--config", "0xFFF", "f.hex"}, "--config is for program and verify"},
       {{"--wdt=on", "blank"}, "--wdt is for program and verify"},
       {{"-d", "12c509", "ports"}, "-d is for blank, program, verify, read and info"},
+      // info touches no port, ports pulses no chip.
+      {{"--slow", "2", "info", "f.hex"}, "--slow is for blank, program, verify, read and ports"},
+      {{"info", "--box", "classic", "f.hex"}, "--box is for blank, program, verify, read, ports"},
+      {{"--algorithm", "maker", "ports"}, "--algorithm is for blank, program, verify and read"},
+      {{"--overprogram=3", "info", "f.hex"}, "--overprogram is for blank, program, verify and"},
+      {{"--progress", "none", "info", "f.hex"}, "--progress is for blank, program, verify, read"},
       {{"read"}, "read needs a FILE"},
       {{"blank", "extra"}, "unexpected argument 'extra'"},
   };
