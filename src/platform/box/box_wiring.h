@@ -17,8 +17,8 @@ constexpr BoxLevels box_bit(BoxSignal s) { return 1u << static_cast<int>(s); }
 
 // The output signals the link's data byte asks for.
 BoxLevels box_levels_from_latch(std::uint8_t latch);
-// The link's status byte: bit 5 sense, bit 7 data in, the other bits from
-// other_bits.
+// The link's status byte: sense and data in at their bits (box_bits.h), the
+// other bits from other_bits.
 std::uint8_t box_latch_status(BoxLevels inputs, std::uint8_t other_bits);
 
 // The level on a parallel port pin for a register value, and back: the port
