@@ -16,6 +16,7 @@
 #include "cli/command_line.h"
 #include "gpio_bench.h"
 #include "model/device_image.h"
+#include "model/devices.h"
 #include "model/model_test_hooks.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
@@ -120,17 +121,19 @@ int main(int, char** argv) {
     return 1;
   }
   DeviceType = Pic12C509;
+  // A full PIC12C509, its last word the calibration word.
+  constexpr int Words = device_facts(Pic12C509).words;
 
   // Every word used; the last one is the chip's own calibration word, which
   // Program leaves as the chip holds it.
   std::mt19937 random(508);
-  for (int a = 0; a < 1024; ++a) CodeBuffer[a] = static_cast<std::uint16_t>(random() % 0x0FFF);
-  CodeBuffer[1023] = 0x0C80;
+  for (int a = 0; a < Words; ++a) CodeBuffer[a] = static_cast<std::uint16_t>(random() % 0x0FFF);
+  CodeBuffer[Words - 1] = 0x0C80;
   for (int k = 0; k < 4; ++k) UserCode[k] = static_cast<std::uint16_t>(k + 1);
   show_memory_view("bench", 0);
 
-  std::uint16_t image[1024];
-  std::copy(CodeBuffer, CodeBuffer + 1024, image);
+  std::uint16_t image[Words];
+  std::copy(CodeBuffer, CodeBuffer + Words, image);
   // As the Program pull-down runs it: the check for the box, then the item.
   // Each run on a fresh blank chip: Program reads the chip first and asks
   // before it adds to one that holds words.
@@ -142,14 +145,14 @@ int main(int, char** argv) {
   Measured read = measure([] { run_program_item(2); });
 
   int differ = 0;
-  for (int a = 0; a < 1024; ++a) differ += CodeBuffer[a] != image[a];
+  for (int a = 0; a < Words; ++a) differ += CodeBuffer[a] != image[a];
   SimBox* box = ports_test_sim(1);
   std::size_t broken = box ? box->rule_log().size() : 0;
   std::string first_broken = broken ? box->rule_log()[0] : "";
 
   // The same Program on a box whose every access takes 1 us, as a mainboard
   // port's does: set against the delays plus the accesses' own time.
-  std::copy(image, image + 1024, CodeBuffer);
+  std::copy(image, image + Words, CodeBuffer);
   Measured slow = {0, 0};
   double access_seconds = 0;
   SimBox* slow_box = nullptr;
@@ -182,8 +185,8 @@ int main(int, char** argv) {
     // Without the calibration word, which Program would keep anyway (the
     // chip's is the same): so that no note of it comes between the figures.
     std::ofstream out(file, std::ios::binary);
-    for (int a = 0; a < 1024; ++a) {
-      std::uint16_t w = a == 1023 ? ErasedWord : image[a];
+    for (int a = 0; a < Words; ++a) {
+      std::uint16_t w = a == Words - 1 ? ErasedWord : image[a];
       out << static_cast<char>(w & 0xFF) << static_cast<char>(w >> 8);
     }
   }
