@@ -8,8 +8,8 @@
 
 // The chips pic8prog knows, one row each: everything the program, the file
 // readers, the screen and the command line need to know of a part. The
-// simulated chip and the trace decoder keep their own facts on purpose: they
-// check the program, so they must not share its mistakes.
+// simulated chip keeps its own facts on purpose, and the trace decoder takes
+// them from it: they check the program, so they must not share its mistakes.
 
 struct DeviceFacts {
   const char* name;      // as printed on the chip: "PIC12C508"
