@@ -96,8 +96,8 @@ TEST_F(BoxCommandTest, ATraceNamesItsBoxInItsFirstLineAndTheClassicBoxNone) {
 }
 
 // A box that switches VPP through pin 1 (strobe): off writes the control
-// register too, never with strobe's bit set (pin 1 low, VPP on), after the
-// claim gave the port its idle state back.
+// register first, and never with strobe's bit set (pin 1 low, VPP on), after
+// the claim gave the port its idle state back.
 TEST_F(BoxCommandTest, OffWritesAControlLineBoxsControlRegisterOff) {
   fresh_program("/dev/parport0", "none", nullptr);
   ppdev_double_install();
@@ -107,6 +107,8 @@ TEST_F(BoxCommandTest, OffWritesAControlLineBoxsControlRegisterOff) {
   EXPECT_EQ(run({"--box", example("vpp-control"), "off", "-p", "lpt1"}), 0) << err_;
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(node.control_at_claim, std::vector<std::uint8_t>{0x0C});
+  ASSERT_GE(node.events.size(), 4u);
+  EXPECT_EQ(node.events[3], "PPWCONTROL 04") << "VPP's register first";
   int controls = 0;
   for (const std::string& event : node.events) {
     unsigned value = 0;
