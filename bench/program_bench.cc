@@ -4,6 +4,7 @@
 // library on the memory screen, against the sum of the minimum delays that
 // the programming protocol prescribes for the same run.
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -90,6 +91,15 @@ Measured best_of(F run) {
 void print(const char* what, const Measured& m) {
   std::printf("%s: %.3f s, minimum %.3f s, ratio %.3f\n", what, m.seconds, m.minimum_seconds,
               m.seconds / m.minimum_seconds);
+}
+
+// A command line run's figure, or that it failed: the time of a run that
+// ended early is no figure of the method.
+void print_run(const char* what, const Measured& m, int status) {
+  if (status != 0)
+    std::printf("%s: the run failed (status %d)\n", what, status);
+  else
+    print(what, m);
 }
 
 // Program+verify of file on LPT1 alone, or on LPT1 and LPT2 at once (each
@@ -184,7 +194,16 @@ int main(int, char** argv) {
 
   // The same image through the command line, on a fresh simulated chip that
   // the command line attaches from the environment as a user's run would.
-  std::string file = "/tmp/pic8prog-bench-" + std::to_string(random()) + ".obj";
+  // A name of its own, made by mkstemps: benchmarks of other checkouts may
+  // run at the same time, and one must not remove another's file.
+  char file_name[] = "/tmp/pic8prog-bench-XXXXXX.obj";
+  int file_fd = mkstemps(file_name, 4);
+  if (file_fd < 0) {
+    std::perror("bench: a file for the command line");
+    return 1;
+  }
+  close(file_fd);
+  std::string file = file_name;
   {
     // Without the calibration word, which Program would keep anyway (the
     // chip's is the same): so that no note of it comes between the figures.
@@ -255,7 +274,7 @@ int main(int, char** argv) {
   }
 
   print("program+verify 12c509", program);
-  print("program+verify 12c509 (command line)", command_line);
+  print_run("program+verify 12c509 (command line)", command_line, status);
   print("read 12c509", read);
   std::printf(
       "program+verify 12c509, 1 us accesses: %.3f s, minimum %.3f s + accesses %.3f s, "
@@ -267,23 +286,26 @@ int main(int, char** argv) {
       "run without --slow: %.3f\n",
       slow_one.seconds, slow_one.minimum_seconds, slow_one.seconds / slow_one.minimum_seconds,
       slow_one.seconds / command_line.seconds);
-  print("program+verify 12c509 (command line, --slow 3)", slow_three);
+  print_run("program+verify 12c509 (command line, --slow 3)", slow_three, slow3_status);
   // The long waits sleep: the processor time of a run against its wall time
   // (the goal: at most a quarter). The programming pulses must not sleep:
   // their least length is processor time that no sleep can save.
-  std::printf("program+verify 12c509 (command line): CPU %.3f s of %.3f s wall, %.3f of it\n",
-              command_line.cpu_seconds, command_line.seconds,
-              command_line.cpu_seconds / command_line.seconds);
-  std::printf(
-      "program+verify 12c509 (command line): the programming pulses, spun, at least %.3f s, %.3f "
-      "of the wall; the rest of the CPU %.3f s, %.3f of it\n",
-      command_line.pulse_seconds, command_line.pulse_seconds / command_line.seconds,
-      command_line.cpu_seconds - command_line.pulse_seconds,
-      (command_line.cpu_seconds - command_line.pulse_seconds) / command_line.seconds);
-  print("program+verify 12c509 (command line, --algorithm maker)", maker);
-  std::printf("maker's method to classic, command line: %.3f (minimum %.3f)\n",
-              maker.seconds / command_line.seconds,
-              maker.minimum_seconds / command_line.minimum_seconds);
+  if (status == 0) {
+    std::printf("program+verify 12c509 (command line): CPU %.3f s of %.3f s wall, %.3f of it\n",
+                command_line.cpu_seconds, command_line.seconds,
+                command_line.cpu_seconds / command_line.seconds);
+    std::printf(
+        "program+verify 12c509 (command line): the programming pulses, spun, at least %.3f s, "
+        "%.3f of the wall; the rest of the CPU %.3f s, %.3f of it\n",
+        command_line.pulse_seconds, command_line.pulse_seconds / command_line.seconds,
+        command_line.cpu_seconds - command_line.pulse_seconds,
+        (command_line.cpu_seconds - command_line.pulse_seconds) / command_line.seconds);
+  }
+  print_run("program+verify 12c509 (command line, --algorithm maker)", maker, maker_status);
+  if (maker_status == 0 && status == 0)
+    std::printf("maker's method to classic, command line: %.3f (minimum %.3f)\n",
+                maker.seconds / command_line.seconds,
+                maker.minimum_seconds / command_line.minimum_seconds);
   std::printf("command line program to screen program: %.3f\n",
               command_line.seconds / program.seconds);
   std::printf(

@@ -60,6 +60,34 @@ class ProductionFaults : public ::testing::Test {
       f << static_cast<char>(w & 0xFF) << static_cast<char>(w >> 8);
   }
 
+  // A chip programmed with serial 0007 from a serial file whose lock another
+  // process holds from the chip's first pulse on, so that the chip's end
+  // cannot be written; extra: the simulated chip's options.
+  ExitResult program_with_the_lock_held(const std::string& extra) {
+    int box_socket[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, box_socket), 0);
+    SessionOptions o;
+    o.args = {"--log",      "log.jsonl", "--serial", "7",       "--serial-file",
+              "serial.txt", "--loop",    "program",  "prog.obj"};
+    o.cwd = scratch_.dir();
+    o.env = {{"PIC8PROG_LPT1",
+              "sim:notify-fd=" + std::to_string(box_socket[0]) + ",notify-at=0" + extra},
+             {"PIC8PROG_LPT2", "none"}};
+    o.inherit_fd = box_socket[0];
+    VtermSession s(o);
+    close(box_socket[0]);
+    EXPECT_TRUE(s.wait_readable(box_socket[1]));
+    EXPECT_NE(read("serial.txt").find("taken 0007 "), std::string::npos) << read("serial.txt");
+    int held = open(path("serial.txt.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    EXPECT_GE(held, 0);
+    EXPECT_EQ(flock(held, LOCK_EX), 0);
+    EXPECT_EQ(send(box_socket[1], "g", 1, MSG_NOSIGNAL), 1);  // the chip goes on
+    ExitResult r = s.wait_exit();
+    close(box_socket[1]);
+    close(held);
+    return r;
+  }
+
   void SetUp() override { write_program("prog.obj", 0x025); }
 
   ScratchDir scratch_;
@@ -235,31 +263,12 @@ TEST_F(ProductionFaults, ASignalEndsJsonWithItsSummary) {
   }
 }
 
-// The serial file's lock is held by another process from the chip's first
-// pulse on: the chip verifies, its use cannot be written, and the run ends
-// saying which chip holds which number; the record calls the chip good with
-// the reason, and the next run does not give the number again.
+// The chip verifies, its use cannot be written, and the run ends saying
+// which chip holds which number, a loop without asking for the next chip;
+// the record calls the chip good with the reason, and the next run does not
+// give the number again.
 TEST_F(ProductionFaults, AGoodChipWhoseNumberCannotBeRecordedKeepsIt) {
-  int box_socket[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, box_socket), 0);
-  SessionOptions o;
-  o.args = {"--log",         "log.jsonl",  "--serial", "7",
-            "--serial-file", "serial.txt", "program",  "prog.obj"};
-  o.cwd = scratch_.dir();
-  o.env = {{"PIC8PROG_LPT1", "sim:notify-fd=" + std::to_string(box_socket[0]) + ",notify-at=0"},
-           {"PIC8PROG_LPT2", "none"}};
-  o.inherit_fd = box_socket[0];
-  VtermSession s(o);
-  close(box_socket[0]);
-  ASSERT_TRUE(s.wait_readable(box_socket[1]));
-  EXPECT_NE(read("serial.txt").find("taken 0007 "), std::string::npos) << read("serial.txt");
-  int held = open(path("serial.txt.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
-  ASSERT_EQ(send(box_socket[1], "g", 1, MSG_NOSIGNAL), 1);  // the chip goes on
-  ExitResult r = s.wait_exit();
-  close(box_socket[1]);
-  close(held);
+  ExitResult r = program_with_the_lock_held("");
   EXPECT_EQ(r.status, 2) << r.stderr_text;
   EXPECT_NE(r.stderr_text.find("serial 0007 is in the chip on LPT1, which verified, but the "
                                "serial file was not updated: "),
@@ -267,6 +276,7 @@ TEST_F(ProductionFaults, AGoodChipWhoseNumberCannotBeRecordedKeepsIt) {
       << r.stderr_text;
   EXPECT_NE(r.stderr_text.find("(its line now says used); the run ends here"), std::string::npos)
       << r.stderr_text;
+  EXPECT_EQ(r.stderr_text.find("Next chip"), std::string::npos) << r.stderr_text;
   std::vector<json> log = records();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0]["result"], "ok");
@@ -279,6 +289,29 @@ TEST_F(ProductionFaults, AGoodChipWhoseNumberCannotBeRecordedKeepsIt) {
   ExitResult next = run({"--serial", "7", "--serial-file", "serial.txt", "program", "prog.obj"});
   EXPECT_EQ(next.status, 0) << next.stderr_text;
   EXPECT_NE(next.stderr_text.find("serial 0008"), std::string::npos) << next.stderr_text;
+}
+
+// The chip fails (a word that does not program) and its giving back cannot
+// be written: the run ends, and once it has, the number is free again for
+// the next good chip.
+TEST_F(ProductionFaults, AFailedChipsNumberIsFreeAgainAfterTheRun) {
+  ExitResult r = program_with_the_lock_held(",stuck=0x001");
+  EXPECT_EQ(r.status, 2) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("the serial file was not updated: "), std::string::npos)
+      << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("(serial 0007 was not used: it is free again once this run has "
+                               "ended); the run ends here"),
+            std::string::npos)
+      << r.stderr_text;
+  EXPECT_EQ(r.stderr_text.find("Next chip"), std::string::npos) << r.stderr_text;
+  std::vector<json> log = records();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["result"], "failed");
+  EXPECT_EQ(log[0]["serial"], "0007");
+
+  ExitResult next = run({"--serial", "7", "--serial-file", "serial.txt", "program", "prog.obj"});
+  EXPECT_EQ(next.status, 0) << next.stderr_text;
+  EXPECT_NE(next.stderr_text.find("serial 0007"), std::string::npos) << next.stderr_text;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // once; the built binary on simulated chips kept in files, each with its
 // rule log written out and expected empty.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -321,6 +323,12 @@ TEST_F(Production, ASerialAsRetlwWords) {
 TEST_F(Production, RefusedBeforeTheChipIsTouched) {
   std::ofstream(path("full.txt")) << "FFFF\ntaken FFFF 1 elsewhere\n";
   std::ofstream(path("bad.txt")) << "12G4\n";
+  // Serial files that cannot serve: a link to nothing, a read-only file, a
+  // directory.
+  ASSERT_EQ(symlink(path("nothing.txt").c_str(), path("dangling.txt").c_str()), 0);
+  std::ofstream(path("readonly.txt")) << "0100\n";
+  ASSERT_EQ(chmod(path("readonly.txt").c_str(), 0444), 0);
+  ASSERT_EQ(mkdir(path("dir.txt").c_str(), 0755), 0);
   const struct {
     std::vector<std::string> args;
     const char* message;
@@ -333,6 +341,12 @@ TEST_F(Production, RefusedBeforeTheChipIsTouched) {
        "serial numbers run out"},
       {{"--serial", "1", "--serial-file", "bad.txt", "program", "prog.obj"},
        "bad.txt: line 1 is not the next serial number in hex"},
+      {{"--serial", "1", "--serial-file", "dangling.txt", "program", "prog.obj"},
+       "dangling.txt: a link to a file that does not exist"},
+      {{"--serial", "1", "--serial-file", "readonly.txt", "program", "prog.obj"},
+       "readonly.txt: read-only"},
+      {{"--serial", "1", "--serial-file", "dir.txt", "program", "prog.obj"},
+       "dir.txt: a directory"},
       {{"--log", "nodir/log.jsonl", "program", "prog.obj"}, "the log cannot be opened"},
       {{"--serial", "1", "--id", "1234", "program", "prog.obj"}, "--id and --serial"},
       {{"--serial", "1", "blank"}, "--serial is for program"},

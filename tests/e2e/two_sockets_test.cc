@@ -176,17 +176,22 @@ TEST(TwoSocketsJson, EachSocketSaysItsOwnPort) {
   std::istringstream lines(out);
   std::string line;
   std::vector<json> summaries;
-  int events = 0;
+  // Each socket's phases, by the port its events carry: both sockets went
+  // through all three, so events that all said one port would show here.
+  std::vector<std::string> phases[2];
   while (std::getline(lines, line)) {
     json event = json::parse(line);
     if (event["event"] == "summary") {
       summaries.push_back(event);
       continue;
     }
-    ++events;
-    EXPECT_TRUE(event["port"] == "LPT1" || event["port"] == "LPT2") << line;
+    ASSERT_TRUE(event["port"] == "LPT1" || event["port"] == "LPT2") << line;
+    if (event["event"] == "phase")
+      phases[event["port"] == "LPT1" ? 0 : 1].push_back(event["phase"]);
   }
-  EXPECT_GT(events, 0) << out;
+  const std::vector<std::string> all_three = {"checking", "programming", "verifying"};
+  EXPECT_EQ(phases[0], all_three) << out;
+  EXPECT_EQ(phases[1], all_three) << out;
   ASSERT_EQ(summaries.size(), 3u) << out;
   std::vector<std::pair<std::string, int>> socket_ends;
   for (std::size_t i = 0; i + 1 < summaries.size(); ++i)

@@ -132,6 +132,22 @@ TEST_F(DeviceOpsTest, ProgramKeepsTheChipsCalibrationWordAndFillsAnErasedOne) {
   }
 }
 
+// A file's calibration word that is no MOVLW is refused on the screen
+// before the first pulse, the word named: the erased cell stays erased.
+TEST_F(DeviceOpsTest, AnErasedCalibrationCellIsRefusedAWordThatIsNoMovlw) {
+  chip("cal=FFF");
+  CodeBuffer[0] = 0x025;
+  CodeBuffer[511] = 0x123;
+  show_memory_view("test", 0);
+  run_until_key(3);
+  const std::string text = "Calibration word 123 for 1FF is no MOVLW: not programmed";
+  EXPECT_EQ(screen_text(13, 6, static_cast<int>(text.size())), text) << screen_dump(10, 5);
+  EXPECT_EQ(attr_at(13, 6), ErrorAttr);
+  EXPECT_EQ(device_chip().program[0], 0xFFF) << "no pulse at all";
+  EXPECT_EQ(device_chip().program[511], 0xFFF);
+  expect_clean_log();
+}
+
 TEST_F(DeviceOpsTest, PulseCountsFollowTheAlgorithmAndItsFactor) {
   const PulseRules classic = default_pulse_rules(PulseAlgorithm::Classic);
   const PulseRules maker = default_pulse_rules(PulseAlgorithm::Maker);

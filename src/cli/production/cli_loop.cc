@@ -99,7 +99,8 @@ ChipEnd run_chip(const Options& o, const CliImage& base, SerialNumbers* serials,
                                    : " (mark it used in the file before the next run)");
       } else {
         serial_problem = "the serial file was not updated: " + error + " (serial " +
-                         serial_text(number) + " stays taken: a gap, never a repeat)";
+                         serial_text(number) +
+                         " was not used: it is free again once this run has ended)";
       }
       output_printf(2, "pic8prog: %s; the run ends here\n", serial_problem.c_str());
       end = {std::max(end.status, ExitBadInput), true};

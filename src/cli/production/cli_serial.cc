@@ -149,14 +149,20 @@ SerialTaken SerialNumbers::me(unsigned number) const {
 // Reads the state under the lock (from START when the file is missing),
 // lets f change it, and replaces the file when f returns 0. The file is the
 // one path names, through a link: its lock and its replacement are beside
-// it, so that every name of it shares them.
-template <typename F>
-int SerialNumbers::change(F f, std::string* error) {
+// it, so that every name of it shares them. When the change cannot be
+// recorded (the lock is held too long, the file cannot be replaced),
+// fallback(file) has a last go at it: under the lock while it is held, so
+// that no other process replaces the file meanwhile.
+template <typename F, typename G>
+int SerialNumbers::change(F f, std::string* error, G fallback) {
   if (path_.empty()) return f(&memory_);
   std::string file;
   if (station_data_file(path_, &file, error) != 0) return -1;
   int lock = station_lock(file, error);
-  if (lock < 0) return -1;
+  if (lock < 0) {
+    fallback(file);
+    return -1;
+  }
   std::string text;
   SerialState state;
   state.next = memory_.next;
@@ -168,13 +174,14 @@ int SerialNumbers::change(F f, std::string* error) {
     status = -1;
   }
   if (status == 0 && (status = f(&state)) != 0) *error = "";
-  if (status == 0) status = station_replace_file(file, serial_state_text(state), error);
+  if (status == 0 && (status = station_replace_file(file, serial_state_text(state), error)) != 0)
+    fallback(file);
   station_unlock(lock, file);
   return status;
 }
 
 int SerialNumbers::check(std::string* error) {
-  return change([](SerialState*) { return 0; }, error);
+  return change([](SerialState*) { return 0; }, error, [](const std::string&) {});
 }
 
 int SerialNumbers::take(unsigned* number, std::string* error) {
@@ -186,7 +193,7 @@ int SerialNumbers::take(unsigned* number, std::string* error) {
         bool file = !path_.empty();
         return serial_take(s, step_, me(0), file ? process_alive : no_process, number);
       },
-      error);
+      error, [](const std::string&) {});
   if (status != 0 && error->empty())
     *error =
         next > Last
@@ -197,7 +204,18 @@ int SerialNumbers::take(unsigned* number, std::string* error) {
 
 int SerialNumbers::finish(unsigned number, bool good, std::string* error, bool* in_place) {
   if (in_place) *in_place = false;
-  int status = change(
+  // A chip that verified holds its number: its taken line must not free it
+  // when this process is gone. A failed chip's number stays taken until
+  // then, and is free again after.
+  auto mark_used = [&](const std::string& file) {
+    std::string unused;
+    if (good &&
+        station_change_line_in_place(file, serial_taken_line(me(number)),
+                                     serial_used_in_place_line(me(number)), &unused) == 0 &&
+        in_place)
+      *in_place = true;
+  };
+  return change(
       [&](SerialState* s) {
         if (good) {
           serial_use(s, number, step_);
@@ -206,17 +224,7 @@ int SerialNumbers::finish(unsigned number, bool good, std::string* error, bool* 
         }
         return 0;
       },
-      error);
-  if (status == 0 || !good || path_.empty()) return status;
-  // The chip holds the number: its taken line must not free it when this
-  // process is gone. A failed chip's number stays taken, a gap at worst.
-  std::string file, unused;
-  if (station_data_file(path_, &file, &unused) == 0 &&
-      station_change_line_in_place(file, serial_taken_line(me(number)),
-                                   serial_used_in_place_line(me(number)), &unused) == 0 &&
-      in_place)
-    *in_place = true;
-  return status;
+      error, mark_used);
 }
 
 void serial_into_user_id(unsigned number, std::uint16_t* user_code) {

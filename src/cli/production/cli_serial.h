@@ -70,8 +70,8 @@ class SerialNumbers {
   int finish(unsigned number, bool good, std::string* error, bool* in_place = nullptr);
 
  private:
-  template <typename F>
-  int change(F f, std::string* error);
+  template <typename F, typename G>
+  int change(F f, std::string* error, G fallback);
   SerialTaken me(unsigned number) const;
   unsigned step_;
   std::string path_;

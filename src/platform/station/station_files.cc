@@ -123,24 +123,36 @@ int station_change_line_in_place(const std::string& path, const std::string& lin
     *error = path + ": the lines differ in length";
     return -1;
   }
+  // Read and written through one descriptor: a file put in its place
+  // meanwhile (another process replacing it) is never written at the place
+  // found in the old one.
+  QuietFileSignals quiet;
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(path, errno, error);
   std::string text;
-  if (station_read_file(path, &text, error) != 0) {
-    if (error->empty()) *error = path + ": gone";
-    return -1;
+  char buffer[4096];
+  int err = 0;
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > ReadLimit) break;
   }
-  std::size_t at = text.rfind("\n" + line + "\n");
-  if (at == std::string::npos) {
+  std::size_t at = err == 0 ? text.rfind("\n" + line + "\n") : std::string::npos;
+  if (err == 0 && at == std::string::npos) {
+    close(fd);
     *error = path + ": the line is not there";
     return -1;
   }
-  QuietFileSignals quiet;
-  int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return fail(path, errno, error);
-  ssize_t k;
-  do {
-    k = pwrite(fd, replacement.data(), replacement.size(), static_cast<off_t>(at + 1));
-  } while (k < 0 && errno == EINTR);
-  int err = k < 0 ? errno : static_cast<std::size_t>(k) != replacement.size() ? EIO : 0;
+  if (err == 0) {
+    ssize_t k;
+    do {
+      k = pwrite(fd, replacement.data(), replacement.size(), static_cast<off_t>(at + 1));
+    } while (k < 0 && errno == EINTR);
+    err = k < 0 ? errno : static_cast<std::size_t>(k) != replacement.size() ? EIO : 0;
+  }
   if (err == 0 && fsync(fd) != 0) err = errno;
   if (close(fd) != 0 && err == 0) err = errno;
   return err == 0 ? 0 : fail(path, err, error);
@@ -250,11 +262,13 @@ int station_open_log(const std::string& path, std::string* error) {
 namespace {
 
 constexpr int CutShort = -1;
+constexpr int CutShortKept = -2;
 
 // One write at the end of the file; what did not go whole is taken back.
 // 0, the errno, or CutShort for a write that took only a part (the kernel
 // says no more; a second write to learn why could land after another
-// process's record). Async-signal-safe.
+// process's record), CutShortKept when that part could not be taken back.
+// Async-signal-safe.
 int append_whole(int fd, const char* text, std::size_t size) {
   struct stat st {};
   off_t before = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
@@ -265,11 +279,16 @@ int append_whole(int fd, const char* text, std::size_t size) {
   int err = k < 0 ? errno : static_cast<std::size_t>(k) != size ? CutShort : 0;
   // A regular file opened for appending takes a write whole or in part; a
   // part is cut off again, so that the file stays whole lines. Another
-  // process's record cannot have come after it: the file is not cut then.
-  if (err != 0 && k > 0 && before >= 0 && fstat(fd, &st) == 0 && st.st_size == before + k)
-    while (ftruncate(fd, before) != 0 && errno == EINTR) {
-    }
-  return err;
+  // process's record must not be cut with it: when one came in between (or
+  // the file cannot be measured), the part stays and the caller says so.
+  if (err != CutShort) return err;
+  int cut = -1;
+  if (before >= 0 && fstat(fd, &st) == 0 && st.st_size == before + k) {
+    do {
+      cut = ftruncate(fd, before);
+    } while (cut != 0 && errno == EINTR);
+  }
+  return cut == 0 ? CutShort : CutShortKept;
 }
 
 }  // namespace
@@ -277,9 +296,11 @@ int append_whole(int fd, const char* text, std::size_t size) {
 int station_append(int fd, const std::string& text, std::string* error) {
   QuietFileSignals quiet;
   int err = append_whole(fd, text.data(), text.size());
-  if (err == CutShort) {
-    *error =
-        "the log: the record was cut short (a full disk or the file size limit) and taken back";
+  if (err == CutShort || err == CutShortKept) {
+    *error = std::string(
+                 "the log: the record was cut short (a full disk or the file size "
+                 "limit) and ") +
+             (err == CutShort ? "taken back" : "could not be taken back: its last line is broken");
     return -1;
   }
   if (err != 0) return fail("the log", err, error);

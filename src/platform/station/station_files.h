@@ -15,9 +15,10 @@
 // refused with the reason ("a directory").
 int station_data_file(const std::string& path, std::string* resolved, std::string* error);
 // Changes one whole line of the file in place to another of the same length,
-// without the lock, a new block or a larger file, and flushes it to the disk:
-// the last way to record something when the file cannot be replaced (a full
-// disk, a lock held too long).
+// without a new block or a larger file, and flushes it to the disk: the last
+// way to record something when the file cannot be replaced (a full disk) or
+// its lock cannot be had (held too long). The caller holds the lock when it
+// can.
 int station_change_line_in_place(const std::string& path, const std::string& line,
                                  const std::string& replacement, std::string* error);
 // Takes PATH.lock beside path, waiting at most about two seconds for another
