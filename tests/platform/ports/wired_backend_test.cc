@@ -49,6 +49,9 @@ TEST_F(WiredTest, VppOnAControlLineGoesThroughPpwcontrolAndOffFirst) {
   EXPECT_EQ(node.events, (Events{"open", "PPEXCL", "PPCLAIM", "PPWDATA F7", "PPWCONTROL 04",
                                  "PPRSTATUS", "PPWDATA F7", "PPWCONTROL 05", "PPWCONTROL 04",
                                  "PPWDATA F7", "PPWDATA FF", "PPRELEASE", "close"}));
+  // The claim put the port's idle state back before the first write: strobe
+  // clear, pin 1 high, VPP off.
+  EXPECT_EQ(node.control_at_claim, std::vector<std::uint8_t>{0x0C});
 }
 
 TEST_F(WiredTest, TheEmergencyOffWritesVppsRegisterFirst) {
