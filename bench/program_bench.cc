@@ -39,7 +39,8 @@ constexpr double TickSeconds = 1.0 / 1193182.0;
 struct Measured {
   double seconds;
   double minimum_seconds;
-  double cpu_seconds = 0;  // the processor time the run took
+  double cpu_seconds = 0;    // the processor time the run took
+  double pulse_seconds = 0;  // the least the programming pulses took, all spun
 };
 
 double cpu_now() {
@@ -51,13 +52,18 @@ double cpu_now() {
 // The sum of every delay the link asked for, in timer ticks: what a run
 // would take on a port and a processor that cost no time.
 std::uint64_t MinimumTicks = 0;
+std::uint64_t PulseTicks = 0;  // of them, the programming pulses'
 void delay_begins(LinkDelayKind) {}
-void delay_ends(LinkDelayKind, std::uint32_t minimum_ticks) { MinimumTicks += minimum_ticks; }
+void delay_ends(LinkDelayKind kind, std::uint32_t minimum_ticks) {
+  MinimumTicks += minimum_ticks;
+  if (kind == LinkDelayKind::Pulse) PulseTicks += minimum_ticks;
+}
 const LinkDelayWatch SumOfMinimums = {delay_begins, delay_ends};
 
 template <typename F>
 Measured measure(F run) {
   std::uint64_t ticks_before = MinimumTicks;
+  std::uint64_t pulse_ticks_before = PulseTicks;
   // Every job of the run, from the screen or the command line, keeps this
   // watch: their own scopes have none.
   LinkScope watched({0, 1, &SumOfMinimums});
@@ -66,7 +72,8 @@ Measured measure(F run) {
   run();
   auto end = std::chrono::steady_clock::now();
   return {std::chrono::duration<double>(end - start).count(),
-          static_cast<double>(MinimumTicks - ticks_before) * TickSeconds, cpu_now() - cpu_start};
+          static_cast<double>(MinimumTicks - ticks_before) * TickSeconds, cpu_now() - cpu_start,
+          static_cast<double>(PulseTicks - pulse_ticks_before) * TickSeconds};
 }
 
 // The fastest of a few runs: the first run of a process pays for cold caches
@@ -284,10 +291,19 @@ int main(int, char** argv) {
       slow_one.seconds / command_line.seconds);
   print_run("program+verify 12c509 (command line, --slow 3)", slow_three, slow3_status);
   // The long waits sleep: the processor time of a run against its wall time
-  // (the goal: at most a quarter).
-  std::printf("program+verify 12c509 (command line): CPU %.3f s of %.3f s wall, %.3f of it\n",
-              command_line.cpu_seconds, command_line.seconds,
-              command_line.cpu_seconds / command_line.seconds);
+  // (the goal: at most a quarter). The programming pulses must not sleep:
+  // their least length is processor time that no sleep can save.
+  if (status == 0) {
+    std::printf("program+verify 12c509 (command line): CPU %.3f s of %.3f s wall, %.3f of it\n",
+                command_line.cpu_seconds, command_line.seconds,
+                command_line.cpu_seconds / command_line.seconds);
+    std::printf(
+        "program+verify 12c509 (command line): the programming pulses, spun, at least %.3f s, "
+        "%.3f of the wall; the rest of the CPU %.3f s, %.3f of it\n",
+        command_line.pulse_seconds, command_line.pulse_seconds / command_line.seconds,
+        command_line.cpu_seconds - command_line.pulse_seconds,
+        (command_line.cpu_seconds - command_line.pulse_seconds) / command_line.seconds);
+  }
   print_run("program+verify 12c509 (command line, --algorithm maker)", maker, maker_status);
   if (maker_status == 0 && status == 0)
     std::printf("maker's method to classic, command line: %.3f (minimum %.3f)\n",

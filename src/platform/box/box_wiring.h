@@ -27,6 +27,10 @@ std::uint8_t box_latch_status(BoxLevels inputs, std::uint8_t other_bits);
 constexpr std::uint8_t StatusInvertedBits = 0x80;
 constexpr std::uint8_t ControlInvertedBits = 0x0B;
 constexpr std::uint8_t ControlPinBits = 0x0F;
+// The control register of an idle port: a PC's firmware and the kernel's
+// parport driver leave it so, and the kernel writes it again when a program
+// claims the port (strobe, autofeed and init pins high, select-in low).
+constexpr std::uint8_t ControlIdleRegister = 0x0C;
 
 // The parallel port registers for the outputs. The data register keeps the
 // definition's off value in every bit that carries no signal; the control

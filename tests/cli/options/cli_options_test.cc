@@ -80,9 +80,10 @@ TEST(CliOptions, RefusalsNameTheOptionAsTyped) {
       {{"--port=lpt3", "blank"}, "--port: unknown port 'lpt3' (lpt1, lpt2 or lpt1,lpt2)"},
       {{"--config", "_XT_OSC&_WDT", "blank"}, "--config: '_WDT' is no configuration name"},
       {{"--config", "zz", "blank"}, "--config takes a hex word up to 0xFFF or the include"},
-      {{"--test", "blank"}, "--test goes with ports only"},
       // Each option that goes with some commands only is refused alike
       // with the others.
+      {{"--test", "blank"}, "--test is for ports"},
+      {{"--rehearse", "read", "f.hex"}, "--rehearse is for program"},
       {{"--add", "verify", "f.hex"}, "--add is for program"},
       {{"--force", "program", "f.hex"}, "--force is for read"},
       {{"info", "--config", "0xFFF", "f.hex"}, "--config is for program and verify"},
