@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -92,6 +93,34 @@ TEST_F(BoxCommandTest, ATraceNamesItsBoxInItsFirstLineAndTheClassicBoxNone) {
   lines = lines_of(trace);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines[0][0], '#') << "the classic box's trace is as it always was";
+}
+
+// A box that switches VPP through pin 1 (strobe): off writes the control
+// register first, and never with strobe's bit set (pin 1 low, VPP on), after
+// the claim gave the port its idle state back.
+TEST_F(BoxCommandTest, OffWritesAControlLineBoxsControlRegisterOff) {
+  fresh_program("/dev/parport0", "none", nullptr);
+  ppdev_double_install();
+  PpdevNode& node = ppdev_double_add("/dev/parport0");
+  node.last_control = 0x05;  // left on: VPP's pin low
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run({"--box", example("vpp-control"), "off", "-p", "lpt1"}), 0) << err_;
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(node.control_at_claim, std::vector<std::uint8_t>{0x0C});
+  ASSERT_GE(node.events.size(), 4u);
+  EXPECT_EQ(node.events[3], "PPWCONTROL 04") << "VPP's register first";
+  int controls = 0;
+  for (const std::string& event : node.events) {
+    unsigned value = 0;
+    if (std::sscanf(event.c_str(), "PPWCONTROL %X", &value) != 1) continue;
+    ++controls;
+    EXPECT_EQ(value & 0x01, 0u) << event;
+  }
+  EXPECT_GE(controls, 1);
+  ASSERT_GE(node.events.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(node.events.end() - 3, node.events.end()),
+            (std::vector<std::string>{"PPWDATA FF", "PPRELEASE", "close"}));
+  EXPECT_TRUE(ppdev_double_broken_rules().empty()) << ppdev_double_broken_rules()[0];
 }
 
 TEST_F(BoxCommandTest, AGpioBoxIsDrivenThroughItsChipAndSwitchedOffByOff) {
