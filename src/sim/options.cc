@@ -92,13 +92,13 @@ int check_locations(const SimOptions& options, std::string* error) {
   auto check = [&](std::uint16_t address, const char* key) {
     char text[80];
     if (!is_location(options, address)) {
-      std::snprintf(text, sizeof text, "sim option %s: the %s has no location 0x%03X", key,
+      std::snprintf(text, sizeof text, "option %s: the %s has no location 0x%03X", key,
                     sim_device_name(options.device, SimNameCase::Upper), address);
       *error = text;
       return -1;
     }
     if (std::find(seen.begin(), seen.end(), address) != seen.end()) {
-      std::snprintf(text, sizeof text, "sim option %s: location 0x%03X is named twice", key,
+      std::snprintf(text, sizeof text, "option %s: location 0x%03X is named twice", key,
                     address);
       *error = text;
       return -1;
@@ -120,7 +120,7 @@ int parse_notify_item(std::string_view item, SimOptions* out, std::string* error
   std::string_view key = item.substr(0, equals);
   if (key != "notify-fd" && key != "notify-at") return 1;
   auto bad = [&](const char* expected) {
-    *error = "sim option " + std::string(item) + ": " + expected;
+    *error = "option " + std::string(item) + ": " + expected;
     return -1;
   };
   if (equals == std::string_view::npos) return bad("needs a value");
@@ -136,12 +136,12 @@ int parse_notify_item(std::string_view item, SimOptions* out, std::string* error
 // Told where, and whom: the two go together, at a location of the device.
 int check_notify(const SimOptions& options, std::string* error) {
   if ((options.notify_fd >= 0) != (options.notify_at >= 0)) {
-    *error = "sim options notify-fd and notify-at go together";
+    *error = "options notify-fd and notify-at go together";
     return -1;
   }
   if (options.notify_at >= 0 && !is_location(options, options.notify_at)) {
     char text[80];
-    std::snprintf(text, sizeof text, "sim option notify-at: the %s has no location 0x%03X",
+    std::snprintf(text, sizeof text, "option notify-at: the %s has no location 0x%03X",
                   sim_device_name(options.device, SimNameCase::Upper), options.notify_at);
     *error = text;
     return -1;
@@ -175,7 +175,7 @@ int parse_sense_drop(std::string_view value, SimOptions* out) {
 // A sense line stuck high or low cannot also fall with the supply.
 int check_sense_drop(const SimOptions& options, std::string* error) {
   if (options.sense_drop == 0 || options.sense == SimSense::FollowsVdd) return 0;
-  *error = "sim option sense-drop: the sense line must follow VDD (not sense=high or low)";
+  *error = "option sense-drop: the sense line must follow VDD (not sense=high or low)";
   return -1;
 }
 
@@ -202,7 +202,7 @@ int parse_item(std::string_view item, SimOptions* out, std::vector<std::string>*
   bool has_value = equals != std::string_view::npos;
   std::string_view value = has_value ? item.substr(equals + 1) : std::string_view();
   auto bad = [&](const char* expected) {
-    *error = "sim option " + std::string(item) + ": " + expected;
+    *error = "option " + std::string(item) + ": " + expected;
     return -1;
   };
 

@@ -922,6 +922,12 @@ TEST_F(CommandLine, TheFamilysCalibrationWord) {
               std::string::npos)
         << said;
     EXPECT_EQ(r.stderr_text.find("mistuned"), std::string::npos) << r.stderr_text;
+    // Verify compares what a protected chip still shows, and counts only that.
+    r = run({"-d", part, "--cp", "on", "verify", "prog.obj"}, chip);
+    EXPECT_EQ(r.status, 0) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("verified 64 words"), std::string::npos) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("code protected: from 0x040 on not compared"), std::string::npos)
+        << r.stderr_text;
   }
 
   std::vector<std::uint16_t> words = some_words(4);

@@ -203,8 +203,10 @@ int run_program(const Options& o, CliImage& image, CliProgress& progress) {
   json_result_fields(o, result);
   if (result.outcome == DeviceOutcome::Ok && o.rehearse) {
     // Nothing was burned: the summary must not read as a programmed chip.
-    print_summary(o, "rehearsed program and verify of " + std::to_string(words) + " words", &image,
-                  "VPP stayed off, the chip in the socket was not programmed", false);
+    print_summary(o,
+                  "rehearsed program and verify of " + std::to_string(words) +
+                      (words == 1 ? " word" : " words"),
+                  &image, "VPP stayed off, the chip in the socket was not programmed", false);
     return ExitOk;
   }
   if (result.outcome == DeviceOutcome::Ok && result.unchanged) {
@@ -262,7 +264,11 @@ int run_verify(const Options& o, CliImage& image, CliProgress& progress) {
   json_result_fields(o, result);
   if (result.outcome == DeviceOutcome::Mismatch) return report_differences(result, "verify");
   if (result.outcome != DeviceOutcome::Ok) return failure_status(result.outcome);
-  print_summary(o, "verified " + std::to_string(o.device->words) + " words", &image,
+  // A protected chip reads 0 from 0x040 on: only the words before it were
+  // compared, and the count says so.
+  const int words = result.protected_chip ? result.compared_words : o.device->words;
+  cli_json_summary()["words"] = words;
+  print_summary(o, "verified " + std::to_string(words) + (words == 1 ? " word" : " words"), &image,
                 result.protected_chip ? "code protected: from 0x040 on not compared" : "", false);
   return ExitOk;
 }
