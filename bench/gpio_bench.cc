@@ -65,7 +65,8 @@ GpioBenchResult bench_gpio_program(const std::uint16_t* image, int access_us) {
   ports_test_attach(1, gpio_backend("/dev/gpiochip0", box));
 
   std::uint16_t words[CodeBufferSize];
-  for (int i = 0; i < CodeBufferSize; ++i) words[i] = i < 1024 ? image[i] : ErasedWord;
+  const int full = device_facts(Pic12C509).words;
+  for (int i = 0; i < CodeBufferSize; ++i) words[i] = i < full ? image[i] : ErasedWord;
   std::uint16_t config = 0x00A;
   std::uint16_t ids[4] = {1, 2, 3, 4};
   DeviceJob job;

@@ -10,6 +10,6 @@ struct GpioBenchResult {
   std::size_t broken_rules = 0;
 };
 
-// Program (with its Verify) of image, 1024 words, on GPIO lines whose every
+// Program (with its Verify) of image, a full PIC12C509, on GPIO lines whose every
 // access takes access_us.
 GpioBenchResult bench_gpio_program(const std::uint16_t* image, int access_us);

@@ -17,6 +17,7 @@
 #include "cli/command_line.h"
 #include "gpio_bench.h"
 #include "model/device_image.h"
+#include "model/devices.h"
 #include "model/model_test_hooks.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
@@ -38,7 +39,8 @@ constexpr double TickSeconds = 1.0 / 1193182.0;
 struct Measured {
   double seconds;
   double minimum_seconds;
-  double cpu_seconds = 0;  // the processor time the run took
+  double cpu_seconds = 0;    // the processor time the run took
+  double pulse_seconds = 0;  // the least the programming pulses took, all spun
 };
 
 double cpu_now() {
@@ -50,13 +52,18 @@ double cpu_now() {
 // The sum of every delay the link asked for, in timer ticks: what a run
 // would take on a port and a processor that cost no time.
 std::uint64_t MinimumTicks = 0;
+std::uint64_t PulseTicks = 0;  // of them, the programming pulses'
 void delay_begins(LinkDelayKind) {}
-void delay_ends(LinkDelayKind, std::uint32_t minimum_ticks) { MinimumTicks += minimum_ticks; }
+void delay_ends(LinkDelayKind kind, std::uint32_t minimum_ticks) {
+  MinimumTicks += minimum_ticks;
+  if (kind == LinkDelayKind::Pulse) PulseTicks += minimum_ticks;
+}
 const LinkDelayWatch SumOfMinimums = {delay_begins, delay_ends};
 
 template <typename F>
 Measured measure(F run) {
   std::uint64_t ticks_before = MinimumTicks;
+  std::uint64_t pulse_ticks_before = PulseTicks;
   // Every job of the run, from the screen or the command line, keeps this
   // watch: their own scopes have none.
   LinkScope watched({0, 1, &SumOfMinimums});
@@ -65,7 +72,8 @@ Measured measure(F run) {
   run();
   auto end = std::chrono::steady_clock::now();
   return {std::chrono::duration<double>(end - start).count(),
-          static_cast<double>(MinimumTicks - ticks_before) * TickSeconds, cpu_now() - cpu_start};
+          static_cast<double>(MinimumTicks - ticks_before) * TickSeconds, cpu_now() - cpu_start,
+          static_cast<double>(PulseTicks - pulse_ticks_before) * TickSeconds};
 }
 
 // The fastest of a few runs: the first run of a process pays for cold caches
@@ -130,17 +138,19 @@ int main(int, char** argv) {
     return 1;
   }
   DeviceType = Pic12C509;
+  // A full PIC12C509, its last word the calibration word.
+  constexpr int Words = device_facts(Pic12C509).words;
 
   // Every word used; the last one is the chip's own calibration word, which
   // Program leaves as the chip holds it.
   std::mt19937 random(508);
-  for (int a = 0; a < 1024; ++a) CodeBuffer[a] = static_cast<std::uint16_t>(random() % 0x0FFF);
-  CodeBuffer[1023] = 0x0C80;
+  for (int a = 0; a < Words; ++a) CodeBuffer[a] = static_cast<std::uint16_t>(random() % 0x0FFF);
+  CodeBuffer[Words - 1] = 0x0C80;
   for (int k = 0; k < 4; ++k) UserCode[k] = static_cast<std::uint16_t>(k + 1);
   show_memory_view("bench", 0);
 
-  std::uint16_t image[1024];
-  std::copy(CodeBuffer, CodeBuffer + 1024, image);
+  std::uint16_t image[Words];
+  std::copy(CodeBuffer, CodeBuffer + Words, image);
   // As the Program pull-down runs it: the check for the box, then the item.
   // Each run on a fresh blank chip: Program reads the chip first and asks
   // before it adds to one that holds words.
@@ -152,14 +162,14 @@ int main(int, char** argv) {
   Measured read = measure([] { run_program_item(2); });
 
   int differ = 0;
-  for (int a = 0; a < 1024; ++a) differ += CodeBuffer[a] != image[a];
+  for (int a = 0; a < Words; ++a) differ += CodeBuffer[a] != image[a];
   SimBox* box = ports_test_sim(1);
   std::size_t broken = box ? box->rule_log().size() : 0;
   std::string first_broken = broken ? box->rule_log()[0] : "";
 
   // The same Program on a box whose every access takes 1 us, as a mainboard
   // port's does: set against the delays plus the accesses' own time.
-  std::copy(image, image + 1024, CodeBuffer);
+  std::copy(image, image + Words, CodeBuffer);
   Measured slow = {0, 0};
   double access_seconds = 0;
   SimBox* slow_box = nullptr;
@@ -201,8 +211,8 @@ int main(int, char** argv) {
     // Without the calibration word, which Program would keep anyway (the
     // chip's is the same): so that no note of it comes between the figures.
     std::ofstream out(file, std::ios::binary);
-    for (int a = 0; a < 1024; ++a) {
-      std::uint16_t w = a == 1023 ? ErasedWord : image[a];
+    for (int a = 0; a < Words; ++a) {
+      std::uint16_t w = a == Words - 1 ? ErasedWord : image[a];
       out << static_cast<char>(w & 0xFF) << static_cast<char>(w >> 8);
     }
   }
@@ -281,10 +291,19 @@ int main(int, char** argv) {
       slow_one.seconds / command_line.seconds);
   print_run("program+verify 12c509 (command line, --slow 3)", slow_three, slow3_status);
   // The long waits sleep: the processor time of a run against its wall time
-  // (the goal: at most a quarter).
-  std::printf("program+verify 12c509 (command line): CPU %.3f s of %.3f s wall, %.3f of it\n",
-              command_line.cpu_seconds, command_line.seconds,
-              command_line.cpu_seconds / command_line.seconds);
+  // (the goal: at most a quarter). The programming pulses must not sleep:
+  // their least length is processor time that no sleep can save.
+  if (status == 0) {
+    std::printf("program+verify 12c509 (command line): CPU %.3f s of %.3f s wall, %.3f of it\n",
+                command_line.cpu_seconds, command_line.seconds,
+                command_line.cpu_seconds / command_line.seconds);
+    std::printf(
+        "program+verify 12c509 (command line): the programming pulses, spun, at least %.3f s, "
+        "%.3f of the wall; the rest of the CPU %.3f s, %.3f of it\n",
+        command_line.pulse_seconds, command_line.pulse_seconds / command_line.seconds,
+        command_line.cpu_seconds - command_line.pulse_seconds,
+        (command_line.cpu_seconds - command_line.pulse_seconds) / command_line.seconds);
+  }
   print_run("program+verify 12c509 (command line, --algorithm maker)", maker, maker_status);
   if (maker_status == 0 && status == 0)
     std::printf("maker's method to classic, command line: %.3f (minimum %.3f)\n",

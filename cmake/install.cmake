@@ -32,9 +32,15 @@ install(FILES ${P8_COMPLETIONS}/_pic8prog DESTINATION ${CMAKE_INSTALL_DATADIR}/z
 install(FILES ${P8_COMPLETIONS}/pic8prog.fish
   DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 # The udev rules that switch a box off as its port appears: installed
-# inactive, outside udev's own directories; the user links them in.
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/udev/60-pic8prog-off.rules
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/pic8prog/udev)
+# inactive, outside udev's own directories; the user links them in. udev
+# runs a program with the device's properties for its whole environment, no
+# PATH, and looks for a name without a path in /usr/lib/udev: so the rules
+# name pic8prog where this install puts it (/usr/bin/pic8prog in the source
+# and the Debian package, PREFIX/bin/pic8prog after `make install`).
+install(CODE "set(P8_UDEV_RULES \"${CMAKE_SOURCE_DIR}/packaging/udev/60-pic8prog-off.rules\")
+  set(P8_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(P8_DATADIR \"${CMAKE_INSTALL_DATADIR}\")")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/install_udev_rules.cmake)
 
 # Everything the rules above install, so that `make build` builds what
 # `make install` installs.

@@ -151,7 +151,11 @@ int run_command_line(int argc, char** argv) {
     }
     return flushed(status);
   }
-  if (o.command == "off") return flushed(run_off_command(argc, argv));
+  if (o.command == "off") {
+    // off reads its own options: one it refuses is said in --json too.
+    status = run_off_command(argc, argv);
+    return flushed(status == ExitBadInput ? refused_in_json(argc, argv, status) : status);
+  }
   if (o.command == "info") return flushed(run_info(o.file, o.format, *o.device, o.json));
   if (o.json && o.command != "ports") {
     cli_json_enable();

@@ -300,7 +300,7 @@ void write_hex_image(OutStream& out, const FileImage& image, int last, int devic
   // A HEX file holds words 0 to 1023 only (the reader refuses byte addresses
   // from 0x0800 on but for the 12C509's user IDs), so a run is never carried
   // past word 1023 either; nor into the user ID words when they are written.
-  const int id_word = device_type == Pic12C509 ? LargeIdWord : SmallIdWord;
+  const int id_word = device_facts(device_type).user_id_address;
   const int limit = image.has_user_code ? id_word : HexWordLimit;
   if (last >= limit) last = limit - 1;
   const std::uint16_t* words = image.words;

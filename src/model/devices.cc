@@ -70,16 +70,6 @@ const DeviceFacts* find_device(std::string_view name, const char** why) {
   return nullptr;
 }
 
-const char* device_cli_names() {
-  static const std::string names = [] {
-    std::string text;
-    for (const DeviceFacts& d : Devices)
-      text += (text.empty() ? "" : "|") + std::string(d.cli_name);
-    return text;
-  }();
-  return names.c_str();
-}
-
 const OscillatorFacts& oscillator_facts(int code) { return Oscillators[code & ConfigOscMask]; }
 
 void describe_config(std::uint16_t config, char* text, int size) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -6,8 +8,8 @@
 
 // The chips pic8prog knows, one row each: everything the program, the file
 // readers, the screen and the command line need to know of a part. The
-// simulated chip and the trace decoder keep their own facts on purpose: they
-// check the program, so they must not share its mistakes.
+// simulated chip keeps its own facts on purpose, and the trace decoder takes
+// them from it: they check the program, so they must not share its mistakes.
 
 struct DeviceFacts {
   const char* name;      // as printed on the chip: "PIC12C508"
@@ -74,8 +76,26 @@ const DeviceFacts* larger_layout(const DeviceFacts& d);
 // (a mask ROM part, another programming algorithm, or an unknown name).
 const DeviceFacts* find_device(std::string_view name, const char** why);
 
-// The names find_device takes, for help texts: "12c508|12c509|...".
-const char* device_cli_names();
+// The names find_device takes, for help texts: "12c508|12c509|...", made
+// from the rows when the program is compiled.
+namespace device_names {
+constexpr std::size_t text_size() {
+  std::size_t size = 0;
+  for (const DeviceFacts& d : Devices) size += std::string_view(d.cli_name).size() + 1;
+  return size;  // a | after each name but the last, and the closing NUL
+}
+constexpr std::array<char, text_size()> text() {
+  std::array<char, text_size()> names{};
+  std::size_t at = 0;
+  for (const DeviceFacts& d : Devices) {
+    if (at != 0) names[at++] = '|';
+    for (char c : std::string_view(d.cli_name)) names[at++] = c;
+  }
+  return names;
+}
+inline constexpr std::array<char, text_size()> Text = text();
+}  // namespace device_names
+constexpr const char* device_cli_names() { return device_names::Text.data(); }
 
 // The configuration word's fields: bits 0-1 oscillator, bit 2 watchdog,
 // bit 3 code protection off when 1, bit 4 MCLR on pin 4.

@@ -63,8 +63,8 @@ static int pulse_word(std::uint16_t word, std::uint16_t read_mask, const PulseRu
   int attempts = 0;
   bool took = false;
   while (++attempts <= most) {
-    load_data(word);
-    delay_ticks(100);
+    // The 838 us after Load Data and the 84 us before the pulse, in one.
+    load_data(word, 100);
     program_pulse();
     ++count;
     delay_ticks(100);

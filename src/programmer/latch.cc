@@ -3,9 +3,13 @@
 #include "model/device_image.h"
 #include "platform/ports/ports.h"
 
-void write_latch() { outb(link_port(), PortLatch); }
+void write_latch() {
+  link_latch_written();
+  outb(link_port(), PortLatch);
+}
 
 void write_latch_clock_low() {
+  link_latch_written();
   outb(link_port(), static_cast<std::uint8_t>(PortLatch & ~BoxClock));
 }
 

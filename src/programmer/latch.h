@@ -12,6 +12,9 @@
 // The LPT base address the link drives: the port of the LinkScope open
 // (link.h), 0 outside one, where a write reaches no box.
 std::uint16_t link_port();
+// Told of every write of the data register (the link keeps it): a write
+// ends what a wait since the last one did for the gap before a frame.
+void link_latch_written();
 
 // Writes PortLatch to the data register.
 void write_latch();

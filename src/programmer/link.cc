@@ -7,6 +7,10 @@ namespace {
 
 // The settings of the innermost LinkScope open; the scope alone writes them.
 LinkSettings Link;
+// A wait as long as the frame gap has passed since the last write of the
+// data register; and no write since the pulse timer was started.
+bool GapWaited = false;
+bool NoWriteSincePulseStart = false;
 
 constexpr std::uint16_t TimerCount = 0x42;
 constexpr std::uint16_t TimerControl = 0x43;
@@ -66,8 +70,20 @@ std::uint8_t set_up_channel2() {
 
 std::uint16_t link_port() { return Link.port; }
 
+void link_latch_written() {
+  GapWaited = false;
+  NoWriteSincePulseStart = false;
+}
+
+namespace {
+
+std::uint32_t gap_ticks() { return FrameGapTicks * static_cast<std::uint32_t>(Link.slowdown); }
+
+}  // namespace
+
 LinkScope::LinkScope(const LinkSettings& settings) : outer_(Link) {
   Link = settings;
+  GapWaited = false;
   if (!Link.watch) Link.watch = outer_.watch;
   if (Link.slowdown < 1) Link.slowdown = 1;
   if (Link.slowdown > MaxSlowdown) Link.slowdown = MaxSlowdown;
@@ -77,6 +93,7 @@ LinkScope::LinkScope(const LinkSettings& settings) : outer_(Link) {
 LinkScope::~LinkScope() {
   outb(SystemControl, port61_);
   Link = outer_;
+  GapWaited = false;
 }
 
 void timer_init() {
@@ -107,11 +124,15 @@ void wait_ticks(std::uint32_t ticks, bool may_sleep = true) {
     restart_timer();
     // A long wait sleeps through most of its time: no processor spent, and
     // the real-time budget kept for the frames and pulses. The polling
-    // below ends it on the count, as every wait.
-    if (may_sleep && stretch >= SleepFromTicks) ports_sleep_ticks(stretch);
+    // below ends it on the count, as every wait, at a fall of stretch + 1,
+    // which is what the sleep aims short of.
+    if (may_sleep && stretch >= SleepFromTicks) ports_sleep_ticks(stretch + 1u);
     wait_count_fall(0xFFFF, stretch + 1u, MaxPolls);
     ticks -= stretch;
   } while (ticks > 0);
+  // Only timer ports were touched since the wait began: more than minimum
+  // ticks have passed since the last write to the box.
+  if (minimum >= gap_ticks()) GapWaited = true;
   if (watch) watch->end(LinkDelayKind::Wait, minimum);
 }
 
@@ -141,7 +162,7 @@ void delay_ticks_at_most(std::uint16_t n, std::uint32_t most) {
 void frame_gap() {
   // The device needs 1 us between the end of a command and the next frame.
   // Real port writes take about that long each, a simulated box far less.
-  const std::uint32_t gap = FrameGapTicks * static_cast<std::uint32_t>(Link.slowdown);
+  const std::uint32_t gap = gap_ticks();
   const LinkDelayWatch* watch = Link.watch;
   if (watch) watch->begin(LinkDelayKind::FrameGap);
   // The first count was read at an unknown point of its tick, so a fall of
@@ -149,17 +170,23 @@ void frame_gap() {
   // is one of the MaxPolls.
   std::uint16_t start = latched_count();
   wait_count_fall(start, gap + 1u, MaxPolls - 1);
+  GapWaited = true;
   if (watch) watch->end(LinkDelayKind::FrameGap, gap);
 }
+
+bool gap_already_waited() { return GapWaited; }
 
 void pulse_timer_start() {
   if (Link.watch) Link.watch->begin(LinkDelayKind::Pulse);
   outb(TimerControl, TimerMode0);
   restart_timer();
+  NoWriteSincePulseStart = true;
 }
 
 void pulse_timer_wait(std::uint16_t n) {
   wait_count_fall(0xFFFF, n, MaxPolls);
+  // The count fell n from its start, and the box was not written since.
+  if (NoWriteSincePulseStart && n >= gap_ticks()) GapWaited = true;
   if (Link.watch) Link.watch->end(LinkDelayKind::Pulse, n);
 }
 

@@ -69,6 +69,10 @@ void delay_ticks_at_most(std::uint16_t n, std::uint32_t most);
 // running count without reloading it, so that a pulse being timed on the same
 // channel goes on undisturbed. Writes nothing to the programmer port.
 void frame_gap();
+// Whether, since the last write to the box, a wait at least as long as
+// frame_gap's has been waited out (a delay, or a pulse timed from after
+// that write): the next frame then needs no gap of its own.
+bool gap_already_waited();
 void pulse_timer_start();
 void pulse_timer_wait(std::uint16_t n);
 

@@ -34,11 +34,12 @@ void send_frame(std::uint16_t code) {
 
 void send_command(std::uint16_t code) {
   if (supply_off()) return;
-  frame_gap();
+  // After a delay or a pulse the device has had its microsecond already.
+  if (!gap_already_waited()) frame_gap();
   send_frame(code);
 }
 
-void load_data(std::uint16_t word) {
+void load_data(std::uint16_t word, std::uint16_t then_ticks) {
   if (supply_off()) return;
   send_command(CmdLoadData);
   frame_gap();
@@ -47,7 +48,7 @@ void load_data(std::uint16_t word) {
   std::uint16_t frame = static_cast<std::uint16_t>(word << 1);
   for (std::uint32_t mask = 0x0001; mask <= 0x8000; mask <<= 1) send_bit((frame & mask) != 0);
   set_latch_bits(BoxDataRelease);
-  delay_ticks(1000);
+  delay_ticks(static_cast<std::uint16_t>(then_ticks == 0 ? 1000 : 1001 + then_ticks));
 }
 
 std::uint16_t read_data() {

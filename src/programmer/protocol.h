@@ -9,7 +9,10 @@ constexpr std::uint16_t CmdBeginProgramming = 8;
 constexpr std::uint16_t CmdEndProgramming = 14;
 
 void send_command(std::uint16_t code);
-void load_data(std::uint16_t word);
+// Load Data, then the 1000 ticks the device needs after it; then_ticks more
+// in the same wait, which lasts as long as the two waits one after the
+// other (each of n ticks ends at a fall of n + 1), with one sleep.
+void load_data(std::uint16_t word, std::uint16_t then_ticks = 0);
 std::uint16_t read_data();
 void program_pulse();
 

@@ -141,7 +141,7 @@ int save_image(const std::string& name) {
     error_box(10, 10, "File not specified");
     return -1;
   }
-  if (DeviceType != Pic12C508 && DeviceType != Pic12C509) return -1;
+  if (device_facts(DeviceType).type != DeviceType) return -1;  // no device of the table
   // The screen shows no closed question (Save As's name) while the disk
   // works.
   wn_refresh();

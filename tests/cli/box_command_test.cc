@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/box/box_file.h"
 #include "platform/ports/ports.h"
 #include "platform/ports/ports_test_hooks.h"
+#include "sim/box.h"
+#include "sim/options.h"
 #include "support/gpio_double.h"
 #include "support/in_process_command.h"
 #include "support/ppdev_double.h"
@@ -91,6 +95,34 @@ TEST_F(BoxCommandTest, ATraceNamesItsBoxInItsFirstLineAndTheClassicBoxNone) {
   EXPECT_NE(lines[0][0], '#') << "the classic box's trace is as it always was";
 }
 
+// A box that switches VPP through pin 1 (strobe): off writes the control
+// register first, and never with strobe's bit set (pin 1 low, VPP on), after
+// the claim gave the port its idle state back.
+TEST_F(BoxCommandTest, OffWritesAControlLineBoxsControlRegisterOff) {
+  fresh_program("/dev/parport0", "none", nullptr);
+  ppdev_double_install();
+  PpdevNode& node = ppdev_double_add("/dev/parport0");
+  node.last_control = 0x05;  // left on: VPP's pin low
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run({"--box", example("vpp-control"), "off", "-p", "lpt1"}), 0) << err_;
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(node.control_at_claim, std::vector<std::uint8_t>{0x0C});
+  ASSERT_GE(node.events.size(), 4u);
+  EXPECT_EQ(node.events[3], "PPWCONTROL 04") << "VPP's register first";
+  int controls = 0;
+  for (const std::string& event : node.events) {
+    unsigned value = 0;
+    if (std::sscanf(event.c_str(), "PPWCONTROL %X", &value) != 1) continue;
+    ++controls;
+    EXPECT_EQ(value & 0x01, 0u) << event;
+  }
+  EXPECT_GE(controls, 1);
+  ASSERT_GE(node.events.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(node.events.end() - 3, node.events.end()),
+            (std::vector<std::string>{"PPWDATA FF", "PPRELEASE", "close"}));
+  EXPECT_TRUE(ppdev_double_broken_rules().empty()) << ppdev_double_broken_rules()[0];
+}
+
 TEST_F(BoxCommandTest, AGpioBoxIsDrivenThroughItsChipAndSwitchedOffByOff) {
   fresh_program("gpio:/dev/gpiochip0", "none", nullptr);
   gpio_double_install();
@@ -108,6 +140,46 @@ TEST_F(BoxCommandTest, AGpioBoxIsDrivenThroughItsChipAndSwitchedOffByOff) {
   for (unsigned offset : {17u, 27u}) EXPECT_EQ(chip.line[offset].level, 1);
   EXPECT_TRUE(gpio_double_broken_rules().empty());
   EXPECT_EQ(gpio_double_open_files(), 0);
+}
+
+// On a real box no one but the user knows what the socket holds: a part of
+// the other size is named with what to do, the simulated box's words never.
+TEST_F(BoxCommandTest, OnARealBoxAWrongDeviceIsNamedWithWhatToDo) {
+  const struct {
+    const char* chip;
+    std::vector<std::string> args;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"chip=12c508",
+       {"-d", "12c509", "program", scratch_.path("prog.obj")},
+       1,
+       "pic8prog: not programmed: put a PIC12C509 in the socket, or use -d 12c508\n"},
+      {"chip=12c509", {"-d", "12c508", "blank"}, 0, "a PIC12C509 (-d 12c509)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    fresh_program("gpio:/dev/gpiochip0", "none", nullptr);
+    gpio_double_install();
+    GpioChipDouble& chip = gpio_double_add("/dev/gpiochip0", 28);
+    BoxDefinition box;
+    std::string error;
+    ASSERT_EQ(box_definition_load(example("raspberry-pi"), &box, &error), 0) << error;
+    SimOptions options;
+    ASSERT_EQ(sim_parse_options(c.chip, &options, &error), 0) << error;
+    SimBox sim(options);
+    gpio_double_wire_sim(chip, box, sim);
+    std::vector<std::string> args = {"--box", example("raspberry-pi")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(run(args), c.status) << err_;
+    EXPECT_NE(err_.find(c.said), std::string::npos) << err_;
+    EXPECT_EQ(err_.find("simulated"), std::string::npos) << err_;
+    EXPECT_EQ(err_.find("sim:"), std::string::npos) << err_;
+    EXPECT_TRUE(sim.rule_log().empty()) << sim.rule_log()[0];
+    EXPECT_TRUE(gpio_double_broken_rules().empty());
+    chip.box = nullptr;
+    gpio_double_clear();
+  }
 }
 
 }  // namespace

@@ -291,6 +291,33 @@ TEST_F(CommandLine, NoBoxEndsWithStatus3) {
       << out;
 }
 
+// A chip's log record says why no box was reached as the headline does:
+// nothing attached, a port that could not be taken, no box answering.
+TEST_F(CommandLine, ARecordOfNoBoxSaysWhatWasWrongWithThePort) {
+  const struct {
+    std::string lpt1;
+    const char* headline;
+    const char* reason;
+  } cases[] = {
+      {"none", "pic8prog: nothing is attached to LPT1: PIC8PROG_LPT1 names",
+       "nothing is attached to LPT1"},
+      {path("parport9"), "pic8prog: LPT1 cannot be used: ", "LPT1 cannot be used: "},
+      {"sim:chip=12c508,sense=high", "pic8prog: no programmer box answers on LPT1",
+       "no programmer box answers"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lpt1);
+    lpt1_ = c.lpt1;
+    fs::remove(path("log.json"));
+    ExitResult r = run({"--log", "log.json", "blank"});
+    EXPECT_EQ(r.status, 3) << r.stderr_text;
+    EXPECT_EQ(r.stderr_text.find(c.headline), 0u) << r.stderr_text;
+    const nlohmann::json record = nlohmann::json::parse(read_text("log.json"));
+    EXPECT_EQ(record["result"], "no box");
+    EXPECT_EQ(record["reason"].get<std::string>().find(c.reason), 0u) << record.dump();
+  }
+}
+
 // With PIC8PROG_LPT1 not set and no /dev/parport0 (ppdev not loaded), the
 // device commands never take the simulated box for the chip: status 3, what
 // to do said, nothing written, nothing logged as a chip.
@@ -663,6 +690,11 @@ TEST_F(CommandLine, AWrongDeviceOnTheSimulatedBoxIsNamed) {
       {{"-d", "12c508", "blank"},
        "chip=12c509",
        "the simulated socket holds a PIC12C509; sim:chip=12c508 changes it"},
+      {{"-d", "12c509", "blank"},
+       "chip=12c508",
+       "warning: the simulated socket holds a PIC12C508; sim:chip=12c509"},
+      {{"-d", "12c508", "blank"}, "nochip", "the simulated socket is empty (sim:nochip)"},
+      {{"-d", "12c508", "blank"}, "chip=12c508,cal=FFF", "the simulated chip is erased throughout"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.said);
@@ -734,6 +766,8 @@ TEST_F(CommandLine, JsonSaysEveryFailure) {
       {{"--json", "read", "x.txt"}, 2, "x.txt: File must be .HEX or .OBJ"},
       {{"--json", "--force", "verify", "prog.obj"}, 2, "--force is for read"},
       {{"--json", "program", "wide.hex"}, 2, "wide.hex: the file holds words above 0xFFF"},
+      {{"--json", "off"}, 2, "off takes no option but -p"},
+      {{"--json", "-p", "lpt2", "blank"}, 3, "nothing is attached to LPT2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

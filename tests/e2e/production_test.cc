@@ -320,6 +320,45 @@ TEST_F(Production, ASerialAsRetlwWords) {
   EXPECT_EQ(back.substr(0x200, 4), std::string("\xEF\x08\xBE\x08", 4));  // RETLW 0xEF, RETLW 0xBE
 }
 
+// Every record of a chip that did not end well says why, in a few words: a
+// script's select(.result != "ok") never meets a null reason.
+TEST_F(Production, EveryRecordThatDidNotEndWellSaysWhy) {
+  auto write_words = [this](const std::string& name, const std::vector<int>& words) {
+    std::ofstream f(path(name), std::ios::binary);
+    for (int w : words) f << static_cast<char>(w & 0xFF) << static_cast<char>(w >> 8);
+  };
+  write_words("more.obj", {0x025, 0xA01, 0x0C5, 0x006, 0x040, 0x003});
+  write_words("other.obj", {0x0FF});
+  const struct {
+    std::vector<std::string> args;
+    const char* result;
+    const char* reason;  // the reason begins so; nullptr: an ok record
+  } steps[] = {
+      {{"verify", "prog.obj"}, "failed", "verify failed: "},
+      {{"program", "prog.obj"}, "ok", nullptr},
+      {{"blank"}, "failed", "the chip is not blank"},
+      {{"program", "more.obj"}, "failed", "refused: the chip is not blank"},
+      {{"program", "other.obj"}, "failed", "refused: the chip can't take this file"},
+      {{"--add", "--cp", "on", "program", "more.obj"}, "ok", nullptr},
+      {{"--add", "program", "more.obj"}, "failed", "refused: the chip is code protected"},
+  };
+  for (const auto& s : steps) {
+    std::vector<std::string> args = {"--log", "log.jsonl"};
+    args.insert(args.end(), s.args.begin(), s.args.end());
+    run(args, chip(1));
+  }
+  std::vector<json> log = records();
+  ASSERT_EQ(log.size(), std::size(steps));
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    SCOPED_TRACE(log[i].dump());
+    EXPECT_EQ(log[i]["result"], steps[i].result);
+    if (steps[i].reason == nullptr) continue;
+    ASSERT_TRUE(log[i]["reason"].is_string());
+    EXPECT_EQ(log[i]["reason"].get<std::string>().rfind(steps[i].reason, 0), 0u);
+    EXPECT_NE(log[i]["status"], 0);
+  }
+}
+
 TEST_F(Production, RefusedBeforeTheChipIsTouched) {
   std::ofstream(path("full.txt")) << "FFFF\ntaken FFFF 1 elsewhere\n";
   std::ofstream(path("bad.txt")) << "12G4\n";

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
+#include <string>
+
 #include "e2e/vterm_session.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -49,6 +53,23 @@ TEST(Startup, FileMenuOpensWithFAndExitEndsTheProgram) {
   EXPECT_EQ(s.text_at(2, 1, 9), " Load    ") << s.screen_dump();
   EXPECT_TRUE(s.wait_for_text(" Exit    ", 9));
   exit_by_file_exit(s, "");
+}
+
+// --box alone starts the full-screen program on that box: the simulated box
+// is wired by it, and the trace names it first.
+TEST(Startup, BoxAloneStartsTheScreenOnThatBox) {
+  ScratchDir dir;
+  std::string box = std::string(PIC8PROG_SOURCE_DIR) + "/boxes/vpp-control.box";
+  SessionOptions options;
+  options.args = {"--box", box};
+  options.env = {{"PIC8PROG_TRACE", dir.path("trace")}};
+  VtermSession s(options);
+  ASSERT_TRUE(main_screen_shown(s));
+  exit_by_file_exit(s);
+  std::ifstream trace(dir.path("trace"));
+  std::string first;
+  std::getline(trace, first);
+  EXPECT_EQ(first, "# box vpp-control: " + box);
 }
 
 TEST(Startup, EnterOpensTheFileMenuToo) {

@@ -22,6 +22,11 @@ for f in ./usr/bin/pic8prog ./usr/bin/pic8prog-trace ./usr/share/man/man1/pic8pr
   echo "$files" | grep -qx "$f" || fail "$deb does not hold $f"
 done
 
+# udev gives the programs it runs no PATH: the rules name the packaged one.
+rules=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/pic8prog/udev/60-pic8prog-off.rules)
+echo "$rules" | grep -q 'RUN+="/usr/bin/pic8prog off -p lpt1"' ||
+  fail "the udev rules do not run /usr/bin/pic8prog: $(echo "$rules" | grep 'RUN+=')"
+
 [ "$(dpkg-deb -f "$deb" Package)" = pic8prog ] || fail "the package is not named pic8prog"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)

@@ -16,6 +16,10 @@ for f in share/man/man1/pic8prog.1.gz share/man/man1/pic8prog-trace.1.gz share/d
          share/pic8prog/boxes/raspberry-pi.box share/pic8prog/udev/60-pic8prog-off.rules; do
   [ -s "$prefix/$f" ] || fail "$f is not installed"
 done
+# udev gives the programs it runs no PATH: the rules name the pic8prog of
+# this prefix by its absolute path.
+grep -q "RUN+=\"$prefix/bin/pic8prog off -p lpt1\"" "$prefix/share/pic8prog/udev/60-pic8prog-off.rules" ||
+  fail "the udev rules do not run $prefix/bin/pic8prog: $(grep 'RUN+=' "$prefix/share/pic8prog/udev/60-pic8prog-off.rules")"
 # The udev rules come inactive: nothing under a directory udev reads.
 for d in lib/udev/rules.d etc/udev/rules.d; do
   [ ! -e "$prefix/$d" ] || fail "$d is installed: the udev rules must be enabled by the user"

@@ -4,13 +4,23 @@
 # kernel sends them for a port on the parport bus and for its ppdev node) is
 # matched against the rules' == keys, ENV{} assignments become the program's
 # environment, $devnode and %k are substituted, RUN{builtin} is listed and
-# RUN runs with PATH holding the built pic8prog.
-# Usage: udev_rule_test.sh RULES_FILE BUILD_DIR
+# RUN runs as udev runs it: an absolute path (udev looks for a bare name in
+# /usr/lib/udev), the device's properties for its whole environment, no
+# PATH. The rules are installed as `make install` installs them, by its own
+# script, under a prefix whose bin/ is the build.
+# Usage: udev_rule_test.sh RULES_FILE BUILD_DIR [CMAKE]
 set -eu
-rules=$1 build=$(cd "$2" && pwd)
+source_rules=$1 build=$(cd "$2" && pwd) cmake=${3:-cmake}
 fail() { echo "udev rules: $*" >&2; exit 1; }
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/p8udevXXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/prefix"
+ln -s "$build" "$scratch/prefix/bin"
+"$cmake" -DP8_UDEV_RULES="$source_rules" -DP8_BINDIR=bin -DP8_DATADIR=share \
+  -DCMAKE_INSTALL_PREFIX="$scratch/prefix" \
+  -P "$(dirname "$source_rules")/../../cmake/install_udev_rules.cmake" >/dev/null
+rules=$scratch/prefix/share/pic8prog/udev/60-pic8prog-off.rules
+[ -f "$rules" ] || fail "the install script installed no rules"
 
 # What udev would do for one event: "env NAME=VALUE", "builtin TEXT" and
 # "run TEXT" lines, in the rules' order.
@@ -46,14 +56,16 @@ actions() {
   }' "$rules"
 }
 
-# Runs the event's RUN programs with its environment, as udev does (root's
-# PATH, here with the built pic8prog first); their output in $scratch/out.
+# Runs the event's RUN programs as udev does: the event's properties and the
+# rules' ENV{} for all of the environment, no PATH, and the program by its
+# absolute path; their output in $scratch/out.
 run_event() {
   acts=$(actions "$@")
-  envs=$(echo "$acts" | sed -n 's/^env //p')
+  envs="ACTION=$1 SUBSYSTEM=$2 KERNEL=$3 DEVNAME=$4 $(echo "$acts" | sed -n 's/^env //p')"
   echo "$acts" | sed -n 's/^run //p' | while IFS= read -r cmd; do
+    case $cmd in /*) ;; *) fail "RUN names no absolute path: $cmd" ;; esac
     # shellcheck disable=SC2086
-    (cd "$scratch" && env -i PATH="$build:/usr/bin:/bin" $envs sh -c "exec $cmd") \
+    (cd "$scratch" && /usr/bin/env -i $envs $cmd) \
       >"$scratch/out" 2>"$scratch/err" && echo 0 >"$scratch/status" || echo $? >"$scratch/status"
   done
 }
@@ -69,7 +81,7 @@ run_event() {
 # The ppdev node: pic8prog off on that node alone, LPT2 left alone.
 expected="env PIC8PROG_LPT1=/dev/parport1
 env PIC8PROG_LPT2=none
-run /usr/bin/env pic8prog off -p lpt1"
+run $scratch/prefix/bin/pic8prog off -p lpt1"
 [ "$(actions add ppdev parport1 /dev/parport1)" = "$expected" ] ||
   fail "the ppdev node gets: $(actions add ppdev parport1 /dev/parport1)"
 

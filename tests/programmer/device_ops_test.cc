@@ -255,8 +255,6 @@ TEST_F(DeviceOpsTest, AProtectedChipShowsProtFrom0x040) {
   expect_clean_log();
 }
 
-// No to "Burn it?": what was burned is verified, the configuration word
-// line says it was left erased, and a box says what was not done.
 // The question before adding to a chip that is not blank counts program
 // words, user IDs and the configuration word each as what they are.
 TEST_F(DeviceOpsTest, NotBlankCountsTheLocationsToAddByKind) {
@@ -291,6 +289,8 @@ TEST_F(DeviceOpsTest, NotBlankCountsTheLocationsToAddByKind) {
   }
 }
 
+// No to "Burn it?": what was burned is verified, the configuration word
+// line says it was left erased, and a box says what was not done.
 TEST_F(DeviceOpsTest, NoToProtectionVerifiesTheWordsAndSaysTheConfigurationWordWasLeft) {
   chip("");
   fill_image(512);

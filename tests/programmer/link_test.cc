@@ -11,6 +11,7 @@
 #include "platform/ports/ports_test_hooks.h"
 #include "platform/terminal/terminal_test_hooks.h"
 #include "platform/timing/timer.h"
+#include "platform/timing/wake_margin.h"
 #include "programmer/protocol.h"
 #include "sim/box.h"
 #include "sim/chip.h"
@@ -154,17 +155,19 @@ TEST_F(LinkTest, ASlowedLinkWaitsNTimesLongerButNotThePulse) {
 std::vector<std::uint64_t> Sleeps;
 void record_sleep(std::uint64_t ns) { Sleeps.push_back(ns); }
 
-// The long waits sleep through all but their last 25 us, which the polling
-// of the count spins; the waits of a frame, the 5 us hold after VPP, the
-// holds of --slow and the programming pulse never sleep.
+// The long waits sleep through all but a margin before their end (25 us
+// until the sleeps of the run have shown how late they wake), which the
+// polling of the count spins; the waits of a frame, the 5 us hold after VPP,
+// the holds of --slow and the programming pulse never sleep.
 TEST_F(LinkTest, LongWaitsSleepAndTheShortOnesNever) {
   ports_test_observe_sleeps(record_sleep);
   Sleeps.clear();
   delay_ticks(1000);
   delay_ticks(100);
   ASSERT_EQ(Sleeps.size(), 2u);
-  EXPECT_EQ(Sleeps[0], 1000ULL * 1000000000ULL / TimerHz - TimerSleepMarginNs);
-  EXPECT_EQ(Sleeps[1], 100ULL * 1000000000ULL / TimerHz - TimerSleepMarginNs);
+  // To the margin a run starts from before the fall of n + 1 that ends them.
+  EXPECT_EQ(Sleeps[0], 1001ULL * 1000000000ULL / TimerHz - WakeMarginStartNs);
+  EXPECT_EQ(Sleeps[1], 101ULL * 1000000000ULL / TimerHz - WakeMarginStartNs);
   Sleeps.clear();
   delay_ticks(VppHoldDelay);
   delay_ticks(29);  // 24.3 us: within the margin

@@ -211,6 +211,74 @@ TEST_F(ProtocolTest, FramesAreAtLeastAMicrosecondApart) {
   for (std::size_t end : {25u, 51u, 77u}) EXPECT_GE(t[end + 1] - t[end], 2000u) << "after " << end;
 }
 
+int GapsWaited = 0;
+void count_gap(LinkDelayKind kind) { GapsWaited += kind == LinkDelayKind::FrameGap; }
+void delay_over(LinkDelayKind, std::uint32_t) {}
+const LinkDelayWatch GapCounter = {count_gap, delay_over};
+
+// A command frame waits a gap of its own unless a wait at least as long
+// came after the last write to the box: a delay, or a pulse timed from
+// after that write. Either way the frames stay 2 ticks apart.
+TEST_F(ProtocolTest, ACommandWaitsItsGapUnlessAWaitSinceTheLastWriteHadIt) {
+  struct Case {
+    const char* what;
+    int slow;
+    void (*between)();
+    bool gap;
+  };
+  const Case cases[] = {
+      {"frame after frame", 1, [] {}, true},
+      {"after a delay", 1, [] { delay_ticks(100); }, false},
+      {"after a delay as long as the gap", 1, [] { delay_ticks(2); }, false},
+      {"after a delay shorter than the gap", 1, [] { delay_ticks(1); }, true},
+      {"after a delay and a write", 1,
+       [] {
+         delay_ticks(100);
+         set_latch_bits(BoxDataRelease);
+       },
+       true},
+      {"after a pulse", 1,
+       [] {
+         pulse_timer_start();
+         pulse_timer_wait(ProgramPulseTicks);
+       },
+       false},
+      {"after a pulse with a write inside it", 1,
+       [] {
+         pulse_timer_start();
+         write_latch();
+         pulse_timer_wait(ProgramPulseTicks);
+       },
+       true},
+      {"slowed, after a delay shorter than the slowed gap", 100, [] { delay_ticks(1); }, true},
+      {"slowed, after a delay as long", 100, [] { delay_ticks(2); }, false},
+      {"slowed, after a pulse shorter than the slowed gap", 100,
+       [] {
+         pulse_timer_start();
+         pulse_timer_wait(ProgramPulseTicks);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkScope scope({LptBase, c.slow, &GapCounter});
+    PortLatch = 0xF3;
+    ports_test_record(RecordLpt);
+    send_command(6);
+    c.between();
+    GapsWaited = 0;
+    send_command(6);
+    EXPECT_EQ(GapsWaited, c.gap ? 1 : 0);
+    // The last write before the second frame to its first write.
+    std::vector<std::uint64_t> t;
+    for (const PortAccess& a : ports_test_accesses())
+      if (a.out && a.port == LptBase) t.push_back(a.t_ns);
+    ASSERT_GE(t.size(), 52u);
+    EXPECT_GE(timer_ticks_in(t[t.size() - 26] - t[t.size() - 27]),
+              2u * static_cast<unsigned>(c.slow));
+  }
+}
+
 TEST_F(ProtocolTest, FrameGapLastsTwoTicksOnAFastPort) {
   // A port access of 100 ns, and frame_gap started at every phase of the
   // running count's tick: a wait read off a running count must not trust the

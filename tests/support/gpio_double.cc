@@ -96,6 +96,22 @@ int line_output_value(const gpio_v2_line_config& c, unsigned i) {
   return 0;
 }
 
+// One line of a request taken and set up as the config says.
+void take_line(GpioLineDouble& l, const gpio_v2_line_config& c, unsigned i,
+               const std::string& consumer) {
+  std::uint64_t flags = line_flags(c, i);
+  l.requested = true;
+  l.consumer = consumer;
+  l.active_low = (flags & GPIO_V2_LINE_FLAG_ACTIVE_LOW) != 0;
+  // Lines asked for neither direction are taken as they are.
+  if (flags & GPIO_V2_LINE_FLAG_OUTPUT) {
+    l.output = true;
+    l.level = line_output_value(c, i) ^ (l.active_low ? 1 : 0);
+  } else if (flags & GPIO_V2_LINE_FLAG_INPUT) {
+    l.output = false;
+  }
+}
+
 bool config_valid(const gpio_v2_line_config& c, unsigned num_lines) {
   if (c.num_attrs > GPIO_V2_LINE_NUM_ATTRS_MAX) return false;
   if (!all_zero(c.padding, sizeof c.padding)) return false;
@@ -149,30 +165,30 @@ int chip_ioctl(GpioChipDouble& chip, unsigned long request, void* arg) {
   if (!all_zero(req->padding, sizeof req->padding)) return refuse("request", EINVAL, "padding");
   if (!config_valid(req->config, req->num_lines)) return refuse("request", EINVAL, "bad config");
   std::vector<unsigned> offsets(req->offsets, req->offsets + req->num_lines);
+  std::string consumer(req->consumer, strnlen(req->consumer, sizeof req->consumer));
   std::string names;
+  // linereq_create takes the lines one by one, each set up (an output
+  // driven to its value) before the next is looked at; a refusal frees the
+  // lines taken so far, which keep what they were given.
+  auto refuse_at = [&](unsigned i, int err, const char* rule) {
+    for (unsigned j = 0; j < i; ++j) {
+      take_line(chip.line[offsets[j]], req->config, j, consumer);
+      chip.line[offsets[j]].requested = false;
+      chip.line[offsets[j]].consumer.clear();
+    }
+    return refuse("request", err, rule);
+  };
   for (unsigned i = 0; i < offsets.size(); ++i) {
-    if (offsets[i] >= chip.line.size()) return refuse("request", EINVAL, "offset past the chip");
+    if (offsets[i] >= chip.line.size()) return refuse_at(i, EINVAL, "offset past the chip");
     // A line named twice is requested twice: the second finds it taken.
     for (unsigned j = 0; j < i; ++j)
-      if (offsets[j] == offsets[i]) return refuse("request", EBUSY, "a line named twice");
+      if (offsets[j] == offsets[i]) return refuse_at(i, EBUSY, "a line named twice");
     const GpioLineDouble& l = chip.line[offsets[i]];
-    if (!l.holder.empty() || l.requested) return refuse("request", EBUSY, nullptr);
+    if (!l.holder.empty() || l.requested) return refuse_at(i, EBUSY, nullptr);
     names += (i ? "," : "") + std::to_string(offsets[i]);
   }
-  for (unsigned i = 0; i < offsets.size(); ++i) {
-    GpioLineDouble& l = chip.line[offsets[i]];
-    std::uint64_t flags = line_flags(req->config, i);
-    l.requested = true;
-    l.consumer = req->consumer;
-    l.active_low = (flags & GPIO_V2_LINE_FLAG_ACTIVE_LOW) != 0;
-    // Lines asked for neither direction are taken as they are.
-    if (flags & GPIO_V2_LINE_FLAG_OUTPUT) {
-      l.output = true;
-      l.level = line_output_value(req->config, i) ^ (l.active_low ? 1 : 0);
-    } else if (flags & GPIO_V2_LINE_FLAG_INPUT) {
-      l.output = false;
-    }
-  }
+  for (unsigned i = 0; i < offsets.size(); ++i)
+    take_line(chip.line[offsets[i]], req->config, i, consumer);
   chip.levels_at_request.clear();
   for (const GpioLineDouble& l : chip.line) chip.levels_at_request.push_back(l.level);
   chip.events.push_back("request " + names);
@@ -241,7 +257,9 @@ int double_close(int fd) {
   }
   OpenFile& file = it->second;
   if (file.request) {
-    // Released lines keep their levels: nobody drives them to anything else.
+    // The kernel leaves released lines uncontrolled: some drivers keep them
+    // as they were, others return them to their default (input). The double
+    // keeps their levels.
     for (unsigned offset : file.offsets) {
       GpioLineDouble& l = file.chip->line[offset];
       l.requested = false;

@@ -7,14 +7,19 @@
 // A double of the kernel's GPIO character device, v2 interface, behind the
 // system calls the GPIO backend makes (open, ioctl, close). It keeps the
 // rules of drivers/gpio/gpiolib-cdev.c: a line request names 1 to 64 lines,
-// its padding and unused attributes are zero and its flags make sense (not
-// input and output at once, ...), every offset is below the chip's line
-// count (EINVAL), a line another holder has, or one named twice, is EBUSY
-// and the request takes nothing; values are bitmaps by the request's line
-// index, a zero mask is EINVAL and setting an input is EPERM; line info
-// wants zero padding and names the holder (consumer) of a used line. Closing
-// a request releases its lines and leaves them at their levels. Calls that
-// break a rule are logged; tests expect the log empty.
+// its padding is zero and its flags make sense (not input and output at
+// once, ...), every offset is below the chip's line count (EINVAL), a line
+// another holder has, or one named twice, is EBUSY. The lines are taken in
+// the request's order, each output driven to its value at once, so a
+// refused request has set up the lines before the refused one, then freed
+// them. Values are bitmaps by the request's line index, a zero mask is
+// EINVAL and setting an input is EPERM; line info wants zero padding and
+// names the holder (consumer) of a used line. Closing a request releases its
+// lines, which the double leaves at their levels (the kernel only promises
+// that they are no longer the program's). Stricter than the kernel: the
+// attributes' reserved padding, and the attributes past num_attrs, must be
+// zero too, and the event clock flags, which the program never sets, are
+// refused. Calls that break a rule are logged; tests expect the log empty.
 //
 //   GpioChipDouble& chip = gpio_double_add("/dev/gpiochip0", 28);
 //   chip.line[17].holder = "gpio-fan";      // another holder: EBUSY

@@ -23,7 +23,17 @@ struct OpenFile {
   bool exclusive = false;   // PPEXCL before registration
   bool registered = false;  // the first PPCLAIM registers the device
   bool claimed = false;
+  // The device's saved control register: parport_pc_init_state's 0x0C at
+  // registration (no interrupt: the double's ports have irq -1), then what
+  // it was at each release.
+  std::uint8_t saved_control = 0x0C;
 };
+
+// parport_pc's write and read masks: strobe, autofeed, init, select-in.
+constexpr std::uint8_t ControlLineBits = 0x0F;
+// PARPORT_CONTROL_DIRECTION: parport_pc_write_control reverses the data
+// lines when a caller sets it.
+constexpr std::uint8_t ControlDirectionBit = 0x20;
 
 std::deque<PpdevNode> Nodes;  // stable addresses
 std::map<int, OpenFile> Files;
@@ -62,6 +72,7 @@ const char* request_name(unsigned long request) {
     case PPRELEASE: return "PPRELEASE";
     case PPWDATA: return "PPWDATA";
     case PPWCONTROL: return "PPWCONTROL";
+    case PPRCONTROL: return "PPRCONTROL";
     case PPRSTATUS: return "PPRSTATUS";
     default: return "other ioctl";
   }
@@ -110,10 +121,14 @@ int double_ioctl(int fd, unsigned long request, void* arg) {
       }
       if (node.claim_errno) return refuse(node.claim_errno, nullptr);
       file.claimed = true;
+      // parport_claim restores the device's state into the port.
+      node.last_control = file.saved_control;
+      node.control_at_claim.push_back(node.last_control);
       break;
     case PPRELEASE:
       if (!file.claimed) return refuse(EINVAL, "while not claimed");
       file.claimed = false;
+      file.saved_control = node.last_control;
       break;
     case PPWDATA: {
       if (!file.claimed) return refuse(EINVAL, "while not claimed");
@@ -125,12 +140,20 @@ int double_ioctl(int fd, unsigned long request, void* arg) {
     }
     case PPWCONTROL: {
       if (!file.claimed) return refuse(EINVAL, "while not claimed");
-      node.last_control = *static_cast<unsigned char*>(arg);
+      std::uint8_t value = *static_cast<unsigned char*>(arg);
+      if (value & ControlDirectionBit)
+        Broken.push_back(node.path + ": PPWCONTROL with bit 5 set turns the data lines to input");
+      node.last_control = static_cast<std::uint8_t>((node.last_control & ~ControlLineBits) |
+                                                    (value & ControlLineBits));
       char text[20];
-      std::snprintf(text, sizeof text, "PPWCONTROL %02X", node.last_control);
+      std::snprintf(text, sizeof text, "PPWCONTROL %02X", value);
       node.events.push_back(text);
       return 0;
     }
+    case PPRCONTROL:
+      if (!file.claimed) return refuse(EINVAL, "while not claimed");
+      *static_cast<unsigned char*>(arg) = node.last_control & ControlLineBits;
+      break;
     case PPRSTATUS: {
       if (!file.claimed) return refuse(EINVAL, "while not claimed");
       std::uint8_t sense = (node.last_data & 0x08) ? 0x00 : 0x20;

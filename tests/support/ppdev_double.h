@@ -11,8 +11,13 @@ struct PpdevCalls;
 // PPEXCL counts only before the first PPCLAIM registers the device (after it,
 // EINVAL unless the registration was exclusive); PPWDATA, PPRSTATUS and
 // PPRELEASE need the port claimed (EINVAL otherwise); and the program's own
-// rule that a claimed port is released before its node is closed. Every
-// broken rule is logged; tests expect the log empty.
+// rule that a claimed port is released before its node is closed. The
+// control register follows parport_pc: a claim restores the device's own
+// state, 0x0C for a newly registered one (strobe, autofeed and init pins
+// high, select-in low); PPWCONTROL changes only the four line bits (0-3), and
+// bit 5 set in it turns the data lines round to input, which the program must
+// never ask for; PPRCONTROL reads the four line bits back. Every broken rule
+// is logged; tests expect the log empty.
 //
 //   PpdevNode& node = ppdev_double_add("/dev/parport0");
 //   node.lp_holds_port = true;          // PPCLAIM after PPEXCL: ENXIO
@@ -40,7 +45,11 @@ struct PpdevNode {
   // failed is logged with its error: "PPCLAIM ENXIO").
   std::vector<std::string> events;
   std::uint8_t last_data = 0xFF;
-  std::uint8_t last_control = 0x00;  // PPWCONTROL, for a box wired to control lines
+  // The control register as the port holds it: the claim's state, then
+  // what PPWCONTROL made of it.
+  std::uint8_t last_control = 0x0C;
+  // The control register right after each successful PPCLAIM.
+  std::vector<std::uint8_t> control_at_claim;
 };
 
 // A node at path, kept until ppdev_double_clear, which forgets every node,

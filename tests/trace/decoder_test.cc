@@ -2,6 +2,7 @@
 // may hold that the program's own runs do not.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -177,6 +178,31 @@ TEST(TraceDecoder, TheUserIdsOfEachChipAndItsInference) {
   small.enter();
   for (int i = 0; i < 0x200 + 5; ++i) small.command(6);
   EXPECT_EQ(trace_infer_device(small.trace), TraceDevice::Part12C508);
+}
+
+// Every part of the family places its user IDs after its program memory and
+// wraps its address counter at twice that, as its row in the simulated
+// chip's table says.
+TEST(TraceDecoder, EachPartOfTheFamilyHasItsLayout) {
+  const struct {
+    TraceDevice device;
+    int ids;
+  } cases[] = {{TraceDevice::Part12C508, 0x200},  {TraceDevice::Part12C509, 0x400},
+               {TraceDevice::Part12C508A, 0x200}, {TraceDevice::Part12C509A, 0x400},
+               {TraceDevice::Part12CE518, 0x200}, {TraceDevice::Part12CE519, 0x400}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(sim_device_name(c.device, SimNameCase::Upper));
+    char id1[16];
+    std::snprintf(id1, sizeof id1, "%03X (ID 1)", c.ids + 1);
+    EXPECT_EQ(trace_address_text(c.ids + 1, c.device), id1);
+    EXPECT_EQ(trace_address_text(c.ids - 1, c.device).size(), 3u) << "a program word";
+    Host h;
+    h.enter();
+    for (int i = 0; i < 2 * c.ids + 1; ++i) h.command(6);
+    std::vector<TraceEvent> events = trace_decode_all(h.trace, c.device);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().address, 0) << "the counter wraps after " << 2 * c.ids - 1;
+  }
 }
 
 // Programming mode starts anew at the configuration word, and the pulse

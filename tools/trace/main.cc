@@ -30,7 +30,8 @@ const char* const Usage =
     "\n"
     "  -d, --device 12c508|12c509  the chip in the socket (default: 12c509 when the\n"
     "                              trace walks past the user IDs of a 12C508, else 12c508);\n"
-    "                              12c508a and 12ce518 as 12c508, 12c509a and 12ce519 as 12c509\n"
+    "                              also 12c508a, 12c509a, 12ce518 and 12ce519, which share\n"
+    "                              the layout of their 12C508 or 12C509\n"
     "      --vcd OUT               also write the box's lines to OUT as a Value Change Dump\n"
     "      --ignore-times          leave out the time column and the pulse widths, to\n"
     "                              compare the listings of a real and a simulated box\n"
@@ -86,18 +87,12 @@ int read_trace(std::istream& in, const std::string& name, std::vector<TraceAcces
   return 0;
 }
 
-// The chip named by -d, by its memory layout (the A and CE parts have their
-// 12C508's or 12C509's): 0, or -1 when it is none of the family.
+// The chip named by -d, in any case, with or without "pic": 0, or -1 when it
+// is none of the family.
 int parse_device(std::string d, TraceDevice* device) {
   for (char& c : d) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (d.rfind("pic", 0) == 0) d.erase(0, 3);
-  if (d == "12c508" || d == "12c508a" || d == "12ce518")
-    *device = TraceDevice::Part12C508;
-  else if (d == "12c509" || d == "12c509a" || d == "12ce519")
-    *device = TraceDevice::Part12C509;
-  else
-    return -1;
-  return 0;
+  return sim_device_named(d, device) ? 0 : -1;
 }
 
 // Replays the trace into the simulated chip and names every broken rule by

@@ -59,8 +59,7 @@ std::vector<TraceFinding> trace_check(const std::vector<TraceAccess>& accesses, 
   SimOptions options;
   options.algorithm = algorithm;
   options.overprogram = overprogram;
-  options.device =
-      device == TraceDevice::Part12C508 ? SimDevice::Part12C508 : SimDevice::Part12C509;
+  options.device = device;
   std::vector<Replay> boxes;
   std::vector<TraceFinding> findings;
   for (std::size_t i = 0; i < accesses.size(); ++i) {

@@ -47,8 +47,10 @@ int data_level(std::uint8_t d) {
   return 1;
 }
 
-int id_base(TraceDevice device) { return device == TraceDevice::Part12C508 ? 0x200 : 0x400; }
-int address_top(TraceDevice device) { return device == TraceDevice::Part12C508 ? 0x3FF : 0x7FF; }
+// The user IDs follow program memory; the address counter wraps at twice its
+// size.
+int id_base(TraceDevice device) { return sim_program_words(device); }
+int address_top(TraceDevice device) { return 2 * sim_program_words(device) - 1; }
 
 }  // namespace
 

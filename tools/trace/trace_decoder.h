@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/options.h"
 #include "trace_line.h"
 
 // Decodes the accesses of a port trace the way the chip in the box sees
@@ -13,7 +14,11 @@
 // alike. A port whose low two bits are 0 is a data register, the next one its
 // status register; each such base is decoded on its own.
 
-enum class TraceDevice { Part12C508, Part12C509 };
+// The chip in the socket, from the simulated chip's own table of the family
+// (sim/options.h): the trace tool reads a trace as the chip does, apart from
+// the program's table, so that each checks the other. Its program memory
+// gives the user IDs' place and where the address counter wraps.
+using TraceDevice = SimDevice;
 
 enum class TraceEventKind {
   VddOn,

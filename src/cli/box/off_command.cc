@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/options/cli_options.h"
 #include "cli/options/exit_status.h"
 #include "platform/ascii.h"
 #include "platform/exit/exit_guard.h"
@@ -12,10 +13,7 @@
 
 namespace {
 
-int bad_usage(const std::string& why) {
-  std::fprintf(stderr, "pic8prog: %s\nTry 'pic8prog --help' for more information.\n", why.c_str());
-  return ExitBadInput;
-}
+int bad_usage(const std::string& why) { return cli_refuse_usage(why); }
 
 // Reads the port that -p names into *lpt (1 or 2; 0 for both). ExitOk, or
 // the exit status of a refused command line.

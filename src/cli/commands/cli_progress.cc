@@ -127,21 +127,35 @@ void CliProgress::step(int done) {
   bar_open_ = true;
 }
 
+// What the port's notice says after its name ("/dev/parport0: no such node").
+static std::string port_problem(int lpt) {
+  const std::string notice = ports_lpt_notice(lpt);
+  const std::size_t colon = notice.find(": ");
+  return colon == std::string::npos ? notice : notice.substr(colon + 2);
+}
+
+std::string CliProgress::no_box_reason() const {
+  if (ports_lpt_choice(lpt_) == "none") return formatted("nothing is attached to LPT%d", lpt_);
+  if (!ports_lpt_in_use(lpt_))
+    return formatted("LPT%d cannot be used: %s", lpt_, port_problem(lpt_).c_str());
+  return "no programmer box answers";
+}
+
 void CliProgress::no_box() {
   end();
-  // The headline says what is wrong: nothing attached, a port that could
-  // not be taken, or a port taken where no box answers.
-  const std::string notice = ports_lpt_notice(lpt_);
-  const std::size_t colon = notice.find(": ");
-  const std::string what = colon == std::string::npos ? notice : notice.substr(colon + 2);
+  // The headline says what is wrong: nothing attached (and what attaches
+  // it), a port that could not be taken, or a port taken where no box
+  // answers.
+  const std::string reason = no_box_reason();
   if (ports_lpt_choice(lpt_) == "none")
-    say("error", formatted("nothing is attached to LPT%d: PIC8PROG_LPT%d names the box's port (a "
-                           "ppdev node such as /dev/parport%d, io, or sim)",
-                           lpt_, lpt_, lpt_ - 1));
+    say("error", formatted("%s: PIC8PROG_LPT%d names the box's port (a ppdev node such as "
+                           "/dev/parport%d, io, or sim)",
+                           reason.c_str(), lpt_, lpt_ - 1));
   else if (!ports_lpt_in_use(lpt_))
-    say("error", formatted("LPT%d cannot be used: %s", lpt_, what.c_str()));
+    say("error", reason);
   else
-    say("error", formatted("no programmer box answers on LPT%d (%s)", lpt_, notice.c_str()));
+    say("error",
+        formatted("no programmer box answers on LPT%d (%s)", lpt_, ports_lpt_notice(lpt_).c_str()));
 }
 
 void CliProgress::no_supply() {
@@ -184,7 +198,8 @@ void CliProgress::warn(DeviceWarning warning, const ChipJudgement& chip) {
   end();
   const unsigned cal = static_cast<unsigned>(chip.calibration_address);
   const std::string sim_note = simulated_socket_note(lpt_, device_);
-  const bool simulated = !ports_simulated_chip(lpt_).empty();
+  const bool simulated = ports_lpt_simulated(lpt_);
+  const bool simulated_empty = simulated && ports_simulated_chip(lpt_).empty();
   const DeviceFacts& other = chip.looks_like ? *chip.looks_like : device_;
   std::string larger;
   if (const DeviceFacts* d = larger_layout(device_))
@@ -197,12 +212,24 @@ void CliProgress::warn(DeviceWarning warning, const ChipJudgement& chip) {
                                  cal, sim_note.c_str()));
         break;
       }
+      if (simulated) {
+        say("warning", formatted("nothing reads from the chip, not even the calibration word "
+                                 "at 0x%03X: %s",
+                                 cal,
+                                 simulated_empty ? "the simulated socket is empty (sim:nochip)"
+                                                 : "the simulated chip is erased throughout"));
+        break;
+      }
       say("warning", formatted("nothing reads from the chip, not even the calibration word "
                                "at 0x%03X: an empty socket on LPT%d, a bad contact, an erased "
                                "windowed part%s",
-                               cal, lpt_, simulated ? "" : larger.c_str()));
+                               cal, lpt_, larger.c_str()));
       break;
     case DeviceWarning::Looks12C508:
+      if (!sim_note.empty()) {
+        say("warning", sim_note);
+        break;
+      }
       say("warning", formatted("the chip looks like a %s (a calibration MOVLW at 0x%03X, none at "
                                "0x%03X)",
                                other.name, static_cast<unsigned>(other.calibration_address), cal));

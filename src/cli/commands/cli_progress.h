@@ -33,6 +33,10 @@ class CliProgress : public DeviceProgress {
   // event.
   void warning(const std::string& text) { say("warning", text); }
 
+  // Why no box was reached, in a few words: nothing attached, a port that
+  // could not be taken, or no box answering on a port that was.
+  std::string no_box_reason() const;
+
   void no_box() override;
   void no_supply() override;
   void supply_lost() override;

@@ -143,7 +143,9 @@ std::string bash() {
          file_commands +
          ")\n"
          "      compopt -o filenames 2>/dev/null\n"
-         "      COMPREPLY=($(compgen -f -X '!*.[hHoO][eEbB][xXjJ]' -- \"$cur\") "
+         "      COMPREPLY=($(compgen -f -X '!*.[hH][eE][xX]' -- \"$cur\") "
+         "$(compgen -f -X '!*.[oO][bB][jJ]' -- \"$cur\") "
+         "$(compgen -f -X '!*.[iI][hH][xX]' -- \"$cur\") "
          "$(compgen -d -- \"$cur\")) ;;\n"
          "  esac\n"
          "  return 0\n"
@@ -179,7 +181,7 @@ std::string zsh() {
   for (int i = 0; i < CliCommandCount; ++i)
     text += std::string(i ? " " : "") + CliCommands[i].name + "\\:\"" +
             zsh_quoted_help(CliCommands[i].help) + "\"";
-  text += "))' \\\n  '2:file:_files -g \"*.(#i)(hex|obj)\"'\n";
+  text += "))' \\\n  '2:file:_files -g \"*.(#i)(hex|obj|ihx)\"'\n";
   return text;
 }
 
@@ -193,11 +195,12 @@ std::string fish() {
   for (int i = 0; i < CliCommandCount; ++i)
     text += std::string("complete -c pic8prog -n 'not __fish_seen_subcommand_from ") + commands +
             "' -a " + CliCommands[i].name + " -d '" + short_help(CliCommands[i].help) + "'\n";
-  // Only the files pic8prog reads and writes, and directories, as bash
-  // offers them.
+  // Only the files pic8prog reads and writes (Intel HEX as .hex or .ihx,
+  // OBJ), and directories, as bash offers them. fish's own
+  // __fish_complete_suffix lists every other file after the matching ones.
   text += std::string("complete -c pic8prog -n '__fish_seen_subcommand_from ") + FileCommands +
-          " read' -k -a '(__fish_complete_suffix .hex; __fish_complete_suffix .HEX; "
-          "__fish_complete_suffix .obj; __fish_complete_suffix .OBJ)'\n";
+          " read' -a '(__fish_complete_path (commandline -ct) | string match -rie -- "
+          "\"\\\\.(?:hex|obj|ihx)\\t|/\\t\")'\n";
   for (int i = 0; i < CliOptionCount; ++i) {
     const CliOption& o = CliOptions[i];
     text += "complete -c pic8prog";

@@ -33,19 +33,19 @@ const CliOption CliOptions[] = {
      "every delay of the link N times longer (1-100), for slow boxes and ports, but the wait "
      "from VDD to VPP, which stops at 8.5 ms (the chip wants VPP within 9 ms); alone, for the "
      "screen too",
-     OptSlow},
+     OptSlow, "blank program verify read ports"},
     {"box", 0, "BOX",
      "how the box is wired: classic (the default), an installed example's name, or a definition "
      "file; alone, for the screen too",
-     OptBox},
+     OptBox, "blank program verify read ports off"},
     {"algorithm", 0, "classic|maker",
      "how program pulses each word: classic (default: up to 24 tries, then 2 x N more) or "
      "maker (Microchip's method: up to 8 tries, then 11 x N more, the configuration word 100 "
      "pulses); alone, for the screen too",
-     OptAlgorithm},
+     OptAlgorithm, "blank program verify read"},
     {"overprogram", 0, "K",
      "the pulses after a word took at try N are K x N (1-30; default 2, or 11 with maker)",
-     OptOverprogram},
+     OptOverprogram, "blank program verify read"},
     {"rehearse", 0, nullptr,
      "with program: the whole run on the port with VPP off, answered by a simulated blank "
      "chip, then a judgement of its timing (0 when every minimum was met)",
@@ -61,8 +61,8 @@ const CliOption CliOptions[] = {
     {"json", 0, nullptr, "one JSON object a line on standard output: events and a summary",
      OptJson},
     {"progress", 0, "bar|lines|none",
-     "how progress shows on standard error (default: a bar on a terminal, else lines)",
-     OptProgress},
+     "how progress shows on standard error (default: a bar on a terminal, else lines)", OptProgress,
+     "blank program verify read ports"},
     {"test", 0, nullptr, "with ports: walk through the box's lines with a meter", OptTest},
     {"help", 'h', nullptr, "show this help", 'h'},
     {"version", 'V', nullptr, "show the version", 'V'},

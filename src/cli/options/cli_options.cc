@@ -20,11 +20,7 @@ namespace {
 
 std::string UsageProblem;
 
-int bad_usage(const std::string& why) {
-  UsageProblem = why;
-  std::fprintf(stderr, "pic8prog: %s\nTry 'pic8prog --help' for more information.\n", why.c_str());
-  return ExitBadInput;
-}
+int bad_usage(const std::string& why) { return cli_refuse_usage(why); }
 
 bool parse_hex(std::string_view text, unsigned limit, unsigned* out) {
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
@@ -38,6 +34,12 @@ bool parse_hex(std::string_view text, unsigned limit, unsigned* out) {
 }
 
 }  // namespace
+
+int cli_refuse_usage(const std::string& why) {
+  UsageProblem = why;
+  std::fprintf(stderr, "pic8prog: %s\nTry 'pic8prog --help' for more information.\n", why.c_str());
+  return ExitBadInput;
+}
 
 const std::string& cli_usage_problem() { return UsageProblem; }
 
@@ -386,7 +388,7 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
                     o->command == "info";
   if (!needs_file && o->command != "blank" && o->command != "ports")
     return bad_usage("unknown command '" + o->command + "'");
-  if (o->port_test && o->command != "ports") return bad_usage("--test goes with ports only");
+  if (o->port_test && o->command != "ports") return bad_usage("--test is for ports");
   if (needs_file) {
     if (optind >= argc) return bad_usage(o->command + " needs a FILE");
     o->file = argv[optind++];
@@ -397,7 +399,7 @@ int parse_command_line(int argc, char** argv, Options* o, bool* done) {
     if (option != nullptr && !cli_option_goes_with(*option, o->command))
       return bad_usage(typed + " is for " + command_list(option->commands));
   }
-  if (o->rehearse && o->command != "program") return bad_usage("--rehearse goes with program only");
+  if (o->rehearse && o->command != "program") return bad_usage("--rehearse is for program");
   if (o->file == "-" && o->command == "read" && o->json)
     return bad_usage("read - writes the image to standard output, where --json would write too");
   if (o->file == "-" && o->command != "read" && o->production.loop)

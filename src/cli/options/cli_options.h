@@ -64,7 +64,10 @@ int parse_slowdown(std::string_view text, int* out);
 // has been answered and nothing more is to be done.
 int parse_command_line(int argc, char** argv, Options* o, bool* done);
 
-// Why parse_command_line refused the command line, as it said it.
+// Refuses a command line: says why on standard error, with the hint to
+// --help, keeps it for cli_usage_problem and returns ExitBadInput.
+int cli_refuse_usage(const std::string& why);
+// Why the command line was refused, as it was said.
 const std::string& cli_usage_problem();
 // Whether the command line asks for --json, even one that was refused.
 bool cli_json_asked(int argc, char** argv);

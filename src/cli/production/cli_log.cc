@@ -63,7 +63,7 @@ std::string reason_of(const ChipRecord& r, std::size_t differences) {
 }  // namespace
 
 void ChipRecorder::no_box() {
-  reason = "no programmer box answers";
+  reason = no_box_reason();
   CliProgress::no_box();
 }
 

@@ -148,6 +148,8 @@ class Parser {
                             " is missing (a box names vdd, vpp, clock, data-out, data-in and "
                             "sense; data-drive if it has one)");
     }
+    if (check_control_idle(box, BoxSignal::Vdd) != 0) return -1;
+    if (check_control_idle(box, BoxSignal::Vpp) != 0) return -1;
     if (box.gpio && off_line)
       return fail(off_line,
                   "off is the parallel port's data register, which a GPIO box does not have (its "
@@ -245,6 +247,25 @@ class Parser {
     if (l.port == BoxPort::Gpio) box->gpio = true;
     if (l.port == BoxPort::Control) box->uses_control = true;
     return 0;
+  }
+
+  // The control register is not the program's until it has the port: a PC
+  // starts its ports with it at 0x0C, and the kernel's parport driver sets it
+  // so each time a program claims a port, before the program can write it.
+  // VDD or VPP on a control line must be off in that state.
+  int check_control_idle(const BoxDefinition& box, BoxSignal s) {
+    const BoxLine& l = box.line(s);
+    if (l.port != BoxPort::Control) return 0;
+    bool high = ((ControlIdleRegister ^ ControlInvertedBits) >> l.number) & 1u;
+    if (high == l.active_low) return 0;
+    std::string pin = "pin " + std::to_string(box_db25_pin(l.port, l.number));
+    const char* what = s == BoxSignal::Vdd ? "VDD" : "VPP";
+    return fail(l.source_line, box_line_text(l) + " would switch " + what + " on while the port " +
+                                   "is idle: a PC holds " + pin + (high ? " high" : " low") +
+                                   " until a program has the port, and the kernel sets it so " +
+                                   "again at each claim; wire " + what + " to be on while " + pin +
+                                   " is " + (high ? "low" : "high") + " (control " +
+                                   std::to_string(l.number) + (high ? " low)" : ")"));
   }
 
   static std::string port_lines(BoxPort port) {

@@ -1,5 +1,7 @@
 #include "platform/box/box_wiring.h"
 
+#include "platform/box/box_bits.h"
+
 namespace {
 
 // The link's data byte: each output signal is active while its bit is 0.
@@ -7,13 +9,11 @@ struct LatchBit {
   BoxSignal signal;
   std::uint8_t mask;
 };
-constexpr LatchBit LatchBits[] = {{BoxSignal::DataDrive, 0x01},
-                                  {BoxSignal::Clock, 0x02},
-                                  {BoxSignal::Vpp, 0x04},
-                                  {BoxSignal::Vdd, 0x08},
-                                  {BoxSignal::DataOut, 0x10}};
-constexpr std::uint8_t LinkStatusSense = 0x20;
-constexpr std::uint8_t LinkStatusDataIn = 0x80;
+constexpr LatchBit LatchBits[] = {{BoxSignal::DataDrive, BoxDataRelease},
+                                  {BoxSignal::Clock, BoxClock},
+                                  {BoxSignal::Vpp, BoxVppOff},
+                                  {BoxSignal::Vdd, BoxVddOff},
+                                  {BoxSignal::DataOut, BoxDataOutInv}};
 
 constexpr BoxSignal Outputs[] = {BoxSignal::Vdd, BoxSignal::Vpp, BoxSignal::Clock,
                                  BoxSignal::DataOut, BoxSignal::DataDrive};
@@ -47,10 +47,9 @@ BoxLevels box_levels_from_latch(std::uint8_t latch) {
 }
 
 std::uint8_t box_latch_status(BoxLevels inputs, std::uint8_t other_bits) {
-  std::uint8_t status =
-      static_cast<std::uint8_t>(other_bits & ~(LinkStatusSense | LinkStatusDataIn));
-  if (active(inputs, BoxSignal::Sense)) status |= LinkStatusSense;
-  if (active(inputs, BoxSignal::DataIn)) status |= LinkStatusDataIn;
+  std::uint8_t status = static_cast<std::uint8_t>(other_bits & ~(BoxSense | BoxDataIn));
+  if (active(inputs, BoxSignal::Sense)) status |= BoxSense;
+  if (active(inputs, BoxSignal::DataIn)) status |= BoxDataIn;
   return status;
 }
 

@@ -17,8 +17,8 @@ constexpr BoxLevels box_bit(BoxSignal s) { return 1u << static_cast<int>(s); }
 
 // The output signals the link's data byte asks for.
 BoxLevels box_levels_from_latch(std::uint8_t latch);
-// The link's status byte: bit 5 sense, bit 7 data in, the other bits from
-// other_bits.
+// The link's status byte: sense and data in at their bits (box_bits.h), the
+// other bits from other_bits.
 std::uint8_t box_latch_status(BoxLevels inputs, std::uint8_t other_bits);
 
 // The level on a parallel port pin for a register value, and back: the port
@@ -27,6 +27,10 @@ std::uint8_t box_latch_status(BoxLevels inputs, std::uint8_t other_bits);
 constexpr std::uint8_t StatusInvertedBits = 0x80;
 constexpr std::uint8_t ControlInvertedBits = 0x0B;
 constexpr std::uint8_t ControlPinBits = 0x0F;
+// The control register of an idle port: a PC's firmware and the kernel's
+// parport driver leave it so, and the kernel writes it again when a program
+// claims the port (strobe, autofeed and init pins high, select-in low).
+constexpr std::uint8_t ControlIdleRegister = 0x0C;
 
 // The parallel port registers for the outputs. The data register keeps the
 // definition's off value in every bit that carries no signal; the control

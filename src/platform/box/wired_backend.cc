@@ -20,7 +20,8 @@ class WiredBackend : public LptBackend {
       port_->write_data(data, t_ns);
     } else {
       std::uint8_t control = box_control_register(box_, levels);
-      bool control_first = control_goes_first(levels);
+      bool control_first =
+          control_written_ ? control_goes_first(levels) : control_first_at_start(levels);
       if (control_first) write_control_once(control, t_ns);
       port_->write_data(data, t_ns);
       if (!control_first) write_control_once(control, t_ns);
@@ -62,6 +63,14 @@ class WiredBackend : public LptBackend {
     bool vdd_on = !on(levels_, BoxSignal::Vdd) && on(levels, BoxSignal::Vdd);
     return (vpp_off && box_.line(BoxSignal::Vpp).port == BoxPort::Control) ||
            (vdd_on && box_.line(BoxSignal::Vdd).port == BoxPort::Control);
+  }
+
+  // Before the first write the control register's state is not known: a box
+  // left on (a run killed, direct port I/O) may have VPP on through it. VPP's
+  // register goes first when VPP is to be off, last when it is to be on.
+  bool control_first_at_start(BoxLevels levels) const {
+    bool vpp_on_control = box_.line(BoxSignal::Vpp).port == BoxPort::Control;
+    return vpp_on_control != on(levels, BoxSignal::Vpp);
   }
 
   // The register is written when it changes, and at the first write: what

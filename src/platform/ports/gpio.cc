@@ -44,8 +44,8 @@ class GpioBackend : public LptBackend {
       : calls_(ActiveGpioCalls), chip_(std::move(chip)), box_(box), lines_(box_gpio_lines(box)) {}
 
   ~GpioBackend() override {
-    // Closing the request releases the lines; the kernel leaves them at the
-    // levels last set, which the port layer made the box's off state.
+    // Closing the request releases the lines, last set to the box's off state
+    // by the port layer; what the kernel does with them then is its own.
     if (requested_) {
       requested_ = 0;
       calls_->close(fd_);

@@ -15,8 +15,9 @@
 // ioctl, each read of the status register one GPIO_V2_LINE_GET_VALUES: the
 // link's delays are minimums on this backend as on any other. The request
 // is released when the backend goes, after the port layer has switched the
-// box off; the kernel then leaves the lines as they were, so a box must fall
-// to off by itself (pull resistors) when nothing drives it.
+// box off; the lines are then the kernel's, kept as they were or returned to
+// inputs as the chip's driver does, so a box must fall to off by itself (pull
+// resistors) when nothing drives it.
 
 // The system calls the backend makes; tests put a double of the kernel here.
 struct GpioCalls {

@@ -146,7 +146,7 @@ class SimBackend : public LptBackend {
   Wires wires_;
   BoxGpioLines gpio_;
   std::uint8_t data_ = 0xFF;
-  std::uint8_t control_ = 0x04;  // every control pin high
+  std::uint8_t control_ = ControlIdleRegister;  // as a PC leaves an idle port
   std::uint64_t gpio_values_ = 0;
 };
 

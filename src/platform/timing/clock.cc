@@ -49,9 +49,9 @@ bool clock_is_virtual() { return PortClock.virtual_clock; }
 // Sleeps ns on the monotonic clock to an absolute end, so that a sleep
 // interrupted by a signal resumes without drifting short. Only EINTR
 // sleeps again; should the sleep fail otherwise, the rest is spun, so the
-// wait is never short. Async-signal-safe (clock_gettime and
-// clock_nanosleep are).
-static void sleep_monotonic_ns(std::uint64_t ns) {
+// wait is never short. Returns how long past its end the sleep woke.
+// Async-signal-safe (clock_gettime and clock_nanosleep are).
+static std::uint64_t sleep_monotonic_ns(std::uint64_t ns) {
   timespec until;
   clock_gettime(CLOCK_MONOTONIC, &until);
   std::uint64_t end_ns = static_cast<std::uint64_t>(until.tv_nsec) + ns;
@@ -60,17 +60,20 @@ static void sleep_monotonic_ns(std::uint64_t ns) {
   int rc;
   while ((rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr)) == EINTR) {
   }
-  if (rc == 0) return;
   timespec now;
-  do {
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  while (rc != 0 &&
+         (now.tv_sec < until.tv_sec || (now.tv_sec == until.tv_sec && now.tv_nsec < until.tv_nsec)))
     clock_gettime(CLOCK_MONOTONIC, &now);
-  } while (now.tv_sec < until.tv_sec ||
-           (now.tv_sec == until.tv_sec && now.tv_nsec < until.tv_nsec));
+  const std::int64_t late = (static_cast<std::int64_t>(now.tv_sec) - until.tv_sec) * 1000000000 +
+                            (now.tv_nsec - until.tv_nsec);
+  return late > 0 ? static_cast<std::uint64_t>(late) : 0;
 }
 
 void clock_wait_signal_safe(std::uint64_t ns) { sleep_monotonic_ns(ns); }
 
-void clock_sleep_ns(std::uint64_t ns) {
-  if (clock_is_virtual() || ns == 0) return;
-  sleep_monotonic_ns(ns);
+bool clock_sleep_ns(std::uint64_t ns, std::uint64_t* late_ns) {
+  if (clock_is_virtual() || ns == 0) return false;
+  *late_ns = sleep_monotonic_ns(ns);
+  return true;
 }

@@ -25,5 +25,6 @@ std::uint64_t clock_now_ns_signal_safe();
 void clock_wait_signal_safe(std::uint64_t ns);
 // Sleeps (clock_nanosleep on the monotonic clock, to an absolute end, so a
 // signal does not make it drift) for ns; nothing on the virtual clock, where
-// time moves only with the ports.
-void clock_sleep_ns(std::uint64_t ns);
+// time moves only with the ports. True when it slept, with *late_ns how long
+// past the end it asked for it woke.
+bool clock_sleep_ns(std::uint64_t ns, std::uint64_t* late_ns);

@@ -166,7 +166,9 @@ void timer_sleep_ticks(std::uint32_t ticks) {
   if (!Timer.counting || !gate_open()) return;
   const std::uint64_t ns =
       static_cast<std::uint64_t>(ticks) * 1000000000u / TimerHz / TimerState.speed;
-  if (ns <= TimerSleepMarginNs) return;
-  if (TimerState.sleep_observer) TimerState.sleep_observer(ns - TimerSleepMarginNs);
-  clock_sleep_ns(ns - TimerSleepMarginNs);
+  const std::uint64_t margin = wake_margin(TimerState.margins, ns);
+  if (ns <= margin) return;
+  if (TimerState.sleep_observer) TimerState.sleep_observer(ns - margin);
+  std::uint64_t late_ns = 0;
+  if (clock_sleep_ns(ns - margin, &late_ns)) wake_margin_learn(&TimerState.margins, ns, late_ns);
 }

@@ -13,10 +13,11 @@ void timer_out(std::uint16_t port, std::uint8_t value);
 std::uint64_t timer_ticks_in(std::uint64_t ns);
 
 // What the PC's timer cannot do, and a program on Linux should: sleeps
-// through most of a long wait on channel 2's running count, until
-// TimerSleepMarginNs before ticks more of its ticks will have passed, and
-// leaves the rest to the caller's polling of the count, which ends the wait
-// on time. Nothing on the virtual clock, with the gate closed, or for a wait
-// within the margin. A late wake-up makes the wait longer, never shorter.
-constexpr std::uint64_t TimerSleepMarginNs = 25000;
+// through most of a long wait on channel 2's running count, until a margin
+// before ticks more of its ticks will have passed, and leaves the rest to
+// the caller's polling of the count, which ends the wait on time. The margin
+// is learnt from how late the sleeps of the run woke (wake_margin.h), from
+// WakeMarginStartNs on; the virtual clock, which never sleeps, keeps that.
+// Nothing on the virtual clock, with the gate closed, or for a wait within
+// the margin. A late wake-up makes the wait longer, never shorter.
 void timer_sleep_ticks(std::uint32_t ticks);

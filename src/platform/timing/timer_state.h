@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/timing/wake_margin.h"
+
 // The state of the timer emulation (timer.cc), for the port layer's test
 // hooks, which reset it, stop its gate and make it run fast.
 
@@ -28,6 +30,8 @@ struct TimerEmulation {
   std::uint32_t speed = 1;  // counting this many times too fast
   // Told of every sleep timer_sleep_ticks asks for, with its length (tests).
   void (*sleep_observer)(std::uint64_t ns) = nullptr;
+  // How long before a long wait's end its sleep ends, learnt as it goes.
+  WakeMargins margins;
 };
 extern TimerEmulation TimerState;
 

@@ -80,14 +80,21 @@ TEST(CliOptions, RefusalsNameTheOptionAsTyped) {
       {{"--port=lpt3", "blank"}, "--port: unknown port 'lpt3' (lpt1, lpt2 or lpt1,lpt2)"},
       {{"--config", "_XT_OSC&_WDT", "blank"}, "--config: '_WDT' is no configuration name"},
       {{"--config", "zz", "blank"}, "--config takes a hex word up to 0xFFF or the include"},
-      {{"--test", "blank"}, "--test goes with ports only"},
       // Each option that goes with some commands only is refused alike
       // with the others.
+      {{"--test", "blank"}, "--test is for ports"},
+      {{"--rehearse", "read", "f.hex"}, "--rehearse is for program"},
       {{"--add", "verify", "f.hex"}, "--add is for program"},
       {{"--force", "program", "f.hex"}, "--force is for read"},
       {{"info", "--config", "0xFFF", "f.hex"}, "--config is for program and verify"},
       {{"--wdt=on", "blank"}, "--wdt is for program and verify"},
       {{"-d", "12c509", "ports"}, "-d is for blank, program, verify, read and info"},
+      // info touches no port, ports pulses no chip.
+      {{"--slow", "2", "info", "f.hex"}, "--slow is for blank, program, verify, read and ports"},
+      {{"info", "--box", "classic", "f.hex"}, "--box is for blank, program, verify, read, ports"},
+      {{"--algorithm", "maker", "ports"}, "--algorithm is for blank, program, verify and read"},
+      {{"--overprogram=3", "info", "f.hex"}, "--overprogram is for blank, program, verify and"},
+      {{"--progress", "none", "info", "f.hex"}, "--progress is for blank, program, verify, read"},
       {{"read"}, "read needs a FILE"},
       {{"blank", "extra"}, "unexpected argument 'extra'"},
   };

@@ -131,6 +131,15 @@ TEST(BoxDefinition, EveryRefusalNamesItsLineAndWhy) {
        "my.box:7: the parallel port has no status 2 (status 3-7 are pins 15, 13, 12, 10, 11)"},
       {classic_with("vpp = data 2 low", "vpp = control 5"),
        "my.box:2: the parallel port has no control 5 (control 0-3 are pins 1, 14, 16, 17)"},
+      // The control register's idle state (0x0C) is not the program's to choose.
+      {classic_with("vpp = data 2 low", "vpp = control 2"),
+       "my.box:2: control 2 (pin 16) would switch VPP on while the port is idle: a PC holds pin "
+       "16 high until a program has the port, and the kernel sets it so again at each claim; "
+       "wire VPP to be on while pin 16 is low (control 2 low)"},
+      {classic_with("vdd = data 3 low", "vdd = control 3 low"),
+       "my.box:1: control 3 (pin 17) would switch VDD on while the port is idle: a PC holds pin "
+       "17 low until a program has the port, and the kernel sets it so again at each claim; "
+       "wire VDD to be on while pin 17 is high (control 3)"},
       {classic_with("sense = status 5", "sense = status 5\noff = 0xFB"),
        "my.box:8: off = 0xFB leaves VPP on (data 2 (pin 4))"},
       {classic_with("sense = status 5", "sense = status 5\noff = 0xF7"),

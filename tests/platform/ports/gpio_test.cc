@@ -88,6 +88,9 @@ TEST_F(GpioTest, ALineAnotherHolderHasIsRefusedWithItsNameAndNothingIsTaken) {
             "LPT1: /dev/gpiochip0: gpio 27 (vpp, pi.box:2) is held by \"gpio-fan\"");
   EXPECT_FALSE(ports_lpt_in_use(1));
   EXPECT_FALSE(chip.line[17].requested);
+  // The kernel had set up VDD's line, before VPP's in the request, when it
+  // found VPP's held: the request's first values leave it off.
+  EXPECT_EQ(chip.line[17].level, 1) << "VDD on";
   EXPECT_EQ(chip.sets, 0);
   outb(0x378, 0xFF);  // the refusal stands: no second try
   EXPECT_EQ(chip.events,

@@ -46,9 +46,12 @@ TEST_F(WiredTest, VppOnAControlLineGoesThroughPpwcontrolAndOffFirst) {
   outb(0x378, 0xF3);  // VPP on
   outb(0x378, 0xF7);  // VPP off
   ports_close();
-  EXPECT_EQ(node.events, (Events{"open", "PPEXCL", "PPCLAIM", "PPWDATA F7", "PPWCONTROL 04",
+  EXPECT_EQ(node.events, (Events{"open", "PPEXCL", "PPCLAIM", "PPWCONTROL 04", "PPWDATA F7",
                                  "PPRSTATUS", "PPWDATA F7", "PPWCONTROL 05", "PPWCONTROL 04",
                                  "PPWDATA F7", "PPWDATA FF", "PPRELEASE", "close"}));
+  // The claim put the port's idle state back before the first write: strobe
+  // clear, pin 1 high, VPP off.
+  EXPECT_EQ(node.control_at_claim, std::vector<std::uint8_t>{0x0C});
 }
 
 TEST_F(WiredTest, TheEmergencyOffWritesVppsRegisterFirst) {
@@ -106,7 +109,9 @@ TEST_F(WiredTest, ControlLinesThroughDirectIoAreAtBasePlusTwo) {
   ports_test_attach_named(1, "io");
   outb(0x378, 0xF7);
   outb(0x378, 0xF3);
-  EXPECT_EQ(calls, (Events{"out 378 F7", "out 37A 04", "out 378 F7", "out 37A 05"}));
+  // What the control register held before is not known (a box left on may
+  // have VPP on through it): VPP off goes first, before VDD comes on.
+  EXPECT_EQ(calls, (Events{"out 37A 04", "out 378 F7", "out 378 F7", "out 37A 05"}));
 }
 
 TEST_F(WiredTest, AGpioBoxIsRefusedOnAParallelPort) {
