@@ -111,7 +111,11 @@ int station_data_file(const std::string& path, std::string* resolved, std::strin
                         // is read-only for it too.
                         : (st.st_mode & 0222) == 0 || access(resolved->c_str(), W_OK) != 0
                             ? "read-only"
-                            : nullptr;
+                        // Replaced whole, it would keep this name only: the
+                        // other names would go on with the old numbers.
+                        : st.st_nlink > 1 ? "a file with another name (a hard link), which its "
+                                            "replacement would leave behind; use a symbolic link"
+                                          : nullptr;
   if (problem == nullptr) return 0;
   *error = path + ": " + problem;
   return -1;

@@ -11,8 +11,9 @@
 // itself, or where a symbolic link leads (so that the file is written
 // through the link, and two names of one file share one lock). A missing
 // file is fine (it is made); a link to nothing, a directory, a FIFO or
-// another file that is not regular, and a file without write permission are
-// refused with the reason ("a directory").
+// another file that is not regular, a file without write permission and one
+// with a hard link (its replacement would part the names) are refused with
+// the reason ("a directory").
 int station_data_file(const std::string& path, std::string* resolved, std::string* error);
 // Changes one whole line of the file in place to another of the same length,
 // without a new block or a larger file, and flushes it to the disk: the last

@@ -1,8 +1,8 @@
 // The serial file under faults: a use that cannot be recorded (a full disk,
 // a lock held too long) leaves the number with its chip; a link is written
-// through and locked where it leads; files that cannot serve are refused
-// with the reason; a PID used again by another process does not hold a
-// number; the end of the numbers is named.
+// through and locked where it leads; files that cannot serve (a hard link
+// among them) are refused with the reason; a PID used again by another
+// process does not hold a number; the end of the numbers is named.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -145,13 +145,18 @@ TEST(SerialFile, FilesThatCannotServeAreRefusedWithTheReason) {
   ASSERT_EQ(chmod(dir.path("readonly").c_str(), 0444), 0);
   ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0644), 0);
   ASSERT_EQ(mkdir(dir.path("dir").c_str(), 0755), 0);
+  ScratchDir::write_file(dir.path("linked"), "0100\n");
+  ASSERT_EQ(link(dir.path("linked").c_str(), dir.path("other-name").c_str()), 0);
   struct Case {
     const char* name;
     const char* reason;
   };
   for (const Case& c :
        {Case{"dangling", "a link to a file that does not exist"}, Case{"readonly", "read-only"},
-        Case{"fifo", "a FIFO, not a regular file"}, Case{"dir", "a directory"}}) {
+        Case{"fifo", "a FIFO, not a regular file"}, Case{"dir", "a directory"},
+        Case{"linked",
+             "a file with another name (a hard link), which its replacement would "
+             "leave behind; use a symbolic link"}}) {
     SCOPED_TRACE(c.name);
     SerialNumbers serials(0, 1, dir.path(c.name));
     std::string error;
@@ -159,6 +164,7 @@ TEST(SerialFile, FilesThatCannotServeAreRefusedWithTheReason) {
     EXPECT_EQ(error, dir.path(c.name) + ": " + c.reason);
   }
   EXPECT_EQ(ScratchDir::read_file(dir.path("readonly")), "0100\n");
+  EXPECT_EQ(ScratchDir::read_file(dir.path("other-name")), "0100\n");
 }
 
 // The kernel's facts of a process from a tree of /proc's shape.
