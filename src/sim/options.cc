@@ -98,8 +98,7 @@ int check_locations(const SimOptions& options, std::string* error) {
       return -1;
     }
     if (std::find(seen.begin(), seen.end(), address) != seen.end()) {
-      std::snprintf(text, sizeof text, "option %s: location 0x%03X is named twice", key,
-                    address);
+      std::snprintf(text, sizeof text, "option %s: location 0x%03X is named twice", key, address);
       *error = text;
       return -1;
     }
