@@ -5,6 +5,15 @@
 
 static void increment_address() { send_command(CmdIncrementAddress); }
 
+// What power_on's end makes of a visit.
+static int entered(int power_on_end) {
+  switch (power_on_end) {
+    case PowerOnOk: return VisitOk;
+    case PowerOnVppLate: return VisitVppLate;
+    default: return VisitSupplyLost;
+  }
+}
+
 // Every visit to programming mode starts from the supply off, so the device
 // always enters it pointing at its configuration word. timer_init first: on
 // a PC the bell of the line input reprograms channel 2, and the delays would
@@ -13,7 +22,7 @@ static int open_visit() {
   timer_init();
   power_off();
   delay_ticks(1000);
-  return power_on() == 0 ? VisitOk : VisitSupplyLost;
+  return entered(power_on());
 }
 
 // The box feeds its switched supply back on the sense line: once it falls
@@ -26,7 +35,7 @@ static bool supply_fell() {
 }
 
 int read_chip(const DeviceFacts& device, ChipContents* chip, DeviceProgress& progress) {
-  if (open_visit() != VisitOk) return VisitSupplyLost;
+  if (int end = open_visit(); end != VisitOk) return end;
   chip->config = read_data();
   increment_address();
   for (int a = 0; a < device.words; ++a) {
@@ -132,7 +141,7 @@ static int program_calibration_word(std::uint16_t word, const PulseRules& rules,
 int program_memory(const DeviceFacts& device, const ImageView& image, const PulseRules& rules,
                    DeviceProgress& progress, bool* kept) {
   *kept = false;
-  if (open_visit() != VisitOk) return VisitSupplyLost;
+  if (int end = open_visit(); end != VisitOk) return end;
   increment_address();
   const int n = device.words;
   for (int a = 0; a < n; ++a) {
@@ -167,7 +176,7 @@ int program_config(std::uint16_t config, const PulseRules& rules, DeviceProgress
   // The configuration word goes last, in a visit of its own: entering
   // programming mode again is the only way back to it.
   delay_ticks(1000);
-  if (power_on() != 0) return VisitSupplyLost;
+  if (int end = entered(power_on()); end != VisitOk) return end;
   bool matched = true;
   int count = program_config_word(config, rules, &matched);
   if (supply_fell()) return VisitSupplyLost;
@@ -179,7 +188,7 @@ int program_config(std::uint16_t config, const PulseRules& rules, DeviceProgress
 int compare_device(const DeviceFacts& device, const ImageView& image, DeviceProgress& progress) {
   const int n = device.words;
   int limit = n - 1;
-  if (open_visit() != VisitOk) return VisitSupplyLost;
+  if (int end = open_visit(); end != VisitOk) return end;
   std::uint16_t c = read_data() & 0x1F;
   // The device's own code protection bit decides what can be compared: a
   // protected part reads 0 from 0x040 on.

@@ -9,11 +9,12 @@
 // The visits to programming mode that the device operations are made of,
 // for the engine (engine.h), which calls them in their order. Each opens
 // with the supply off and ends with the box switched off. A visit returns
-// VisitOk, VisitStopped when progress asked to stop, or VisitSupplyLost when
+// VisitOk, VisitStopped when progress asked to stop, VisitSupplyLost when
 // the box lost its supply (power_on found the sense line low, or it fell
-// during the visit); it has then been switched off at once.
+// during the visit), or VisitVppLate when power_on could not raise VPP in
+// time (nothing was sent to the chip); it has then been switched off at once.
 
-enum VisitEnd { VisitOk = 0, VisitStopped = -1, VisitSupplyLost = -2 };
+enum VisitEnd { VisitOk = 0, VisitStopped = -1, VisitSupplyLost = -2, VisitVppLate = -3 };
 
 // Reads the configuration word, every program word and the user ID
 // locations into chip.

@@ -63,6 +63,11 @@ class DeviceProgress {
   // power_on found the sense line low (the box lost its supply) or the sense
   // line fell during a visit: the operation ends there with the box off.
   virtual void supply_lost() {}
+  // power_on raised VPP later than the chip allows after VDD on every try
+  // (the process was kept from running): the visit sent nothing to the chip
+  // and the operation ends there with the box off. vdd_to_vpp_ns: the
+  // shortest of those tries.
+  virtual void vpp_late(std::uint64_t /*vdd_to_vpp_ns*/) {}
   virtual void phase(DevicePhase /*phase*/, int /*total*/) {}
   virtual void warn(DeviceWarning /*warning*/, const ChipJudgement& /*chip*/) {}
   // true goes on.

@@ -23,6 +23,7 @@ class Recorder : public DeviceProgress {
   void no_box() override { face_.no_box(); }
   void no_supply() override { face_.no_supply(); }
   void supply_lost() override { face_.supply_lost(); }
+  void vpp_late(std::uint64_t ns) override { face_.vpp_late(ns); }
   void phase(DevicePhase p, int total) override { face_.phase(p, total); }
   void warn(DeviceWarning w, const ChipJudgement& j) override { face_.warn(w, j); }
   bool ask(DeviceQuestion q, const ChipJudgement& j) override { return face_.ask(q, j); }
@@ -96,6 +97,10 @@ DeviceOutcome visit_outcome(int end, DeviceProgress& progress) {
   if (end == VisitSupplyLost) {
     progress.supply_lost();
     return DeviceOutcome::SupplyLost;
+  }
+  if (end == VisitVppLate) {
+    progress.vpp_late(vpp_late_ns());
+    return DeviceOutcome::VppLate;
   }
   return end == VisitStopped ? DeviceOutcome::Stopped : DeviceOutcome::Ok;
 }
@@ -312,6 +317,13 @@ DeviceResult run_device_job(const DeviceJob& job, DeviceProgress& progress) {
   // after it.
   result.trace_notice = trace_take_notice();
   return result;
+}
+
+std::string vpp_late_text(std::uint64_t vdd_to_vpp_ns) {
+  const std::uint64_t tenths = (vdd_to_vpp_ns + 99999) / 100000;
+  return "VPP rose " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+         " ms after VDD, past the chip's " + std::to_string(VddToVppWithinNs / 1000000) + " ms, " +
+         std::to_string(VppLateTries) + " times";
 }
 
 bool box_answers(const LinkSettings& link) {

@@ -44,6 +44,8 @@ enum class DeviceOutcome {
   Stopped,     // the user stopped programming
   NoBox,       // no box answers on the port: nothing was done
   SupplyLost,  // the box lost its supply: the operation ended, the box is off
+  VppLate,     // VPP rose too late after VDD on every try (a busy machine): the visit
+               // sent nothing, the operation ended, the box is off
   Refused,     // Program judged the chip unfit and gave it no pulse
   Mismatch,    // not blank, a difference, or a location that did not program
 };
@@ -76,6 +78,11 @@ struct DeviceResult {
 };
 
 DeviceResult run_device_job(const DeviceJob& job, DeviceProgress& progress);
+
+// What DeviceProgress::vpp_late was told, as both front ends say it: "VPP
+// rose 12.3 ms after VDD, past the chip's 9 ms, 3 times" (rounded up, so
+// that a time past the limit never reads as within it).
+std::string vpp_late_text(std::uint64_t vdd_to_vpp_ns);
 
 // The box checks outside a device operation, each in a LinkScope of its
 // own on link's port and slowdown, touching nothing else.

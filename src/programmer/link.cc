@@ -2,6 +2,7 @@
 
 #include "model/device_image.h"
 #include "platform/ports/ports.h"
+#include "platform/timing/clock.h"
 
 namespace {
 
@@ -190,8 +191,18 @@ void pulse_timer_wait(std::uint16_t n) {
   if (Link.watch) Link.watch->end(LinkDelayKind::Pulse, n);
 }
 
-int power_on() {
+namespace {
+
+// The shortest VDD-to-VPP time of the latest power_on that gave up.
+std::uint64_t VppLateNs = 0;
+
+// One entry: VDD, the sense test, VPP; *vdd_to_vpp_ns how long it was from
+// the VDD write to the VPP write, at least.
+int raise_supplies(std::uint64_t* vdd_to_vpp_ns) {
   clear_latch_bits(BoxDataRelease);
+  // Read before the VDD write and after the VPP write: the time between
+  // them is never shorter than the chip's.
+  const std::uint64_t vdd_ns = clock_now_ns();
   clear_latch_bits(BoxVddOff);
   // VDD settles before the sense test, but VPP must follow within 9 ms, or
   // a running oscillator could move the program counter before programming
@@ -202,19 +213,45 @@ int power_on() {
     // that no report and no wait for a key happens with it switched on.
     // Bit 0 stays low; the next power_on clears it first anyway.
     set_latch_bits(BoxVddOff);
-    return -1;
+    return PowerOnSupplyLost;
   }
   // VPP rises with the data pin held low and the clock idle: the device
   // enters programming mode pointing at its configuration word.
   clear_latch_bits(BoxVppOff);
-  // The device takes the levels as VPP reaches its high level and wants
-  // them held for 5 us after: no write may change the lines before then.
-  // delay_ticks touches only the timer's ports.
-  delay_ticks(VppHoldDelay);
-  set_latch_bits(BoxDataRelease);
-  delay_ticks(1000);
-  return 0;
+  *vdd_to_vpp_ns = clock_now_ns() - vdd_ns;
+  return PowerOnOk;
 }
+
+}  // namespace
+
+int power_on() {
+  std::uint64_t shortest = ~std::uint64_t{0};
+  for (int tries = 0; tries < VppLateTries; ++tries) {
+    std::uint64_t took = 0;
+    if (raise_supplies(&took) != PowerOnOk) return PowerOnSupplyLost;
+    if (took <= VddToVppWithinNs) {
+      // The device takes the levels as VPP reaches its high level and wants
+      // them held for 5 us after: no write may change the lines before
+      // then. delay_ticks touches only the timer's ports.
+      delay_ticks(VppHoldDelay);
+      set_latch_bits(BoxDataRelease);
+      delay_ticks(1000);
+      return PowerOnOk;
+    }
+    // Late (the process was preempted, most likely): the program counter
+    // may have moved, so nothing is sent. The box goes off in the chip's
+    // order and falls as between two visits before the next entry; the
+    // data pin is released once the chip is unpowered.
+    if (took < shortest) shortest = took;
+    power_off();
+    set_latch_bits(BoxDataRelease);
+    delay_ticks(1000);
+  }
+  VppLateNs = shortest;
+  return PowerOnVppLate;
+}
+
+std::uint64_t vpp_late_ns() { return VppLateNs; }
 
 void power_off() {
   set_latch_bits(BoxVppOff);

@@ -84,10 +84,24 @@ constexpr std::uint16_t VppHoldDelay = 5;
 // (8.46 ms), below the 9 ms within which the chip wants VPP.
 constexpr std::uint32_t VddToVppMostTicks = 10100;
 
+// The chip wants VPP within this long of VDD rising, and power_on tries
+// this many times to give it that.
+constexpr std::uint64_t VddToVppWithinNs = 9000000;
+constexpr int VppLateTries = 3;
+
 // Switches VDD on, checks the sense line, then raises VPP: programming mode.
-// 0, or -1 when the sense line stayed low (the box lost its supply): VDD is
-// then switched off again at once, and the caller reports it.
+// PowerOnOk; PowerOnSupplyLost when the sense line stayed low (the box lost
+// its supply): VDD is then switched off again at once, and the caller
+// reports it. The time from the VDD write to the VPP write is measured on
+// the ports' clock: a process preempted in the wait can raise VPP late, when
+// a running oscillator may already have moved the program counter. Such an
+// entry sends nothing: the box is switched off (VPP first), left to fall,
+// and programming mode entered again; PowerOnVppLate after VppLateTries late
+// entries, the box off.
+enum PowerOnEnd { PowerOnOk = 0, PowerOnSupplyLost = -1, PowerOnVppLate = -2 };
 int power_on();
+// After PowerOnVppLate: the shortest time from VDD to VPP of its entries.
+std::uint64_t vpp_late_ns();
 void power_off();
 int read_sense();
 // 0 when the box answers (its sense line follows VDD), -1 when not;

@@ -86,6 +86,9 @@ class ScreenRun : public DeviceProgress {
   }
   void no_box() override { show_missing_programmer(); }
   void supply_lost() override { error_box(6, 35, "Can't find programmer"); }
+  void vpp_late(std::uint64_t ns) override {
+    error_box(JudgeRow, JudgeCol, (vpp_late_text(ns) + ": too busy").c_str());
+  }
 
   void phase(DevicePhase p, int) override {
     if (p != DevicePhase::Verifying) return;
@@ -234,7 +237,8 @@ class ScreenRun : public DeviceProgress {
   // What follows the engine's run: Verify's count and its last key, or the
   // box of a Program that ended early.
   void finish(const DeviceResult& result) {
-    if (verifying_ != NoWindow && result.outcome != DeviceOutcome::SupplyLost) {
+    if (verifying_ != NoWindow && result.outcome != DeviceOutcome::SupplyLost &&
+        result.outcome != DeviceOutcome::VppLate) {
       if (bad_ != 0) wn_printf(verifying_, "\n%d bad locations", bad_);
       wn_printf(verifying_, "\nDone, Hit any key");
       wait_key();

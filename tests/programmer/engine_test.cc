@@ -15,6 +15,7 @@
 #include "sim/box.h"
 #include "sim/chip.h"
 #include "support/device_support.h"
+#include "support/late_vpp.h"
 
 namespace {
 
@@ -34,6 +35,11 @@ class TestFace : public DeviceProgress {
   }
   void no_box() override { heard.push_back("no box"); }
   void supply_lost() override { heard.push_back("supply lost"); }
+  void vpp_late(std::uint64_t ns) override {
+    heard.push_back("vpp late");
+    late_ns = ns;
+  }
+  std::uint64_t late_ns = 0;
   void warn(DeviceWarning w, const ChipJudgement&) override {
     static const char* const Names[] = {"warn empty", "warn 12c508", "warn 12c509 or empty",
                                         "warn mistuned", "warn protected"};
@@ -439,6 +445,48 @@ TEST_F(EngineTest, ALostSupplyEndsTheOperationWithTheBoxOff) {
               std::vector<std::uint16_t>(before.words, before.words + 512));
     device_teardown();
   }
+}
+
+// VPP that rose too late after VDD: that entry sends nothing and is made
+// again; on time at the next try the job goes on, late every time it ends.
+TEST_F(EngineTest, AnEntryWithVppLateSendsNothingAndIsMadeAgain) {
+  device_setup("");
+  stall_vdd_to_vpp(1);
+  Image image;
+  image.words[0] = 0x025;
+  TestFace face;
+  DeviceResult r = run(DeviceOp::Program, image, face);
+  EXPECT_EQ(r.outcome, DeviceOutcome::Ok);
+  EXPECT_EQ(face.heard, Heard{});
+  EXPECT_EQ(device_chip().program[0], 0x025);
+  std::vector<VppEntry> entries = vpp_entries();
+  ASSERT_GE(entries.size(), 2u);
+  EXPECT_GT(entries[0].vdd_to_vpp_ns, VddToVppWithinNs);
+  EXPECT_TRUE(entries[0].left_at_once);
+  for (std::size_t k = 1; k < entries.size(); ++k)
+    EXPECT_LE(entries[k].vdd_to_vpp_ns, VddToVppWithinNs) << k;
+  EXPECT_TRUE(box_off());
+}
+
+TEST_F(EngineTest, VppLateOnEveryTryEndsTheJobWithNoPulseAndTheBoxOff) {
+  device_setup("");
+  stall_vdd_to_vpp(1000);
+  Image image;
+  image.words[0] = 0x025;
+  TestFace face;
+  DeviceResult r = run(DeviceOp::Program, image, face);
+  EXPECT_EQ(r.outcome, DeviceOutcome::VppLate);
+  EXPECT_EQ(face.heard, Heard{"vpp late"});
+  EXPECT_GE(face.late_ns, StallNs);
+  EXPECT_EQ(device_chip().program[0], ErasedWord);
+  std::vector<VppEntry> entries = vpp_entries();
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(VppLateTries));
+  for (const VppEntry& e : entries) {
+    EXPECT_GT(e.vdd_to_vpp_ns, VddToVppWithinNs);
+    EXPECT_TRUE(e.left_at_once);
+  }
+  EXPECT_TRUE(box_off());
+  EXPECT_EQ(vpp_late_text(12345678), "VPP rose 12.4 ms after VDD, past the chip's 9 ms, 3 times");
 }
 
 TEST_F(EngineTest, NoBoxDoesNothing) {

@@ -157,7 +157,8 @@ static DeviceJob job_for(const Options& o, DeviceOp op, CliImage* image) {
 static int failure_status(DeviceOutcome outcome) {
   switch (outcome) {
     case DeviceOutcome::NoBox:
-    case DeviceOutcome::SupplyLost: return ExitNoBox;
+    case DeviceOutcome::SupplyLost:
+    case DeviceOutcome::VppLate: return ExitNoBox;
     case DeviceOutcome::Ok: return ExitOk;
     default: return ExitChipFailed;
   }

@@ -11,6 +11,7 @@
 #include "platform/output/output.h"
 #include "platform/ports/ports.h"
 #include "platform/terminal/console.h"
+#include "programmer/engine.h"
 
 namespace {
 
@@ -167,6 +168,14 @@ void CliProgress::no_supply() {
 void CliProgress::supply_lost() {
   end();
   say("error", formatted("the programmer box on LPT%d lost its supply", lpt_));
+}
+
+void CliProgress::vpp_late(std::uint64_t vdd_to_vpp_ns) {
+  end();
+  say("error", formatted("the programmer box on LPT%d: %s: the machine is too busy; nothing was "
+                         "programmed in that visit; real-time scheduling (ulimit -r 1, or root) "
+                         "or a quieter machine lets VPP follow in time",
+                         lpt_, vpp_late_text(vdd_to_vpp_ns).c_str()));
 }
 
 void CliProgress::phase(DevicePhase phase, int total) {

@@ -40,6 +40,7 @@ class CliProgress : public DeviceProgress {
   void no_box() override;
   void no_supply() override;
   void supply_lost() override;
+  void vpp_late(std::uint64_t vdd_to_vpp_ns) override;
   void phase(DevicePhase phase, int total) override;
   void warn(DeviceWarning warning, const ChipJudgement& chip) override;
   bool ask(DeviceQuestion question, const ChipJudgement& chip) override;

@@ -25,6 +25,7 @@ const char* result_name(DeviceOutcome outcome) {
     case DeviceOutcome::Stopped: return "stopped";
     case DeviceOutcome::NoBox: return "no box";
     case DeviceOutcome::SupplyLost: return "supply lost";
+    case DeviceOutcome::VppLate: return "vpp late";
     case DeviceOutcome::Refused: return "refused";
     case DeviceOutcome::Mismatch: break;
   }

@@ -77,6 +77,11 @@ void ChipRecorder::supply_lost() {
   CliProgress::supply_lost();
 }
 
+void ChipRecorder::vpp_late(std::uint64_t vdd_to_vpp_ns) {
+  reason = vpp_late_text(vdd_to_vpp_ns) + ": the machine is too busy";
+  CliProgress::vpp_late(vdd_to_vpp_ns);
+}
+
 void ChipRecorder::refused(DeviceRefusal why, const ChipJudgement& chip) {
   switch (why) {
     case DeviceRefusal::CodeProtected: reason = "refused: the chip is code protected"; break;

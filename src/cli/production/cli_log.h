@@ -18,6 +18,7 @@ class ChipRecorder : public CliProgress {
   void no_box() override;
   void no_supply() override;
   void supply_lost() override;
+  void vpp_late(std::uint64_t vdd_to_vpp_ns) override;
   void refused(DeviceRefusal why, const ChipJudgement& chip) override;
   void config_compared(std::uint16_t chip, std::uint16_t image) override;
   bool word_compared(int address, Word result, std::uint16_t chip, std::uint16_t image) override;

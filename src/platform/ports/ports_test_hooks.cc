@@ -41,6 +41,10 @@ void ports_test_use_monotonic_clock() {
 
 std::uint64_t ports_test_now_ns() { return clock_now_ns(); }
 
+void ports_test_stall_clock(std::uint64_t ns) {
+  if (PortClock.virtual_clock) PortClock.virtual_ns += ns;
+}
+
 int ports_test_attach_sim(int lpt, const std::string& options) {
   lpt_attach_named(lpt - 1, "sim:" + options);
   return ports_test_sim(lpt) ? 0 : -1;

@@ -22,6 +22,9 @@ struct GpioCalls;      // platform/ports/gpio.h
 void ports_test_use_virtual_clock(std::uint64_t access_ns = 1000);
 void ports_test_use_monotonic_clock();
 std::uint64_t ports_test_now_ns();
+// Moves the virtual clock on by ns at once, as a process that was not run
+// for that long finds it (nothing on the monotonic clock).
+void ports_test_stall_clock(std::uint64_t ns);
 
 // A simulated box with these options (the text after "sim:"); 0, or -1 when
 // the options are refused (the port then has nothing attached).
