@@ -13,6 +13,7 @@
 #include "sim/box.h"
 #include "sim/chip.h"
 #include "support/device_support.h"
+#include "support/late_vpp.h"
 #include "support/program_support.h"
 #include "support/screen_support.h"
 #include "ui/device_screen.h"
@@ -146,6 +147,25 @@ TEST_F(DeviceOpsTest, AnErasedCalibrationCellIsRefusedAWordThatIsNoMovlw) {
   EXPECT_EQ(device_chip().program[0], 0xFFF) << "no pulse at all";
   EXPECT_EQ(device_chip().program[511], 0xFFF);
   expect_clean_log();
+}
+
+// VPP late after VDD at every entry (a process kept from running for 10 ms
+// of the virtual clock in the 0.84 ms wait): Program ends in an error box
+// that says so, not in the lost supply's, with no pulse given, no "Done,
+// Hit any key" and the box off.
+TEST_F(DeviceOpsTest, VppLateEveryTimeEndsProgramInItsOwnErrorBox) {
+  chip("");
+  stall_vdd_to_vpp(1000);
+  CodeBuffer[0] = 0x025;
+  show_memory_view("test", 0);
+  run_until_key(3);
+  const std::string text = "VPP rose 10.9 ms after VDD, past the chip's 9 ms, 3 times: too busy";
+  EXPECT_EQ(screen_text(13, 6, static_cast<int>(text.size())), text) << screen_dump(10, 5);
+  EXPECT_EQ(attr_at(13, 6), ErrorAttr);
+  EXPECT_EQ(screen_dump(0, 0).find("Can't find programmer"), std::string::npos);
+  EXPECT_EQ(screen_dump(0, 0).find("Done, Hit any key"), std::string::npos);
+  EXPECT_EQ(device_chip().program[0], 0xFFF) << "no pulse at all";
+  EXPECT_EQ(PortLatch & (BoxVppOff | BoxVddOff), BoxVppOff | BoxVddOff) << "the box is off";
 }
 
 TEST_F(DeviceOpsTest, PulseCountsFollowTheAlgorithmAndItsFactor) {
