@@ -2,7 +2,7 @@
 # Includes point down only. Each folder of src/ may include its own headers
 # and those of the folders below it, as its library links (CMakeLists.txt):
 # the table below. "platform" alone is the plain headers directly in
-# src/platform (ascii.h, keys.h). Every include of another folder is named
+# src/platform (ascii.h, keys.h, read_fd.h). Every include of another folder is named
 # with its file and line, and the check fails; so does a folder that the
 # table does not know, which is where a new folder gets its place. A test
 # hook header (*_test_hooks.h) is included only by test hook sources, which

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "platform/read_fd.h"
+
 #ifndef PIC8PROG_BOX_DIR
 #define PIC8PROG_BOX_DIR "/usr/share/pic8prog/boxes"
 #endif
@@ -49,22 +51,10 @@ int read_text(const std::string& path, std::string* text, std::string* why) {
     close(fd);
     return -1;
   }
-  text->clear();
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *why = strerror(errno);
-      close(fd);
-      return -1;
-    }
-    if (n == 0) break;
-    text->append(buffer, static_cast<std::size_t>(n));
-    if (text->size() > static_cast<std::size_t>(LongestDefinition)) break;
-  }
+  int err = read_fd_text(fd, static_cast<std::size_t>(LongestDefinition), text);
   close(fd);
-  return 0;
+  if (err) *why = strerror(err);
+  return err ? -1 : 0;
 }
 
 bool names_a_file(const std::string& name) {

@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "platform/read_fd.h"
 #include "platform/simulated/sim_disk_watch.h"
 
 namespace {
@@ -66,19 +67,6 @@ int write_all(int fd, const char* p, std::size_t n, off_t offset) {
   }
   sigprocmask(SIG_SETMASK, &old, nullptr);
   return err;
-}
-
-int read_all(int fd, std::string* text) {
-  char buffer[4096];
-  text->clear();
-  while (text->size() < ReadLimit) {
-    ssize_t k = read(fd, buffer, sizeof buffer);
-    if (k < 0 && errno == EINTR) continue;
-    if (k < 0) return errno;
-    if (k == 0) break;
-    text->append(buffer, static_cast<std::size_t>(k));
-  }
-  return 0;
 }
 
 std::string directory_of(const std::string& path) {
@@ -138,7 +126,7 @@ class PosixSimDisk : public SimDisk {
     // its device and inode.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
       return fail(errno == EWOULDBLOCK ? in_use() : said(path_, errno), error);
-    if (int err = read_all(fd, text)) return fail(said(path_, err), error);
+    if (int err = read_fd_text(fd, ReadLimit, text)) return fail(said(path_, err), error);
     return 0;
   }
 

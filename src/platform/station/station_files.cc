@@ -11,6 +11,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/read_fd.h"
+
 namespace {
 
 constexpr int LockWaitSteps = 200;  // of 10 ms
@@ -134,16 +136,7 @@ int station_change_line_in_place(const std::string& path, const std::string& lin
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return fail(path, errno, error);
   std::string text;
-  char buffer[4096];
-  int err = 0;
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > ReadLimit) break;
-  }
+  int err = read_fd_text(fd, ReadLimit, &text);
   std::size_t at = err == 0 ? text.rfind("\n" + line + "\n") : std::string::npos;
   if (err == 0 && at == std::string::npos) {
     close(fd);
@@ -196,25 +189,13 @@ void station_unlock(int fd, const std::string& path) {
 int station_read_file(const std::string& path, std::string* text, std::string* error) {
   int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? 1 : fail(path, errno, error);
-  text->clear();
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      close(fd);
-      return fail(path, err, error);
-    }
-    if (n == 0) break;
-    text->append(buffer, static_cast<std::size_t>(n));
-    if (text->size() > ReadLimit) {
-      close(fd);
-      *error = path + ": too large";
-      return -1;
-    }
-  }
+  int err = read_fd_text(fd, ReadLimit, text);
   close(fd);
+  if (err) return fail(path, err, error);
+  if (text->size() > ReadLimit) {
+    *error = path + ": too large";
+    return -1;
+  }
   return 0;
 }
 
