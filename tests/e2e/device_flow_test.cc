@@ -30,6 +30,22 @@ void send_esc(VtermSession& s) {
   s.settle(60);
 }
 
+// From the started screen: word 0 edited to A5C, then Program -> Program,
+// up to the VERIFYING window's "Done, Hit any key".
+void edit_word_0_and_program(VtermSession& s) {
+  ASSERT_TRUE(s.wait_for_text(StatusText, 49));
+  s.send("ep");  // Edit -> Program Memory
+  ASSERT_TRUE(s.wait_for_text("EDIT page 0", 5));
+  s.send("a5c");
+  ASSERT_TRUE(s.wait_for_text("a5c", 7));
+  send_esc(s);
+  s.send(vt_keys::Right);
+  s.send(vt_keys::Right);
+  ASSERT_TRUE(s.wait_for_text(" Blank check ", 2));
+  s.send("p");  // Program -> Program
+  ASSERT_TRUE(s.wait_for_text("Done, Hit any key", -1, 30000));
+}
+
 SessionOptions on_chip(const ChipFile& chip) {
   SessionOptions o;
   o.env = {{"PIC8PROG_LPT1", "sim:file=" + chip.path()}};
@@ -40,17 +56,7 @@ TEST(DeviceFlow, AnEditedWordIsProgrammedVerifiedAndReadBackInTheNextRun) {
   ChipFile chip;
   {
     VtermSession s(on_chip(chip));
-    ASSERT_TRUE(s.wait_for_text(StatusText, 49));
-    s.send("ep");  // Edit -> Program Memory
-    ASSERT_TRUE(s.wait_for_text("EDIT page 0", 5));
-    s.send("a5c");
-    ASSERT_TRUE(s.wait_for_text("a5c", 7));
-    send_esc(s);
-    s.send(vt_keys::Right);
-    s.send(vt_keys::Right);
-    ASSERT_TRUE(s.wait_for_text(" Blank check ", 2));
-    s.send("p");  // Program -> Program
-    ASSERT_TRUE(s.wait_for_text("Done, Hit any key", -1, 30000));
+    ASSERT_NO_FATAL_FAILURE(edit_word_0_and_program(s));
     EXPECT_EQ(s.screen_dump().find("bad locations"), std::string::npos) << s.screen_dump();
     s.send(vt_keys::Enter);
     ASSERT_TRUE(s.wait_for_no_text("VERIFYING"));
@@ -79,17 +85,7 @@ TEST(DeviceFlow, TheScreenStartsWithTheMakersPulseLoop) {
   SessionOptions o = on_chip(chip);
   o.args = {"--algorithm", "maker"};
   VtermSession s(o);
-  ASSERT_TRUE(s.wait_for_text(StatusText, 49));
-  s.send("ep");  // Edit -> Program Memory
-  ASSERT_TRUE(s.wait_for_text("EDIT page 0", 5));
-  s.send("a5c");
-  ASSERT_TRUE(s.wait_for_text("a5c", 7));
-  send_esc(s);
-  s.send(vt_keys::Right);
-  s.send(vt_keys::Right);
-  ASSERT_TRUE(s.wait_for_text(" Blank check ", 2));
-  s.send("p");  // Program -> Program
-  ASSERT_TRUE(s.wait_for_text("Done, Hit any key", -1, 30000));
+  ASSERT_NO_FATAL_FAILURE(edit_word_0_and_program(s));
   EXPECT_NE(s.screen_dump().find("Config word      100 cycles"), std::string::npos)
       << s.screen_dump();
   EXPECT_NE(s.screen_dump().find("User Code      3  12 cycles"), std::string::npos)

@@ -88,6 +88,24 @@ class ProductionFaults : public ::testing::Test {
     return r;
   }
 
+  // o run in the scratch directory on a simulated box that holds the chip at
+  // its first access, until sig is sent: how the run ended, in *r.
+  void signalled_at_first_access(SessionOptions o, int sig, ExitResult* r) {
+    int box_socket[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, box_socket), 0);
+    o.cwd = scratch_.dir();
+    o.env.push_back(
+        {"PIC8PROG_LPT1", "sim:notify-fd=" + std::to_string(box_socket[0]) + ",notify-at=0"});
+    o.env.push_back({"PIC8PROG_LPT2", "none"});
+    o.inherit_fd = box_socket[0];
+    VtermSession s(o);
+    close(box_socket[0]);
+    ASSERT_TRUE(s.wait_readable(box_socket[1]));
+    s.send_signal(sig);
+    *r = s.wait_exit();
+    close(box_socket[1]);
+  }
+
   void SetUp() override { write_program("prog.obj", 0x025); }
 
   ScratchDir scratch_;
@@ -183,21 +201,11 @@ TEST_F(ProductionFaults, AChipStoppedByASignalGetsItsRecord) {
   for (int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(sig));
     std::remove(path("log.jsonl").c_str());
-    int box_socket[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, box_socket), 0);
     SessionOptions o;
     o.args = {"--log", "log.jsonl",     "--serial", "7",       "--algorithm",
               "maker", "--overprogram", "4",        "program", "prog.obj"};
-    o.cwd = scratch_.dir();
-    o.env = {{"PIC8PROG_LPT1", "sim:notify-fd=" + std::to_string(box_socket[0]) + ",notify-at=0"},
-             {"PIC8PROG_LPT2", "none"}};
-    o.inherit_fd = box_socket[0];
-    VtermSession s(o);
-    close(box_socket[0]);
-    ASSERT_TRUE(s.wait_readable(box_socket[1]));
-    s.send_signal(sig);
-    ExitResult r = s.wait_exit();
-    close(box_socket[1]);
+    ExitResult r;
+    ASSERT_NO_FATAL_FAILURE(signalled_at_first_access(o, sig, &r));
     EXPECT_EQ(r.status, 128 + sig) << r.stderr_text;
     std::vector<json> log = records();
     ASSERT_EQ(log.size(), 1u);
@@ -222,24 +230,14 @@ TEST_F(ProductionFaults, ASignalEndsJsonWithItsSummary) {
     for (int sig : {SIGTERM, SIGINT}) {
       SCOPED_TRACE(args[1] + std::string(" ") + strsignal(sig));
       std::remove(path("log.jsonl").c_str());
-      int box_socket[2];
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, box_socket), 0);
       SessionOptions o;
       o.program = "/bin/sh";
       std::string line = "exec \"$PIC8PROG_BINARY\"";
       for (const std::string& a : args) line += " " + a;
       o.args = {"-c", line + " > out.jsonl"};
-      o.cwd = scratch_.dir();
-      o.env = {{"PIC8PROG_BINARY", built_pic8prog()},
-               {"PIC8PROG_LPT1", "sim:notify-fd=" + std::to_string(box_socket[0]) + ",notify-at=0"},
-               {"PIC8PROG_LPT2", "none"}};
-      o.inherit_fd = box_socket[0];
-      VtermSession s(o);
-      close(box_socket[0]);
-      ASSERT_TRUE(s.wait_readable(box_socket[1]));
-      s.send_signal(sig);
-      ExitResult r = s.wait_exit();
-      close(box_socket[1]);
+      o.env = {{"PIC8PROG_BINARY", built_pic8prog()}};
+      ExitResult r;
+      ASSERT_NO_FATAL_FAILURE(signalled_at_first_access(o, sig, &r));
       EXPECT_EQ(r.status, 128 + sig) << r.stderr_text;
       std::vector<json> lines = records("out.jsonl");
       ASSERT_GE(lines.size(), 2u) << read("out.jsonl");
